@@ -1,0 +1,49 @@
+#!/bin/sh
+# Builds the third-party code of the Windows programs from Debian source
+# packages, once per machine, into .deps/ (outside git):
+#   .deps/sqlite/sqlite3.c, sqlite3.h     the SQLite amalgamation
+#   .deps/<arch>/pcre2/{include,lib}      PCRE2, static, 8- and 16-bit
+set -e
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+DEPS="$ROOT/.deps"
+SRC="$DEPS/src"
+mkdir -p "$SRC"
+
+fetch() { # fetch <source package>: unpacks it under .deps/src once
+  if ! ls -d "$SRC/$1"-*/ >/dev/null 2>&1; then
+    # The newest version first; a mirror may lack it, so fall back to older ones.
+    for v in "" $(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -rV); do
+      spec="$1"; [ -n "$v" ] && spec="$1=$v"
+      (cd "$SRC" && apt-get source -qq "$spec" >/dev/null 2>&1) && break
+    done
+  fi
+  ls -d "$SRC/$1"-*/ 2>/dev/null | head -n 1 | grep . || { echo "cannot fetch the source of $1" >&2; exit 1; }
+}
+
+if [ ! -f "$DEPS/sqlite/sqlite3.c" ]; then
+  dir=$(fetch sqlite3)
+  echo "building the SQLite amalgamation from $dir"
+  mkdir -p "$DEPS/sqlite-build"
+  (cd "$DEPS/sqlite-build" && "$dir/configure" >/dev/null && make -s sqlite3.c >/dev/null)
+  mkdir -p "$DEPS/sqlite"
+  cp "$DEPS/sqlite-build/sqlite3.c" "$DEPS/sqlite-build/sqlite3.h" "$DEPS/sqlite/"
+  rm -rf "$DEPS/sqlite-build"
+fi
+
+for arch in x86_64 i686; do
+  if [ ! -f "$DEPS/$arch/pcre2/lib/libpcre2-16.a" ]; then
+    dir=$(fetch pcre2)
+    echo "building PCRE2 for $arch from $dir"
+    rm -rf "$DEPS/pcre2-build-$arch"
+    cmake -S "$dir" -B "$DEPS/pcre2-build-$arch" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
+      -DCMAKE_INSTALL_PREFIX="$DEPS/$arch/pcre2" \
+      -DBUILD_SHARED_LIBS=OFF -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=ON \
+      -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=OFF \
+      -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBEDIT=OFF \
+      -DPCRE2_SUPPORT_LIBREADLINE=OFF >/dev/null
+    cmake --build "$DEPS/pcre2-build-$arch" -j2 >/dev/null
+    cmake --install "$DEPS/pcre2-build-$arch" >/dev/null
+    rm -rf "$DEPS/pcre2-build-$arch"
+  fi
+done

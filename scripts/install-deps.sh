@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, and makes the
+# deb-src entries that `apt-get source` needs for the Windows third-party builds.
+# Does nothing (quickly) when everything is already here.
+set -e
+
+PKGS="cmake make g++ pkg-config tcl dpkg-dev
+ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+ wine64 xvfb xauth x11-utils xclip xdotool imagemagick sqlite3
+ libsqlite3-dev libpcre2-dev libgtest-dev googletest"
+
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+
+SUDO=""
+[ "$(id -u)" = 0 ] || SUDO="sudo"
+
+# deb-src entries: copy the machine's own Debian entries with the type changed.
+if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      $SUDO tee /etc/apt/sources.list.d/stashling-src.sources >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+      $SUDO tee /etc/apt/sources.list.d/stashling-src.list >/dev/null
+  fi
+  need_update=1
+fi
+
+if [ -n "$missing" ] || [ -n "$need_update" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+fi
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

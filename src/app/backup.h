@@ -1,0 +1,32 @@
+// Dated copies of the clip store file under "Backups", trimmed to "NumBaks".
+#pragma once
+
+#include <string>
+
+#include "app/data_folder.h"
+
+namespace store { class Database; }
+
+namespace app {
+
+struct LocalTime {
+  int year, month, day, hour, minute, second;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+};
+
+// "yyyymmddhhnnss": fourteen digits.
+std::string BackupTimeStamp(const LocalTime& time);
+
+// Copies the store file (no statement runs meanwhile, so the copy is a
+// consistent database) to "Backups\<stamp>\stashling.db3", appends the entry
+// "\Backups\<stamp>" to "BakFiles" and removes the oldest backups beyond
+// numBaks. Returns the new entry. A failed copy is not reported.
+std::string BackupDatabase(store::Database& db, const std::string& dataFolder, int numBaks,
+                           FileSystem& fs, Clock& clock);
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#include "app/data_folder.h"
+
+#include "store/database.h"
+
+namespace app {
+
+namespace {
+
+const char kStoreFileName[] = "stashling.db3";
+const char kDataDirValue[] = "DataDir";
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
+
+std::string ResolveDataFolder(const DataFolderContext& context, FileSystem& fs,
+                              SettingsRegistry& registry) {
+  // A portable installation: the store beside the program wins over anything
+  // remembered, and the registry is left alone.
+  if (fs.FileExists(JoinPath(context.exeFolder, kStoreFileName))) return context.exeFolder;
+  if (context.commandLine.find("-LOCAL") != std::string::npos) return context.exeFolder;
+
+  // A remembered folder on a drive that is gone, or one that was deleted,
+  // counts as not remembered.
+  const std::optional<std::string> remembered = registry.ReadString(kDataDirValue);
+  if (remembered && !remembered->empty() && fs.DirectoryExists(*remembered)) return *remembered;
+
+  std::string folder = context.exeFolder;
+  if (context.appDataFolder) {
+    folder = JoinPath(*context.appDataFolder, "Stashling");
+    // A folder that cannot be made shows up when the store fails to open.
+    if (!fs.DirectoryExists(folder)) fs.CreateDirectory(folder);
+  }
+  registry.WriteString(kDataDirValue, folder);
+  return folder;
+}
+
+void MoveClipStore(store::Database& db, const std::string& oldFolder,
+                   const std::string& newFolder, FileSystem& fs, SettingsRegistry& registry) {
+  db.Close();
+  // Never overwrites: when the new folder already holds a store, the move
+  // fails, nothing is reported and that store is used from now on.
+  fs.MoveFile(JoinPath(oldFolder, kStoreFileName), JoinPath(newFolder, kStoreFileName));
+  // The store there already has its tables (or is the moved one).
+  db.Open(JoinPath(newFolder, kStoreFileName));
+  registry.WriteString(kDataDirValue, newFolder);  // a failed write is ignored
+}
+
+}  // namespace app

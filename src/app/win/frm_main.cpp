@@ -1,0 +1,412 @@
+// The main window's life: creation, show, first activation, hiding to the
+// tray, and the close sequence.
+// Platform first: it keeps <windows.h> from renaming the file-system methods.
+#include "app/win/platform.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include "app/win/frm_main.h"
+
+#include "app/backup.h"
+#include "app/data_folder.h"
+#include "app/win/frm_splash.h"
+#include "app/win/main_menu.h"
+#include "browse/win/web_view.h"
+#include "store/win/data_protector.h"
+#include "text/win/wide.h"
+#include "ui/dialogs.h"
+#include "ui/menu.h"
+
+namespace app {
+namespace {
+
+constexpr UINT kTrayMessage = WM_APP + 1;
+// Posted after the first show, in case the system never activates the window
+// (a program started in the background may not get the foreground).
+constexpr UINT kFirstActivateMessage = WM_APP + 2;
+
+}  // namespace
+
+TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  icon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 32, 32, 0)));
+  smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 16, 16, 0)));
+
+  mainMenu_ = ui::BuildMenuBar(MainMenuItems());
+  pop1.Reset(ui::BuildPopupMenu(TrayMenuItems()));
+  accelerators_.Reset(ui::BuildAccelerators(MainMenuItems()));
+
+  // The designed client area is 813 x 479; the layout settings resize it.
+  RECT rc{0, 0, 813, 479};
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  AdjustWindowRectEx(&rc, style, TRUE, 0);
+  Create(L"TfrmMain", 0, style, L"Stashling", CW_USEDEFAULT, CW_USEDEFAULT, rc.right - rc.left,
+         rc.bottom - rc.top, nullptr, mainMenu_, icon_.Get());
+  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+
+  TrayIcon1 = std::make_unique<ui::TrayIcon>(Handle(), kTrayMessage, smallIcon_.Get(), "Stashling");
+  taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
+  CreateControls();
+  UpdateCommandStates();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::SetSplashProgress(int percent) {
+  if (context_.splash) context_.splash->SetProgress(percent);
+}
+
+void TfrmMain::FormCreate() {
+  bool movedOffScreen = false;
+  try {
+    // 1. Data folder.
+    win::WinFileSystem fs;
+    win::WinSettingsRegistry registry;
+    dataFolder_ = ResolveDataFolder({context_.exeFolder, context_.commandLine, win::AppDataFolder()},
+                                    fs, registry);
+    // 2. The web browser; without it the viewer has two tabs.
+    browserAvailable_ = browse::WebBrowserAvailable();
+    if (browserAvailable_) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = const_cast<wchar_t*>(L"Web Browser");
+      SendMessageW(tc1, TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&item));
+    }
+    // 3, 4. The clip store and its tables.
+    db_.Open(JoinPath(dataFolder_, "stashling.db3"));
+    store::CreateTables(db_);
+    storeReady_ = true;
+    // 5. Settings.
+    LoadSettings();
+    // 7. Nothing flashes on screen before the layout is applied.
+    RECT wr{};
+    GetWindowRect(Handle(), &wr);
+    rememberedLeft_ = wr.left;
+    SetWindowPos(Handle(), nullptr, 2 * GetSystemMetrics(SM_CXSCREEN), wr.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    movedOffScreen = true;
+    TrayIcon1->Hide();
+    SkipNextCapture = false;
+    // 8. Layout, unless the window starts hidden (then first activation does it).
+    if (settings_.startMin != "1") {
+      RestoreLayout();
+      RePosition();
+    }
+    SetSplashProgress(10);
+    // 15.
+    StartupPending = true;
+    WindowBusy = false;
+    DragInProgress = false;
+    SetSplashProgress(90);
+    SetSplashProgress(100);
+  } catch (...) {
+    ui::HandleCurrentException(Handle());
+    // The remaining steps do not run, but the window must still open where
+    // the user can see it, with its tray icon.
+    if (movedOffScreen) {
+      RECT wr{};
+      GetWindowRect(Handle(), &wr);
+      SetWindowPos(Handle(), nullptr, rememberedLeft_, wr.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    StartupPending = true;
+  }
+}
+
+void TfrmMain::LoadSettings() {
+  store::win::DataProtector protector;
+  settings_ = store::LoadSettingValues(db_, protector, browserAvailable_);
+  ApplyFonts();
+
+  const bool captureOn = settings_.captureOff != "1";
+  ui::CheckMenuCommand(mainMenu_, cmdCaptureOn, captureOn);
+  ui::CheckMenuCommand(pop1.Get(), cmdTrayCaptureOn, captureOn);
+  const bool directPaste = settings_.directPaste == "1";
+  ui::CheckMenuCommand(mainMenu_, cmdDirectPasteOn, directPaste);
+  ui::CheckMenuCommand(pop1.Get(), cmdTrayDirectPaste, directPaste);
+  SetStatusText(1, directPaste ? "DirectPaste On" : "DirectPaste Off");
+
+  // Word wrap: vertical scroll bar only while wrapping, both otherwise.
+  const bool wrap = settings_.WordWrapOn();
+  SendMessageW(EditView, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1);
+  ShowScrollBar(EditView, SB_HORZ, !wrap);
+
+  // Opening the key creates it when missing.
+  win::WinSettingsRegistry registry;
+  registry.ReadString("SplashScreen4");
+}
+
+void TfrmMain::RestoreLayout() {
+  app::Layout layout = ReadLayout(db_, rememberedLeft_);
+  RECT wr{};
+  GetWindowRect(Handle(), &wr);
+  SetWindowPos(Handle(), nullptr, layout.left, layout.top.value_or(wr.top), layout.width,
+               layout.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  treeWidth_ = layout.vsplit;
+  listHeight_ = layout.hsplit ? *layout.hsplit : 190 - kSplitterSize;
+  for (int i = 0; i < 7; ++i) ListView_SetColumnWidth(lstDetails, i, layout.columns[i]);
+  LayoutControls();
+}
+
+void TfrmMain::SaveLayout() {
+  app::Layout layout;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  RECT wr{};
+  GetWindowRect(Handle(), &wr);
+  if (IsIconic(Handle()) && GetWindowPlacement(Handle(), &placement)) wr = placement.rcNormalPosition;
+  layout.top = wr.top;
+  layout.left = wr.left;
+  layout.height = wr.bottom - wr.top;
+  layout.width = wr.right - wr.left;
+  layout.hsplit = listHeight_;
+  layout.vsplit = treeWidth_;
+  for (int i = 0; i < 7; ++i) layout.columns[i] = ListView_GetColumnWidth(lstDetails, i);
+  app::SaveLayout(db_, layout);
+}
+
+void TfrmMain::RePosition() {
+  LayoutControls();
+  if (IsWindowVisible(EditView)) InvalidateRect(EditView, nullptr, TRUE);
+}
+
+void TfrmMain::Start() {
+  ShowWindow(Handle(), SW_SHOW);
+  SetForegroundWindow(Handle());
+  PostMessageW(Handle(), kFirstActivateMessage, 0, 0);
+}
+
+void TfrmMain::FormShow() {
+  // The default category and its first clip are focused here once the
+  // category tree exists.
+}
+
+void TfrmMain::FormActivate() {
+  if (!StartupPending || terminating_) return;
+  if (settings_.startMin == "1") {
+    mnuHideClick();
+    RestoreLayout();
+    RePosition();
+  }
+  TrayIcon1->Show();
+  StartupPending = false;
+}
+
+void TfrmMain::FormResize() { RePosition(); }
+
+void TfrmMain::mnuHideClick() {
+  if (TrayHidden) return;
+  ShowWindow(Handle(), SW_HIDE);
+  TrayHidden = true;
+}
+
+void TfrmMain::mnuExitClick() { Close(); }
+
+void TfrmMain::ShowStashling1Click() {
+  if (TrayHidden) {
+    ShowWindow(Handle(), SW_SHOW);
+    TrayHidden = false;
+  } else {
+    ShowWindow(Handle(), SW_HIDE);
+    TrayHidden = true;
+  }
+}
+
+void TfrmMain::systrayDefaultFunction() {
+  SetForegroundWindow(Handle());
+  if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+  ShowWindow(Handle(), SW_SHOW);
+  RECT wr{};
+  GetWindowRect(Handle(), &wr);
+  if (wr.left > GetSystemMetrics(SM_CXSCREEN))
+    SetWindowPos(Handle(), nullptr, 200, wr.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  TrayHidden = false;
+}
+
+void TfrmMain::TrayIcon1MouseDown() {
+  ui::SetMenuCaption(pop1.Get(), cmdTrayShow, TrayHidden ? "Show Stashling" : "Hide Stashling");
+}
+
+void TfrmMain::OnTrayMessage(LPARAM mouseMessage) {
+  switch (mouseMessage) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      TrayIcon1MouseDown();
+      break;
+    case WM_LBUTTONUP:
+      systrayDefaultFunction();
+      break;
+    case WM_RBUTTONUP: {
+      TrayIcon1MouseDown();
+      POINT pt;
+      GetCursorPos(&pt);
+      // The menu closes when the user clicks elsewhere only if our window
+      // is in the foreground while it tracks.
+      SetForegroundWindow(Handle());
+      TrackPopupMenu(pop1.Get(), TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, pt.x, pt.y, 0, Handle(),
+                     nullptr);
+      PostMessageW(Handle(), WM_NULL, 0, 0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfrmMain::BackupDatabase1Click() {
+  win::WinFileSystem fs;
+  win::WinClock clock;
+  const std::string entry = BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
+  ui::ShowMessage(Handle(), "Database Files Backed Up to " + dataFolder_ + entry, "Stashling",
+                  MB_OK | MB_ICONINFORMATION);
+}
+
+bool TfrmMain::WMSysCommand(WPARAM command) {
+  const WPARAM cmd = command & 0xFFF0;
+  if (cmd == SC_MINIMIZE || (cmd == SC_CLOSE && settings_.closeButton == "1")) {
+    mnuHideClick();
+    return true;
+  }
+  return false;
+}
+
+bool TfrmMain::AppMessage(MSG& msg) {
+  if (terminating_) return false;
+  if (context_.activationMessage != 0 && msg.message == context_.activationMessage) {
+    if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
+    TrayHidden = false;
+    return true;
+  }
+  return false;
+}
+
+void TfrmMain::Close() {
+  if (closed_) return;
+  FormCloseQuery();
+  FormClose();
+  closed_ = true;
+  DestroyWindow(Handle());
+}
+
+void TfrmMain::FormCloseQuery() {
+  terminating_ = true;  // the message hook does nothing from here on
+  WindowBusy = true;
+  // The store is written only when it was opened and its tables exist: a
+  // file that is not a database must stay as it was.
+  if (!storeReady_) return;
+  SaveLayout();
+  DeleteFileW(Widen(JoinPath(context_.exeFolder, "bak.tmp")).c_str());
+  if (settings_.backup == "1") {
+    win::WinFileSystem fs;
+    win::WinClock clock;
+    BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
+  }
+}
+
+void TfrmMain::FormClose() {
+  TrayIcon1->Hide();
+  db_.Close();
+}
+
+void TfrmMain::OnDestroyed() { PostQuitMessage(0); }
+
+void TfrmMain::OnCommand(int id) {
+  switch (id) {
+    case cmdHide:
+      mnuHideClick();
+      break;
+    case cmdExit:
+    case cmdTrayExit:
+      mnuExitClick();
+      break;
+    case cmdTrayShow:
+      ShowStashling1Click();
+      break;
+    case cmdBackupDatabase:
+      BackupDatabase1Click();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) {
+        const int id = LOWORD(wParam);
+        // Accelerators of disabled commands do nothing.
+        if (id >= cmdNew && id < cmdTrayShow && !ui::MenuCommandEnabled(mainMenu_, id)) break;
+        OnCommand(id);
+      }
+      result = 0;
+      return true;
+    case WM_SYSCOMMAND:
+      if (WMSysCommand(wParam)) {
+        result = 0;
+        return true;
+      }
+      return false;
+    case WM_SHOWWINDOW:
+      if (wParam) FormShow();
+      return false;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) FormActivate();
+      return false;
+    case kFirstActivateMessage:
+      FormActivate();
+      result = 0;
+      return true;
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) FormResize();
+      return false;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom == ToolBar1 || header->code == TTN_GETDISPINFOW) {
+        if (header->code == TBN_HOTITEMCHANGE) {
+          auto* hot = reinterpret_cast<NMTBHOTITEM*>(lParam);
+          ShowHint(hot->dwFlags & HICF_LEAVING ? "" : ToolbarHint(hot->idNew));
+        } else if (header->code == TTN_GETDISPINFOW) {
+          auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+          static std::wstring tip;
+          std::string hint = ToolbarHint(static_cast<int>(info->hdr.idFrom));
+          tip = Widen(hint.substr(0, hint.find('|')));
+          info->lpszText = tip.data();
+        }
+      }
+      return false;
+    }
+    case kTrayMessage:
+      OnTrayMessage(lParam);
+      result = 0;
+      return true;
+    case WM_CLOSE:
+      Close();
+      result = 0;
+      return true;
+    case WM_QUERYENDSESSION:
+      result = TRUE;
+      return true;
+    case WM_ENDSESSION:
+      // Windows is ending: save as a normal exit would.
+      if (wParam) Close();
+      result = 0;
+      return true;
+    default:
+      if (msg == taskbarCreatedMessage_ && msg != 0) {
+        TrayIcon1->Restore();
+        result = 0;
+        return true;
+      }
+      return false;
+  }
+  result = 0;
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+// The main window: the composition root. It owns the clip store, the
+// controls and the settings held in memory, and wires each event to the
+// handler of the part of the program that owns it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/layout.h"
+#include "store/database.h"
+#include "store/settings.h"
+#include "ui/splitter.h"
+#include "ui/tray_icon.h"
+#include "ui/window.h"
+
+namespace app {
+
+class TfrmSplash;
+
+struct StartupContext {
+  std::string exeFolder;
+  std::string commandLine;
+  UINT activationMessage = 0;
+  TfrmSplash* splash = nullptr;  // null when the splash is off
+};
+
+class TfrmMain : public ui::Window {
+ public:
+  explicit TfrmMain(const StartupContext& context);
+  ~TfrmMain() override;
+
+  // Shows the window (off screen until the layout is applied) so that the
+  // show and first-activation steps run.
+  void Start();
+
+  // The application-wide message hook, run by the message loop for every
+  // queued message before it is dispatched. True when the message was used.
+  bool AppMessage(MSG& msg);
+  HACCEL Accelerators() const { return accelerators_.Get(); }
+
+  // For tests and the status bar.
+  const std::string& DataFolder() const { return dataFolder_; }
+  store::Database& Store() { return db_; }
+  const store::Settings& CurrentSettings() const { return settings_; }
+
+ protected:
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  void OnDestroyed() override;
+
+ private:
+  // Lifecycle
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormResize();
+  void FormCloseQuery();
+  void FormClose();
+  bool WMSysCommand(WPARAM command);
+  void LoadSettings();
+  void RestoreLayout();
+  void SaveLayout();
+  void RePosition();
+  void SetSplashProgress(int percent);
+  void Close();
+
+  // Commands
+  void OnCommand(int id);
+  void mnuHideClick();
+  void mnuExitClick();
+  void ShowStashling1Click();
+  void systrayDefaultFunction();
+  void TrayIcon1MouseDown();
+  void BackupDatabase1Click();
+  void OnTrayMessage(LPARAM mouseMessage);
+  void ShowHint(const std::string& hint);
+
+  // Controls
+  static constexpr int kSplitterSize = 4;
+  std::string ToolbarHint(int id) const;
+  void CreateControls();
+  void CreateToolBar();
+  void LayoutControls();
+  void ApplyFonts();
+  void UpdateCommandStates();
+  void SetStatusText(int panel, const std::string& text);
+
+  StartupContext context_;
+  store::Database db_;
+  store::Settings settings_;
+  std::string dataFolder_;
+  bool storeReady_ = false;      // the tables exist: the store may be written
+  bool browserAvailable_ = false;
+
+  // Process-wide state of the window's life.
+  bool StartupPending = false;
+  bool TrayHidden = false;
+  bool terminating_ = false;
+  bool closed_ = false;
+  bool fullPane_ = false;
+  bool WindowBusy = false;
+  bool DragInProgress = false;
+  bool SkipNextCapture = false;
+  int rememberedLeft_ = 0;
+
+  // Pane sizes; the layout settings restore them.
+  int treeWidth_ = 105;
+  int listHeight_ = 0;
+
+  ui::UniqueIcon icon_;
+  ui::UniqueIcon smallIcon_;
+  HMENU mainMenu_ = nullptr;  // owned by the window
+  ui::UniqueMenu pop1;
+  ui::UniqueAccel accelerators_;
+  std::unique_ptr<ui::TrayIcon> TrayIcon1;
+  UINT taskbarCreatedMessage_ = 0;
+
+  HWND ToolBar1 = nullptr;
+  HWND StatusBar1 = nullptr;
+  HWND etCategories = nullptr;
+  HWND lstDetails = nullptr;
+  HWND tc1 = nullptr;
+  HWND EditView = nullptr;
+  HWND memoComments = nullptr;
+  HWND EditCache = nullptr;
+  std::unique_ptr<ui::Splitter> Splitter1;
+  std::unique_ptr<ui::Splitter> HSplit;
+  ui::UniqueFont commentsFont_, listFont_, treeFont_;
+};
+
+}  // namespace app

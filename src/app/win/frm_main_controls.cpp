@@ -1,0 +1,218 @@
+// The main window's controls: creation, pane layout, fonts and the status bar.
+#include <windows.h>
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <array>
+
+#include "app/win/frm_main.h"
+#include "app/win/main_menu.h"
+#include "text/win/wide.h"
+#include "ui/menu.h"
+
+namespace app {
+namespace {
+
+enum ControlId { idToolBar = 100, idStatusBar, idTree, idList, idTabs, idEditView, idComments,
+                 idEditCache };
+
+struct ToolButton {
+  int command;
+  int image;  // index into the standard images, VIEW images after the first 15
+  const char* hint;
+};
+
+constexpr int kView = 15;  // first index of the VIEW images
+const std::array<ToolButton, 12> kToolButtons{{
+    {cmdNew, STD_FILENEW, "New Entry|Enter a new clip by hand"},
+    {cmdSaveAs, STD_FILESAVE, "Save As|Save selected clip to file"},
+    {cmdPrint, STD_PRINT, "Print|Print current clip"},
+    {cmdDelete, STD_DELETE, "Delete Clip|Move the selected clips to the Trash"},
+    {cmdCopy, STD_COPY, "Copy|Copy the selected clip to the clipboard"},
+    {cmdItemProperties, STD_PROPERTIES, "Properties|Edit the selected clip's properties"},
+    {cmdToolbarEmail, kView + VIEW_NETCONNECT, "Email|Send the selected clip by e-mail"},
+    {cmdNewCategory, kView + VIEW_NEWFOLDER, "New Category|Create a category"},
+    {cmdSearchClips, STD_FIND, "Search|Search clips"},
+    {cmdFiltersRules, kView + VIEW_DETAILS, "Filters and Rules|Edit filters and rules"},
+    {cmdEmptyTrash, STD_REDOW, "Empty Trash|Delete every clip in the Trash"},
+    {cmdLaunchURL, kView + VIEW_PARENTFOLDER, "Launch URL|Open the clip's web address"},
+}};
+
+// Columns of the clip list; the last holds the clip id and stays hidden.
+const std::array<const wchar_t*, 8> kColumns{L"Name", L"Size", L"Date", L"Window", L"Type",
+                                             L"URL", L"Hotkey", L""};
+
+HMODULE LoadRichEdit() {
+  static HMODULE module = LoadLibraryW(L"msftedit.dll");
+  return module;
+}
+
+ui::UniqueFont MakeFont(const std::string& face, int points) {
+  HDC screen = GetDC(nullptr);
+  const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  ReleaseDC(nullptr, screen);
+  return ui::UniqueFont(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    DEFAULT_QUALITY, DEFAULT_PITCH, Widen(face).c_str()));
+}
+
+}  // namespace
+
+void TfrmMain::CreateControls() {
+  HWND self = Handle();
+  CreateToolBar();
+  StatusBar1 = ui::CreateChild(STATUSCLASSNAMEW, L"", WS_VISIBLE | SBARS_SIZEGRIP, 0, self,
+                               idStatusBar);
+
+  etCategories = ui::CreateChild(WC_TREEVIEWW, L"",
+                                 WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                                     TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
+                                 WS_EX_CLIENTEDGE, self, idTree);
+  Splitter1 = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Vertical, [this](int x) {
+    treeWidth_ = std::max(20, x);
+    LayoutControls();
+  });
+
+  lstDetails = ui::CreateChild(WC_LISTVIEWW, L"",
+                               WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
+                               WS_EX_CLIENTEDGE, self, idList);
+  ListView_SetExtendedListViewStyle(lstDetails, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+  const std::array<int, 8> widths{200, 50, 75, 100, 50, 200, 50, 0};
+  for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    col.pszText = const_cast<wchar_t*>(kColumns[i]);
+    col.cx = widths[i];
+    col.iSubItem = i;
+    ListView_InsertColumn(lstDetails, i, &col);
+  }
+  HSplit = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Horizontal, [this](int y) {
+    RECT tb{};
+    GetWindowRect(ToolBar1, &tb);
+    listHeight_ = std::max(20, y - static_cast<int>(tb.bottom - tb.top));
+    LayoutControls();
+  });
+
+  tc1 = ui::CreateChild(WC_TABCONTROLW, L"", WS_VISIBLE | WS_CLIPSIBLINGS, 0, self, idTabs);
+  SendMessageW(tc1, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  for (const wchar_t* caption : {L"Clip", L"Comments"}) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(caption);
+    SendMessageW(tc1, TCM_INSERTITEMW, SendMessageW(tc1, TCM_GETITEMCOUNT, 0, 0),
+                 reinterpret_cast<LPARAM>(&item));
+  }
+
+  LoadRichEdit();
+  EditView = ui::CreateChild(MSFTEDIT_CLASS, L"",
+                             WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                 ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN,
+                             WS_EX_CLIENTEDGE, self, idEditView);
+  memoComments = ui::CreateChild(L"EDIT", L"",
+                                 WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                                 WS_EX_CLIENTEDGE, self, idComments);
+  // Capture, storage and paste-back move rich text through this hidden control.
+  EditCache = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
+
+  // The designed pane sizes, until the layout settings say otherwise.
+  listHeight_ = 190 - kSplitterSize;
+  LayoutControls();
+}
+
+void TfrmMain::CreateToolBar() {
+  ToolBar1 = ui::CreateChild(TOOLBARCLASSNAMEW, L"",
+                             WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, Handle(),
+                             idToolBar);
+  SendMessageW(ToolBar1, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageW(ToolBar1, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
+  SendMessageW(ToolBar1, TB_LOADIMAGES, IDB_VIEW_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
+  std::vector<TBBUTTON> buttons;
+  for (const auto& b : kToolButtons) {
+    TBBUTTON button{};
+    button.iBitmap = b.image;
+    button.idCommand = b.command;
+    button.fsState = 0;  // enabled by UpdateCommandStates when the command works
+    button.fsStyle = BTNS_BUTTON;
+    buttons.push_back(button);
+  }
+  SendMessageW(ToolBar1, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+  SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
+}
+
+std::string TfrmMain::ToolbarHint(int id) const {
+  for (const auto& b : kToolButtons)
+    if (b.command == id) return b.hint;
+  return "";
+}
+
+void TfrmMain::ShowHint(const std::string& hint) {
+  const auto bar = hint.find('|');
+  SetStatusText(0, bar == std::string::npos ? hint : hint.substr(bar + 1));
+}
+
+void TfrmMain::LayoutControls() {
+  if (!ToolBar1) return;
+  RECT client = ui::ClientRect(Handle());
+  SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
+  SendMessageW(StatusBar1, WM_SIZE, 0, 0);
+  RECT tb{}, sb{};
+  GetWindowRect(ToolBar1, &tb);
+  GetWindowRect(StatusBar1, &sb);
+  const int top = tb.bottom - tb.top;
+  const int bottom = client.bottom - (sb.bottom - sb.top);
+  const int width = client.right;
+
+  // Status bar panels: hint, DirectPaste state, category and clip count.
+  const int parts[3] = {std::max(0, width - 400), std::max(0, width - 220), -1};
+  SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
+
+  const int treeWidth = std::clamp(treeWidth_, 0, std::max(0, width - kSplitterSize));
+  ui::MoveTo(etCategories, 0, top, treeWidth, bottom - top);
+  ui::MoveTo(Splitter1->Handle(), treeWidth, top, kSplitterSize, bottom - top);
+
+  const int left = treeWidth + kSplitterSize;
+  const int listHeight = std::clamp(listHeight_, 0, std::max(0, bottom - top - kSplitterSize));
+  ui::MoveTo(lstDetails, left, top, width - left, listHeight);
+  ui::MoveTo(HSplit->Handle(), left, top + listHeight, width - left, kSplitterSize);
+  const int tabTop = top + listHeight + kSplitterSize;
+  ui::MoveTo(tc1, left, tabTop, width - left, bottom - tabTop);
+
+  // The tab pages sit over the tab control's display area, as its siblings.
+  RECT page{left, tabTop, width, bottom};
+  SendMessageW(tc1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+  for (HWND pageControl : {EditView, memoComments})
+    ui::MoveTo(pageControl, page.left, page.top, page.right - page.left, page.bottom - page.top);
+  SetWindowPos(EditView, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(memoComments, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TfrmMain::ApplyFonts() {
+  commentsFont_ = MakeFont(settings_.commentFont, settings_.commentSize);
+  listFont_ = MakeFont(settings_.clipListFont, settings_.sizeClipListFont);
+  treeFont_ = MakeFont(settings_.catFont, settings_.sizeCatFont);
+  SendMessageW(memoComments, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont_.Get()), TRUE);
+  SendMessageW(lstDetails, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.Get()), TRUE);
+  SendMessageW(etCategories, WM_SETFONT, reinterpret_cast<WPARAM>(treeFont_.Get()), TRUE);
+}
+
+void TfrmMain::UpdateCommandStates() {
+  const auto& working = WorkingCommands();
+  auto works = [&](int id) { return std::find(working.begin(), working.end(), id) != working.end(); };
+  for (int id = cmdNew; id <= cmdToolbarEmail; ++id) {
+    ui::EnableMenuCommand(mainMenu_, id, works(id));
+    ui::EnableMenuCommand(pop1.Get(), id, works(id));
+    SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(works(id), 0));
+  }
+  // Shown only while the clipboard is watched through the viewer chain.
+  const int count = GetMenuItemCount(GetSubMenu(mainMenu_, 5));
+  RemoveMenu(GetSubMenu(mainMenu_, 5), count - 1, MF_BYPOSITION);
+  RemoveMenu(GetSubMenu(mainMenu_, 5), count - 2, MF_BYPOSITION);
+  DrawMenuBar(Handle());
+}
+
+void TfrmMain::SetStatusText(int panel, const std::string& text) {
+  SendMessageW(StatusBar1, SB_SETTEXTW, panel, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+}
+
+}  // namespace app

@@ -1,0 +1,77 @@
+// Program entry: single instance, splash, the main window and its message loop.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <memory>
+
+#include "app/win/frm_main.h"
+#include "app/win/frm_splash.h"
+#include "app/win/platform.h"
+#include "text/win/wide.h"
+#include "ui/window.h"
+
+namespace {
+
+// COM for the picture decoder and the web browser; released at exit.
+struct ComApartment {
+  ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~ComApartment() { CoUninitialize(); }
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // 1, 2. One instance per user: a second one asks the first to show itself.
+  const UINT activationMessage = RegisterWindowMessageW(L"Stashling_Activate_Message");
+  ui::UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, L"Stashling_Single_Instance"));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // Let the running instance take the foreground when it gets the message.
+    AllowSetForegroundWindow(ASFW_ANY);
+    PostMessageW(HWND_BROADCAST, activationMessage, 0, 0);
+    return 0;
+  }
+
+  // 3. Initialise.
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
+                                            ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&icc);
+  ComApartment com;
+  const std::string exeFolder = app::win::ExeFolder();
+
+  // 4. Splash, unless switched off.
+  std::unique_ptr<app::TfrmSplash> splash;
+  if (app::win::WinSettingsRegistry().ReadString("SplashScreen4").value_or("") != "N") {
+    splash = std::make_unique<app::TfrmSplash>(exeFolder);
+    splash->ShowNow();
+  }
+
+  // 5. The main window; its creation sequence runs now.
+  std::unique_ptr<app::TfrmMain> main;
+  try {
+    main = std::make_unique<app::TfrmMain>(
+        app::StartupContext{exeFolder, Narrow(GetCommandLineW()), activationMessage, splash.get()});
+  } catch (...) {
+    ui::HandleCurrentException(nullptr);
+    return 1;
+  }
+  splash.reset();
+  main->Start();
+
+  // 6. The message loop, with the application-wide hook in front.
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    try {
+      if (main->AppMessage(msg)) continue;
+    } catch (...) {
+      ui::HandleCurrentException(main->Handle());
+      continue;
+    }
+    if (main->Handle() && TranslateAcceleratorW(main->Handle(), main->Accelerators(), &msg))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // 7. The mutex is closed as it goes out of scope.
+  return 0;
+}

@@ -1,0 +1,125 @@
+#include "app/win/main_menu.h"
+
+namespace app {
+
+using ui::MenuItem;
+using ui::Separator;
+
+std::vector<MenuItem> MainMenuItems() {
+  return {
+      {0, "&File", "", {
+          {cmdNew, "&New (Manual Entry)", "Ctrl+N", {}},
+          {cmdSave, "&Save", "", {}},
+          {cmdSaveAs, "Save &As ...", "", {}},
+          Separator(),
+          {cmdPageSetup, "Page Set&up ...", "", {}},
+          {cmdPrintPreview, "Print Pre&view ...", "", {}},
+          {cmdPrint, "&Print ...", "Ctrl+P", {}},
+          {cmdPrintSelected, "P&rint Selected Clips", "", {}},
+          Separator(),
+          {0, "&Merge Clips", "", {
+              {cmdMergeToNewClip, "To New &Clip", "", {}},
+              {cmdMergeToFile, "To &File", "", {}},
+          }},
+          {cmdExportCategoryList, "&Export Category List", "", {}},
+          {cmdBackupDatabase, "&Backup Database", "", {}},
+          {cmdSendByEmail, "Send Clip by Emai&l...", "", {}},
+          Separator(),
+          {cmdHide, "&Hide Stashling", "", {}},
+          {cmdExit, "E&xit", "", {}},
+      }},
+      {0, "&Edit", "", {
+          {cmdUndo, "&Undo", "Ctrl+Z", {}},
+          Separator(),
+          {cmdCut, "Cu&t", "", {}},
+          {cmdCopy, "&Copy", "Ctrl+C", {}},
+          {cmdPaste, "&Paste", "Ctrl+V", {}},
+          {cmdDelete, "&Delete", "Shift+Del", {}},
+          {cmdSelectAll, "Se&lect All", "Ctrl+A", {}},
+          Separator(),
+          {0, "&Find", "", {
+              {cmdSearchClips, "&Search Clips...", "Ctrl+Shift+F", {}},
+              {cmdFindInClip, "Find Within Clip...", "Ctrl+F", {}},
+              {cmdReplaceInClip, "Replace Within Clip...", "Ctrl+R", {}},
+          }},
+          {cmdClipFont, "Clip F&ont...", "", {}},
+      }},
+      {0, "&View", "", {
+          {cmdRefresh, "&Refresh", "F5", {}},
+          {cmdHotKeyItemsOnly, "&HotKey Items Only", "", {}},
+          Separator(),
+          {cmdToggleClipComments, "&Toggle Clip/Comments", "Ctrl+T", {}},
+          {cmdFullPaneView, "&Full Pane View", "F11", {}},
+      }},
+      {0, "&Categories", "", {
+          {cmdSetAsDefault, "&Set as Default", "", {}},
+          Separator(),
+          {cmdNewCategory, "New &Category", "Ctrl+Ins", {}},
+          {cmdRenameCategory, "&Rename Category", "", {}},
+          {cmdDeleteCategory, "&Delete Category", "Ctrl+Del", {}},
+          Separator(),
+          {cmdCategoryProperties, "Category &Properties", "", {}},
+      }},
+      {0, "&Tools", "", {
+          {cmdItemProperties, "&Item Properties", "", {}},
+          {cmdFiltersRules, "&Filters / Rules", "", {}},
+          {cmdEmptyTrash, "&Empty Trash", "", {}},
+          Separator(),
+          {cmdLaunchURL, "&Launch URL", "Ctrl+L", {}},
+          {cmdViewAsHTML, "View as &HTML", "", {}},
+          Separator(),
+          {cmdReformatClip, "Reforma&t Clip", "", {}},
+          {0, "Change Ca&se...", "", {
+              {cmdUpperCase, "&Upper Case", "", {}},
+              {cmdLowerCase, "&Lower Case", "", {}},
+              {cmdMixedCase, "&Mixed Case", "", {}},
+              {cmdToggleCase, "&Toggle Case", "", {}},
+          }},
+          {cmdSpellCheck, "&Spell Check Clip", "", {}},
+          {cmdFilterSelected, "Filte&r Selected Clips", "", {}},
+          Separator(),
+          {cmdCaptureOn, "Capture O&n", "", {}},
+          {cmdRulesEnabled, "&Rules Enabled", "", {}},
+          {cmdDirectPasteOn, "&DirectPaste On", "", {}},
+          {cmdAppendClips, "&Append Clips", "", {}},
+          {cmdLaunchURLOnSelect, "Launch &URL on Select", "", {}},
+          Separator(),
+          {cmdCaptureScreen, "Capture Screen", "Shift+F12", {}},
+          {cmdCaptureScreenArea, "Capture Screen Area", "Ctrl+Shift+F12", {}},
+          Separator(),
+          {cmdOptions, "&Options ...", "", {}},
+      }},
+      {0, "&Help", "", {
+          {cmdContents, "&Contents", "", {}},
+          {cmdAbout, "&About Stashling", "", {}},
+          Separator(),
+          {cmdReconnectChain, "&Reconnect to Clipboard Chain", "", {}},
+      }},
+  };
+}
+
+std::vector<MenuItem> TrayMenuItems() {
+  return {
+      {cmdTrayShow, "Show Stashling", "", {}},
+      {cmdTrayCaptureOn, "Capture On", "", {}},
+      {cmdTrayDirectPaste, "DirectPaste On", "", {}},
+      {cmdTrayOptions, "Options ...", "", {}},
+      {cmdTraySetDefaultCategory, "Set Default Category", "", {}},
+      Separator(),
+      {cmdTrayCaptureScreen, "Capture Screen", "", {}},
+      {cmdTrayCaptureScreenArea, "Capture Screen Area", "", {}},
+      Separator(),
+      {cmdTrayExit, "Exit Stashling", "", {}},
+      Separator(),
+      {cmdTrayMoveLastClip, "Move Last Clip ...", "", {}},
+      {cmdTrayCopyClip, "Copy Clip ...", "", {}},
+  };
+}
+
+const std::vector<int>& WorkingCommands() {
+  static const std::vector<int> commands{cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow,
+                                         cmdTrayExit};
+  return commands;
+}
+
+}  // namespace app

@@ -1,0 +1,367 @@
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <thread>
+#include <utility>
+
+#include "text/utf.h"
+
+namespace store {
+
+namespace {
+
+constexpr int kRetryTries = 8;
+constexpr int kRetryPauseMs = 10;
+// Streamed payloads are copied into the blob in pieces of this size, so a
+// large image is never held twice in memory.
+constexpr std::size_t kBlobChunk = 64 * 1024;
+
+[[noreturn]] void Raise(int rc, sqlite3* db) {
+  throw StoreError(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// An incremental blob handle, closed on every path.
+class BlobWriter {
+ public:
+  BlobWriter(sqlite3* db, std::int64_t rowId) : db_(db) {
+    const int rc = sqlite3_blob_open(db, "main", "Blobs", "ITEM", rowId, 1, &blob_);
+    if (rc != SQLITE_OK) {
+      sqlite3_blob_close(blob_);  // a no-op on null
+      blob_ = nullptr;
+      Raise(rc, db_);
+    }
+  }
+  ~BlobWriter() { sqlite3_blob_close(blob_); }
+  BlobWriter(const BlobWriter&) = delete;
+  BlobWriter& operator=(const BlobWriter&) = delete;
+
+  void Write(const void* data, int size, int offset) {
+    const int rc = sqlite3_blob_write(blob_, data, size, offset);
+    if (rc != SQLITE_OK) Raise(rc, db_);
+  }
+
+  // Closing commits the write, so its answer matters.
+  void Close() {
+    sqlite3_blob* blob = std::exchange(blob_, nullptr);
+    const int rc = sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) Raise(rc, db_);
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_blob* blob_ = nullptr;
+};
+
+void SetClipId(Database& db, std::int64_t rowId, std::int64_t clipId) {
+  db.ExecSQL("UPDATE BLOBS SET CLIPID=" + std::to_string(clipId) +
+             " WHERE ROWID=" + std::to_string(rowId));
+}
+
+}  // namespace
+
+// ---- Statement ---------------------------------------------------------
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), db_(std::exchange(other.db_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+void Statement::Check(int rc) const {
+  if (rc != SQLITE_OK) Raise(rc, db_);
+}
+
+void Statement::BindText(int index, std::string_view utf8) {
+  // A null pointer would bind NULL; an empty value is still text.
+  const char* data = utf8.data() ? utf8.data() : "";
+  Check(sqlite3_bind_text64(stmt_, index, data, utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void Statement::BindInt64(int index, std::int64_t value) {
+  Check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+void Statement::BindBlobInPlace(int index, const void* data, std::size_t size) {
+  // sqlite3_bind_blob with no bytes may bind NULL; an empty payload must
+  // stay an empty blob.
+  if (size == 0) {
+    Check(sqlite3_bind_zeroblob(stmt_, index, 0));
+    return;
+  }
+  Check(sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_STATIC));
+}
+
+void Statement::BindZeroBlob(int index, std::int64_t size) {
+  Check(sqlite3_bind_zeroblob64(stmt_, index, static_cast<sqlite3_uint64>(size)));
+}
+
+bool Statement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Raise(rc, db_);
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::ColumnName(int column) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return name ? name : "";
+}
+
+bool Statement::ColumnIsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::string Statement::ColumnText(int column) const {
+  const auto* data = sqlite3_column_text(stmt_, column);
+  if (!data) return std::string();
+  const int size = sqlite3_column_bytes(stmt_, column);
+  return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::int64_t Statement::ColumnInt64(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
+
+Bytes Statement::ColumnBytes(int column) const {
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (!data || size <= 0) return Bytes();
+  return Bytes(data, data + size);
+}
+
+int ColumnIndexByName(const Statement& statement, std::string_view name) {
+  const std::string wanted = text::UpperAscii(name);
+  const int count = statement.ColumnCount();
+  for (int i = 0; i < count; ++i) {
+    if (text::UpperAscii(statement.ColumnName(i)) == wanted) return i;
+  }
+  return -1;
+}
+
+// ---- Database ----------------------------------------------------------
+
+Database::~Database() { Close(); }
+
+void Database::Open(const std::string& pathUtf8) {
+  Close();
+  sqlite3* db = nullptr;
+  const int rc =
+      sqlite3_open_v2(pathUtf8.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw StoreError(rc, message);
+  }
+  db_ = db;
+  path_ = pathUtf8;
+}
+
+void Database::Close() {
+  if (!db_) return;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  path_.clear();
+}
+
+void Database::ExecSQL(std::string_view sql) {
+  if (!db_) return;
+  const char* next = sql.data();
+  const char* const end = sql.data() + sql.size();
+  while (next < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, next, static_cast<int>(end - next), &raw, &tail);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      Raise(rc, db_);
+    }
+    Statement statement(raw, db_);
+    // Blank text or a lone comment prepares to no statement.
+    if (!tail || tail <= next) break;
+    next = tail;
+    if (raw) {
+      while (statement.Step()) {
+      }
+    }
+  }
+}
+
+std::optional<Statement> Database::TryPrepare(std::string_view sql) {
+  if (!db_ || sql.size() > INT_MAX) return std::nullopt;
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  if (rc != SQLITE_OK || !raw) {
+    sqlite3_finalize(raw);
+    return std::nullopt;
+  }
+  return Statement(raw, db_);
+}
+
+Statement Database::Prepare(std::string_view sql) {
+  if (!db_) throw StoreError(SQLITE_MISUSE, sqlite3_errstr(SQLITE_MISUSE));
+  if (sql.size() > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    Raise(rc, db_);
+  }
+  if (!raw) throw StoreError(SQLITE_MISUSE, "empty statement");
+  return Statement(raw, db_);
+}
+
+bool Database::StepWithRetry(Statement& statement) {
+  for (int attempt = 1;; ++attempt) {
+    const int rc = sqlite3_step(statement.Handle());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const bool busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    if (!busy || attempt >= kRetryTries) {
+      const std::string message = sqlite3_errmsg(db_);
+      sqlite3_reset(statement.Handle());
+      throw StoreError(rc, message);
+    }
+    // Rewind before the next try; the bindings stay.
+    sqlite3_reset(statement.Handle());
+    if (pause_) {
+      pause_(kRetryPauseMs);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+    }
+  }
+}
+
+std::int64_t Database::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+void Database::SetRetryPauseForTesting(std::function<void(int milliseconds)> pause) {
+  pause_ = std::move(pause);
+}
+
+// ---- Store operations --------------------------------------------------
+
+void CreateTables(Database& db) {
+  static const char* const kTables[] = {
+      "CREATE TABLE IF NOT EXISTS CATEGORIES (ParentID INT64,CatName TEXT,PurgeOpts TEXT);",
+      "CREATE TABLE IF NOT EXISTS CLIPDATA (CatID INT64,Name TEXT,Size INTEGER,Date TEXT,"
+      "Window TEXT,Type TEXT,URL TEXT,BlobFile TEXT,Notes TEXT,HotkeyChars TEXT,"
+      "HotkeyAction INTEGER);",
+      "CREATE TABLE IF NOT EXISTS BLOBS (ClipID INT64,ITEM BLOB);",
+      "CREATE TABLE IF NOT EXISTS RULES (Name TEXT,Field1 TEXT,Op1 TEXT,Val1 TEXT,Field2 TEXT,"
+      "Op2 TEXT,Val2 TEXT,Logic TEXT,FolderName TEXT,Prompt TEXT,PasteWin TEXT,RepSrc TEXT,"
+      "RepNew TEXT,PRIMARY KEY (NAME));",
+      "CREATE TABLE IF NOT EXISTS CATS (DATA BLOB);",
+      "CREATE TABLE IF NOT EXISTS SETTINGS (NAME TEXT,VALUE TEXT);",
+  };
+  for (const char* sql : kTables) db.ExecSQL(sql);
+}
+
+std::string ReadSetting(Database& db, std::string_view name) {
+  std::optional<Statement> query = db.TryPrepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
+  if (!query) return std::string();  // no store or no table: nothing to report
+  query->BindText(1, name);
+  if (!query->Step()) return std::string();
+  return query->ColumnText(0);
+}
+
+void WriteSetting(Database& db, std::string_view name, std::string_view value) {
+  bool exists;
+  {
+    std::optional<Statement> query = db.TryPrepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
+    if (!query) return;  // the store cannot be read; the setting is not kept
+    query->BindText(1, name);
+    exists = query->Step();
+  }
+  Statement write = exists ? db.Prepare("UPDATE SETTINGS SET VALUE = ? WHERE NAME = ?")
+                           : db.Prepare("INSERT INTO SETTINGS (VALUE, NAME) VALUES (?, ?)");
+  write.BindText(1, value);
+  write.BindText(2, name);
+  write.Step();
+}
+
+Bytes ReadPayload(Database& db, std::int64_t clipId) {
+  Statement query = db.Prepare("SELECT ITEM FROM Blobs WHERE ClipID = ?");
+  query.BindInt64(1, clipId);
+  if (!db.StepWithRetry(query)) return Bytes();
+  return query.ColumnBytes(0);
+}
+
+std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId) {
+  std::int64_t rowId;
+  {
+    Statement insert = db.Prepare("INSERT INTO Blobs (item) VALUES (?)");
+    insert.BindBlobInPlace(1, payload.data(), payload.size());
+    db.StepWithRetry(insert);
+    rowId = db.LastInsertRowId();
+  }
+  SetClipId(db, rowId, clipId);
+  return rowId;
+}
+
+std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId) {
+  // A stream read to its end only carries eofbit; clear it so it can be
+  // measured (an empty remainder is a valid, empty payload).
+  if (!source.fail()) source.clear();
+  const std::istream::pos_type start = source.tellg();
+  source.seekg(0, std::ios::end);
+  const std::istream::pos_type end = source.tellg();
+  source.seekg(start);
+  if (start == std::istream::pos_type(-1) || end == std::istream::pos_type(-1) || !source) {
+    throw StoreError(SQLITE_IOERR, "The payload stream cannot be measured");
+  }
+  const std::int64_t size = static_cast<std::int64_t>(end - start);
+  if (size > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+
+  std::int64_t rowId;
+  {
+    Statement insert = db.Prepare("INSERT INTO Blobs (ITEM) VALUES (?)");
+    insert.BindZeroBlob(1, size);
+    db.StepWithRetry(insert);
+    rowId = db.LastInsertRowId();
+  }
+
+  BlobWriter blob(db.Handle(), rowId);
+  std::vector<char> chunk(kBlobChunk);
+  std::int64_t offset = 0;
+  while (offset < size) {
+    const auto want = static_cast<std::streamsize>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - offset));
+    source.read(chunk.data(), want);
+    const std::streamsize got = source.gcount();
+    if (got <= 0) throw StoreError(SQLITE_IOERR, "The payload stream ended early");
+    blob.Write(chunk.data(), static_cast<int>(got), static_cast<int>(offset));
+    offset += got;
+  }
+  blob.Close();
+
+  SetClipId(db, rowId, clipId);
+  return rowId;
+}
+
+void WriteTreeBlob(Database& db, const Bytes& data) {
+  db.ExecSQL("DELETE FROM CATS");
+  Statement insert = db.Prepare("INSERT INTO CATS (data) VALUES (?)");
+  insert.BindBlobInPlace(1, data.data(), data.size());
+  db.StepWithRetry(insert);
+}
+
+std::optional<Bytes> ReadTreeBlob(Database& db) {
+  Statement query = db.Prepare("SELECT DATA FROM CATS LIMIT 1");
+  if (!db.StepWithRetry(query)) return std::nullopt;
+  return query.ColumnBytes(0);
+}
+
+}  // namespace store

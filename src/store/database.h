@@ -1,0 +1,134 @@
+// The clip store: one SQLite database file. RAII statements and connection,
+// errors as StoreError carrying SQLite's message, and the store operations
+// every part of the program builds on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A failed statement. what() is SQLite's own error text.
+class StoreError : public std::runtime_error {
+ public:
+  StoreError(int code, const std::string& message)
+      : std::runtime_error(message), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Owns one prepared statement; finalized on every path.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameters are numbered from 1, as in SQLite.
+  void BindText(int index, std::string_view utf8);
+  void BindInt64(int index, std::int64_t value);
+  // The bytes must stay alive until the statement has been stepped.
+  void BindBlobInPlace(int index, const void* data, std::size_t size);
+  void BindZeroBlob(int index, std::int64_t size);
+
+  // True when a row is ready, false when done; throws StoreError on failure.
+  bool Step();
+
+  int ColumnCount() const;
+  std::string ColumnName(int column) const;
+  bool ColumnIsNull(int column) const;
+  std::string ColumnText(int column) const;  // NULL reads as ""
+  std::int64_t ColumnInt64(int column) const;
+  Bytes ColumnBytes(int column) const;
+
+  sqlite3_stmt* Handle() const { return stmt_; }
+
+ private:
+  void Check(int rc) const;
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+};
+
+// Index of the first result column whose upper-cased name equals the
+// upper-cased name asked for, or -1.
+int ColumnIndexByName(const Statement& statement, std::string_view name);
+
+// One connection to the store file. It serves both the plain statements and
+// the blob statements; the latter retry a busy or locked step.
+class Database {
+ public:
+  Database() = default;
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens (creating when missing) the file; throws StoreError.
+  void Open(const std::string& pathUtf8);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // Runs every statement of the text in turn, each stepped to its end.
+  // Does nothing when the store was never opened; throws StoreError.
+  void ExecSQL(std::string_view sql);
+
+  // The query pattern: a statement that cannot be prepared counts as an
+  // empty result, so the caller gets nothing and reports nothing.
+  std::optional<Statement> TryPrepare(std::string_view sql);
+  // Prepare for the blob statements; throws StoreError.
+  Statement Prepare(std::string_view sql);
+
+  // Steps a blob statement; a busy or locked answer is tried up to 8 times
+  // in all, with a 10 ms pause after each, before the error is raised.
+  bool StepWithRetry(Statement& statement);
+
+  std::int64_t LastInsertRowId() const;
+  sqlite3* Handle() const { return db_; }
+
+  // Tests replace the pause between busy retries.
+  void SetRetryPauseForTesting(std::function<void(int milliseconds)> pause);
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  std::function<void(int)> pause_;
+};
+
+// The six CREATE TABLE IF NOT EXISTS statements, in their order.
+void CreateTables(Database& db);
+
+// SETTINGS rows: "" for a missing row, a NULL value or an unprepared query.
+std::string ReadSetting(Database& db, std::string_view name);
+// Updates every row of the name, or inserts one when there is none.
+void WriteSetting(Database& db, std::string_view name, std::string_view value);
+
+// The first BLOBS row of the clip; empty when there is none.
+Bytes ReadPayload(Database& db, std::int64_t clipId);
+// Binds the whole payload as one parameter; returns the payload row id.
+std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId);
+// Writes the payload through an incremental blob write, never binding it
+// whole; reads the source from its current position to its end.
+std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId);
+
+// The CATS row holding the serialized category tree (at most one row).
+void WriteTreeBlob(Database& db, const Bytes& data);
+std::optional<Bytes> ReadTreeBlob(Database& db);
+
+}  // namespace store

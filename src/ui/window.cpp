@@ -1,0 +1,106 @@
+#include "ui/window.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "text/win/wide.h"
+#include "ui/dialogs.h"
+
+namespace ui {
+
+void ShowError(HWND owner, const std::string& message) {
+  ShowMessage(owner, message, "Stashling", MB_OK | MB_ICONERROR);
+}
+
+void HandleCurrentException(HWND owner) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowError(owner, e.what());
+  } catch (...) {
+    ShowError(owner, "Unknown error");
+  }
+}
+
+Window::~Window() { Destroy(); }
+
+void Window::Destroy() {
+  if (hwnd_) {
+    HWND h = hwnd_;
+    DestroyWindow(h);  // WM_NCDESTROY clears hwnd_
+    hwnd_ = nullptr;
+  }
+}
+
+void Window::Create(const wchar_t* className, DWORD exStyle, DWORD style,
+                    const std::wstring& title, int x, int y, int width, int height, HWND parent,
+                    HMENU menu, HICON icon, HBRUSH background) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  if (!GetClassInfoExW(instance, className, &wc)) {
+    wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &Window::Proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = icon;
+    wc.hIconSm = icon;
+    wc.hbrBackground = background ? background : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = className;
+    if (!RegisterClassExW(&wc)) throw std::runtime_error("Cannot register a window class");
+  }
+  HWND hwnd = CreateWindowExW(exStyle, className, title.c_str(), style, x, y, width, height,
+                              parent, menu, instance, this);
+  if (!hwnd) throw std::runtime_error("Cannot create a window");
+}
+
+LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* self = nullptr;
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    self = static_cast<Window*>(cs->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    self->OnDestroyed();
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+
+  LRESULT result = 0;
+  try {
+    if (self->HandleMessage(msg, wParam, lParam, result)) return result;
+  } catch (...) {
+    HandleCurrentException(hwnd);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                 HWND parent, int id) {
+  HWND hwnd = CreateWindowExW(exStyle, className, text, WS_CHILD | style, 0, 0, 0, 0, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              GetModuleHandleW(nullptr), nullptr);
+  if (!hwnd) throw std::runtime_error("Cannot create a control");
+  return hwnd;
+}
+
+RECT ClientRect(HWND hwnd) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  return rc;
+}
+
+void MoveTo(HWND hwnd, int x, int y, int width, int height) {
+  MoveWindow(hwnd, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height, TRUE);
+}
+
+}  // namespace ui

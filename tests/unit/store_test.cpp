@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "store_test_support.h"
+
+namespace {
+
+using storetest::NoOpenStatements;
+using storetest::Rows;
+using Table = std::vector<std::vector<std::string>>;
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.File("stashling.db3"));
+    store::CreateTables(db);
+  }
+
+  // A second, independent connection to the same file.
+  sqlite3* OpenOther() {
+    sqlite3* other = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(db.Path().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    return other;
+  }
+
+  storetest::TempDir dir;
+  store::Database db;
+};
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const store::StoreError& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// ---- Opening and the schema -------------------------------------------
+
+TEST_F(StoreTest, NewFileGetsTheSixTablesInOrderAndNoRows) {
+  const Table expected = {
+      {"CATEGORIES", "CREATE TABLE CATEGORIES (ParentID INT64,CatName TEXT,PurgeOpts TEXT)"},
+      {"CLIPDATA",
+       "CREATE TABLE CLIPDATA (CatID INT64,Name TEXT,Size INTEGER,Date TEXT,Window TEXT,"
+       "Type TEXT,URL TEXT,BlobFile TEXT,Notes TEXT,HotkeyChars TEXT,HotkeyAction INTEGER)"},
+      {"BLOBS", "CREATE TABLE BLOBS (ClipID INT64,ITEM BLOB)"},
+      {"RULES",
+       "CREATE TABLE RULES (Name TEXT,Field1 TEXT,Op1 TEXT,Val1 TEXT,Field2 TEXT,Op2 TEXT,"
+       "Val2 TEXT,Logic TEXT,FolderName TEXT,Prompt TEXT,PasteWin TEXT,RepSrc TEXT,"
+       "RepNew TEXT,PRIMARY KEY (NAME))"},
+      {"CATS", "CREATE TABLE CATS (DATA BLOB)"},
+      {"SETTINGS", "CREATE TABLE SETTINGS (NAME TEXT,VALUE TEXT)"},
+  };
+  EXPECT_EQ(Rows(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+            expected);
+  for (const auto& table : expected) {
+    EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM " + table[0]), Table{{"0"}}) << table[0];
+  }
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+TEST_F(StoreTest, ExistingTablesAreLeftAsTheyAre) {
+  store::Database old;
+  old.Open(dir.File("old.db3"));
+  old.ExecSQL("CREATE TABLE CLIPDATA (CatID INT64,Name TEXT,Extra TEXT);"
+              "INSERT INTO CLIPDATA (CatID) VALUES (5);"
+              "CREATE TABLE SETTINGS (NAME TEXT,VALUE TEXT);");
+  store::WriteSetting(old, "NumClips", "25");
+
+  store::CreateTables(old);
+  store::CreateTables(old);  // every start runs them again
+
+  EXPECT_EQ(Rows(old, "SELECT sql FROM sqlite_master WHERE name = 'CLIPDATA'"),
+            Table{{"CREATE TABLE CLIPDATA (CatID INT64,Name TEXT,Extra TEXT)"}});
+  EXPECT_EQ(Rows(old, "SELECT CatID FROM CLIPDATA"), Table{{"5"}});
+  EXPECT_EQ(store::ReadSetting(old, "NumClips"), "25");
+  EXPECT_EQ(Rows(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Table{{"6"}});
+  // A statement naming the column this file lacks fails with SQLite's text.
+  store::StoreError error(0, "");
+  try {
+    old.ExecSQL("UPDATE CLIPDATA SET Notes = NULL WHERE ROWID=1");
+    FAIL() << "no error";
+  } catch (const store::StoreError& e) {
+    error = e;
+  }
+  EXPECT_STREQ(error.what(), "no such column: Notes");
+  EXPECT_EQ(error.Code(), SQLITE_ERROR);
+  EXPECT_TRUE(NoOpenStatements(old));
+}
+
+TEST(StoreOpen, FailuresCarrySqliteMessages) {
+  storetest::TempDir dir;
+  {
+    store::Database db;
+    EXPECT_EQ(ErrorOf([&] { db.Open(dir.File("missing-folder/stashling.db3")); }),
+              "unable to open database file");
+    EXPECT_FALSE(db.IsOpen());
+  }
+  {
+    // SQLite opens any file; a foreign one shows itself at the first statement.
+    std::ofstream(dir.File("notes.txt")) << std::string(4096, 'x');
+    store::Database db;
+    db.Open(dir.File("notes.txt"));
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(ErrorOf([&] { store::CreateTables(db); }), "file is not a database");
+  }
+}
+
+TEST(StoreOpen, ExecSqlBeforeOpenDoesNothing) {
+  store::Database db;
+  EXPECT_NO_THROW(db.ExecSQL("this is not sql"));
+  EXPECT_FALSE(db.TryPrepare("SELECT 1").has_value());
+  EXPECT_EQ(store::ReadSetting(db, "NumClips"), "");
+  EXPECT_NO_THROW(store::WriteSetting(db, "NumClips", "1"));
+}
+
+TEST_F(StoreTest, OpenAgainAfterCloseSeesEarlierWrites) {
+  store::WriteSetting(db, "DataCheck", "kept");
+  const std::string path = db.Path();
+  db.Close();
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_NO_THROW(db.ExecSQL("DELETE FROM SETTINGS"));  // closed: nothing happens
+  db.Open(path);
+  EXPECT_EQ(store::ReadSetting(db, "DataCheck"), "kept");
+}
+
+// ---- Statements ---------------------------------------------------------
+
+TEST_F(StoreTest, ExecSqlRunsEveryStatementAndStopsAtTheFailingOne) {
+  const std::string script =
+      "INSERT INTO CATEGORIES (ParentID) VALUES (1);\n"
+      "  -- a comment between statements\n"
+      "INSERT INTO CATEGORIES (ParentID) VALUES (2);"
+      "INSERT INTO NOSUCHTABLE (x) VALUES (3);"
+      "INSERT INTO CATEGORIES (ParentID) VALUES (4);";
+  EXPECT_EQ(ErrorOf([&] { db.ExecSQL(script); }), "no such table: NOSUCHTABLE");
+  // No rollback: what ran before the failure stays done.
+  EXPECT_EQ(Rows(db, "SELECT ParentID FROM CATEGORIES ORDER BY ROWID"), (Table{{"1"}, {"2"}}));
+  EXPECT_TRUE(NoOpenStatements(db));
+
+  // Statements that return rows are stepped to their end too.
+  EXPECT_NO_THROW(db.ExecSQL("SELECT * FROM CATEGORIES; DELETE FROM CATEGORIES;  "));
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM CATEGORIES"), Table{{"0"}});
+}
+
+TEST_F(StoreTest, StepFailureRaisesSqliteMessage) {
+  auto insert = db.Prepare("INSERT INTO RULES (Name) VALUES (?)");
+  insert.BindText(1, "Only once");
+  EXPECT_FALSE(insert.Step());
+  auto again = db.Prepare("INSERT INTO RULES (Name) VALUES (?)");
+  again.BindText(1, "Only once");
+  EXPECT_EQ(ErrorOf([&] { again.Step(); }), "UNIQUE constraint failed: RULES.Name");
+}
+
+TEST_F(StoreTest, QueryThatCannotBePreparedIsEmpty) {
+  EXPECT_FALSE(db.TryPrepare("SELECT * FROM NOSUCHTABLE").has_value());
+  EXPECT_FALSE(db.TryPrepare("SELEC 1").has_value());
+  EXPECT_FALSE(db.TryPrepare("").has_value());
+  EXPECT_EQ(ErrorOf([&] { db.Prepare("SELECT * FROM NOSUCHTABLE"); }),
+            "no such table: NOSUCHTABLE");
+  EXPECT_TRUE(NoOpenStatements(db));
+
+  // Settings reads on a store without the table report nothing.
+  store::Database bare;
+  bare.Open(dir.File("bare.db3"));
+  EXPECT_EQ(store::ReadSetting(bare, "NumClips"), "");
+  EXPECT_NO_THROW(store::WriteSetting(bare, "NumClips", "10"));
+  EXPECT_EQ(Rows(bare, "SELECT COUNT(*) FROM sqlite_master"), Table{{"0"}});
+}
+
+TEST_F(StoreTest, StatementMovesKeepOneOwner) {
+  store::Statement first = db.Prepare("SELECT 1");
+  sqlite3_stmt* handle = first.Handle();
+  store::Statement second(std::move(first));
+  EXPECT_EQ(first.Handle(), nullptr);
+  EXPECT_EQ(second.Handle(), handle);
+  store::Statement third = db.Prepare("SELECT 2");
+  third = std::move(second);  // finalizes "SELECT 2"
+  EXPECT_EQ(third.Handle(), handle);
+  EXPECT_EQ(sqlite3_next_stmt(db.Handle(), nullptr), handle);
+  EXPECT_EQ(sqlite3_next_stmt(db.Handle(), handle), nullptr);
+}
+
+TEST_F(StoreTest, ColumnIndexByNameFoldsAsciiCaseOnly) {
+  auto query = db.Prepare(
+      "SELECT 1 AS Alpha, 2 AS beta, 3 AS ALPHA, 4 AS \"stra\xC3\x9F" "e\", 5 AS \"\xC3\xA9t\xC3\xA9\"");
+  ASSERT_TRUE(query.Step());
+  struct Case {
+    const char* name;
+    int index;
+  };
+  const Case cases[] = {
+      {"alpha", 0},  // the first of two matches
+      {"ALPHA", 0},
+      {"BeTa", 1},
+      {"STRA\xC3\x9F" "E", 3},
+      {"\xC3\xA9t\xC3\xA9", 4},
+      {"\xC3\x89T\xC3\x89", -1},  // only ASCII letters fold
+      {"gamma", -1},
+      {"", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(store::ColumnIndexByName(query, c.name), c.index) << c.name;
+  }
+}
+
+// ---- Settings rows --------------------------------------------------------
+
+TEST_F(StoreTest, WriteSettingInsertsOnceThenUpdates) {
+  store::WriteSetting(db, "NumClips", "10");
+  store::WriteSetting(db, "NumClips", "25");
+  EXPECT_EQ(Rows(db, "SELECT NAME, VALUE, typeof(VALUE) FROM SETTINGS"),
+            (Table{{"NumClips", "25", "text"}}));
+  EXPECT_EQ(store::ReadSetting(db, "NumClips"), "25");
+  EXPECT_EQ(store::ReadSetting(db, "numclips"), "");  // names match exactly
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+TEST_F(StoreTest, WriteSettingUpdatesEveryRowOfTheName) {
+  db.ExecSQL("INSERT INTO SETTINGS (NAME, VALUE) VALUES ('Dup', 'a');"
+             "INSERT INTO SETTINGS (NAME, VALUE) VALUES ('Dup', 'b');"
+             "INSERT INTO SETTINGS (NAME, VALUE) VALUES ('Other', 'c');");
+  store::WriteSetting(db, "Dup", "z");
+  EXPECT_EQ(Rows(db, "SELECT NAME, VALUE FROM SETTINGS ORDER BY ROWID"),
+            (Table{{"Dup", "z"}, {"Dup", "z"}, {"Other", "c"}}));
+}
+
+TEST_F(StoreTest, ReadSettingOfNullOrMissingIsEmpty) {
+  db.ExecSQL("INSERT INTO SETTINGS (NAME, VALUE) VALUES ('Nothing', NULL);"
+             "INSERT INTO SETTINGS (NAME, VALUE) VALUES ('Twice', 'first');"
+             "INSERT INTO SETTINGS (NAME, VALUE) VALUES ('Twice', 'second');");
+  EXPECT_EQ(store::ReadSetting(db, "Nothing"), "");
+  EXPECT_EQ(store::ReadSetting(db, "Missing"), "");
+  EXPECT_EQ(store::ReadSetting(db, "Twice"), "first");
+}
+
+TEST_F(StoreTest, AwkwardNamesAndValuesRoundTrip) {
+  struct Case {
+    std::string name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"Name", "Value"},
+      {"Value", "Name"},
+      {"NAME", "it's \"quoted\""},
+      {"x' OR '1'='1", "'; DROP TABLE SETTINGS; --"},
+      {"SELECT", "WHERE NAME = ?"},
+      {"Unicode \xE2\x82\xAC", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"Lines", "one\r\ntwo\n"},
+      {"Empty", ""},
+      {"", "nameless"},
+  };
+  for (const Case& c : cases) store::WriteSetting(db, c.name, c.value);
+  for (const Case& c : cases) store::WriteSetting(db, c.name, c.value);  // updates, no new rows
+  for (const Case& c : cases) {
+    EXPECT_EQ(store::ReadSetting(db, c.name), c.value) << c.name;
+  }
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM SETTINGS"),
+            Table{{std::to_string(std::size(cases))}});
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM SETTINGS WHERE typeof(VALUE) <> 'text'"),
+            Table{{"0"}});
+}
+
+// ---- Payloads -------------------------------------------------------------
+
+store::Bytes Pattern(std::size_t size) {
+  store::Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string AsString(const store::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(StoreTest, ReadPayloadOfClipWithoutRowIsEmpty) {
+  store::InsertPayload(db, Pattern(10), 1);
+  EXPECT_TRUE(store::ReadPayload(db, 2).empty());
+  EXPECT_EQ(store::ReadPayload(db, 1), Pattern(10));
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+TEST_F(StoreTest, ReadPayloadTakesTheFirstRowOfTheClip) {
+  store::InsertPayload(db, store::Bytes{1, 2, 3}, 9);
+  store::InsertPayload(db, store::Bytes{4, 5}, 9);
+  EXPECT_EQ(store::ReadPayload(db, 9), (store::Bytes{1, 2, 3}));
+}
+
+// Both ways of writing a payload, so every payload case runs through each.
+struct PayloadWriter {
+  const char* name;
+  std::int64_t (*write)(store::Database&, const store::Bytes&, std::int64_t);
+};
+
+const PayloadWriter kWriters[] = {
+    {"bound", [](store::Database& db, const store::Bytes& payload, std::int64_t clipId) {
+       return store::InsertPayload(db, payload, clipId);
+     }},
+    {"streamed", [](store::Database& db, const store::Bytes& payload, std::int64_t clipId) {
+       std::istringstream source(AsString(payload));
+       return store::InsertPayloadStreamed(db, source, clipId);
+     }},
+};
+
+TEST_F(StoreTest, PayloadsRoundTripWithTheirClipId) {
+  const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 300000};
+  std::int64_t clipId = 100;
+  for (const PayloadWriter& writer : kWriters) {
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(std::string(writer.name) + " " + std::to_string(size));
+      ++clipId;
+      const store::Bytes payload = Pattern(size);
+      const std::int64_t rowId = writer.write(db, payload, clipId);
+      EXPECT_EQ(rowId, db.LastInsertRowId());
+      EXPECT_EQ(Rows(db, "SELECT ClipID, typeof(ITEM), length(ITEM) FROM BLOBS WHERE ROWID=" +
+                             std::to_string(rowId)),
+                (Table{{std::to_string(clipId), "blob", std::to_string(size)}}));
+      EXPECT_EQ(store::ReadPayload(db, clipId), payload);
+      EXPECT_TRUE(NoOpenStatements(db));
+    }
+  }
+}
+
+TEST_F(StoreTest, StreamedPayloadIsWrittenIncrementallyFromTheStreamPosition) {
+  // Record how the insert statement was bound.
+  std::vector<std::string> inserts;
+  sqlite3_trace_v2(
+      db.Handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* stmt, void*) -> int {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (sql && std::string(sql).rfind("INSERT", 0) == 0) {
+          static_cast<std::vector<std::string>*>(context)->push_back(sql);
+        }
+        sqlite3_free(sql);
+        return 0;
+      },
+      &inserts);
+
+  const store::Bytes whole = Pattern(200000 + 13);
+  std::istringstream source(AsString(whole));
+  source.seekg(13);
+  const std::int64_t rowId = store::InsertPayloadStreamed(db, source, 42);
+  sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+
+  // The payload went in as a zero-filled placeholder, never as bound bytes.
+  EXPECT_EQ(inserts, std::vector<std::string>{"INSERT INTO Blobs (ITEM) VALUES (zeroblob(200000))"});
+  EXPECT_EQ(store::ReadPayload(db, 42), store::Bytes(whole.begin() + 13, whole.end()));
+  EXPECT_EQ(Rows(db, "SELECT ClipID FROM BLOBS WHERE ROWID=" + std::to_string(rowId)),
+            Table{{"42"}});
+}
+
+TEST_F(StoreTest, StreamedPayloadFromAStreamAlreadyAtItsEndIsEmpty) {
+  std::istringstream source("abc");
+  std::string all;
+  source >> all;  // leaves eofbit set
+  ASSERT_TRUE(source.eof());
+  store::InsertPayloadStreamed(db, source, 3);
+  EXPECT_EQ(Rows(db, "SELECT typeof(ITEM), length(ITEM) FROM BLOBS WHERE ClipID=3"),
+            (Table{{"blob", "0"}}));
+}
+
+// ---- Category tree blob -----------------------------------------------------
+
+TEST_F(StoreTest, TreeBlobKeepsOneRow) {
+  EXPECT_FALSE(store::ReadTreeBlob(db).has_value());
+  store::WriteTreeBlob(db, Pattern(5000));
+  store::WriteTreeBlob(db, store::Bytes{9, 8, 7});
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM CATS"), Table{{"1"}});
+  EXPECT_EQ(store::ReadTreeBlob(db), std::optional<store::Bytes>(store::Bytes{9, 8, 7}));
+
+  // An empty tree is still a row, read back as present and empty.
+  store::WriteTreeBlob(db, store::Bytes{});
+  const auto empty = store::ReadTreeBlob(db);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(Rows(db, "SELECT typeof(DATA) FROM CATS"), Table{{"blob"}});
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+// ---- Busy retries ---------------------------------------------------------
+
+struct BlobOperation {
+  const char* name;
+  std::function<void(store::Database&)> run;
+};
+
+const BlobOperation kBlobOperations[] = {
+    {"InsertPayload", [](store::Database& db) { store::InsertPayload(db, Pattern(10), 1); }},
+    {"InsertPayloadStreamed",
+     [](store::Database& db) {
+       std::istringstream source("payload");
+       store::InsertPayloadStreamed(db, source, 1);
+     }},
+    {"ReadPayload", [](store::Database& db) { store::ReadPayload(db, 1); }},
+    {"ReadTreeBlob", [](store::Database& db) { store::ReadTreeBlob(db); }},
+};
+
+TEST_F(StoreTest, BlobStepsRetryEightTimesThenFail) {
+  sqlite3* other = OpenOther();
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const BlobOperation& op : kBlobOperations) {
+    SCOPED_TRACE(op.name);
+    std::vector<int> pauses;
+    db.SetRetryPauseForTesting([&](int ms) { pauses.push_back(ms); });
+    int code = 0;
+    EXPECT_EQ(ErrorOf([&] {
+                try {
+                  op.run(db);
+                } catch (const store::StoreError& e) {
+                  code = e.Code();
+                  throw;
+                }
+              }),
+              "database is locked");
+    EXPECT_EQ(code, SQLITE_BUSY);
+    EXPECT_EQ(pauses, std::vector<int>(7, 10));
+    EXPECT_TRUE(NoOpenStatements(db));
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+}
+
+TEST_F(StoreTest, PlainStatementsDoNotRetry) {
+  sqlite3* other = OpenOther();
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int pauses = 0;
+  db.SetRetryPauseForTesting([&](int) { ++pauses; });
+  EXPECT_EQ(ErrorOf([&] { db.ExecSQL("DELETE FROM CATS"); }), "database is locked");
+  EXPECT_EQ(ErrorOf([&] { store::WriteTreeBlob(db, store::Bytes{1}); }), "database is locked");
+  EXPECT_EQ(pauses, 0);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+}
+
+TEST_F(StoreTest, BlobStepSucceedsOnceTheLockIsReleased) {
+  sqlite3* other = OpenOther();
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int pauses = 0;
+  db.SetRetryPauseForTesting([&](int) {
+    if (++pauses == 3) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const std::int64_t rowId = store::InsertPayload(db, store::Bytes{1, 2, 3}, 77);
+  EXPECT_EQ(pauses, 3);
+  EXPECT_EQ(Rows(db, "SELECT ClipID, hex(ITEM) FROM BLOBS WHERE ROWID=" + std::to_string(rowId)),
+            (Table{{"77", "010203"}}));
+  sqlite3_close_v2(other);
+}
+
+}  // namespace

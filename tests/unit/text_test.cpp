@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/convert.h"
+#include "text/utf.h"
+
+namespace {
+
+TEST(TextStrToInt, AcceptsDecimalWithSignAndBlanks) {
+  struct Case {
+    const char* input;
+    int expected;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"007", 7},
+      {"  12  ", 12},
+      {"\t-3\t", -3},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(text::StrToInt(c.input), c.expected);
+  }
+}
+
+TEST(TextStrToInt, RejectsEverythingElseWithTheTextInTheMessage) {
+  const char* const cases[] = {
+      "",     " ",     "-",        "+",          "abc",        "12a",
+      "1 2",  "--1",   "+-1",      "1.5",        "0x10",       "1e3",
+      " 12x", "2147483648", "-2147483649", "99999999999999999999", "4294967296",
+  };
+  for (const char* input : cases) {
+    SCOPED_TRACE(input);
+    try {
+      text::StrToInt(input);
+      ADD_FAILURE() << "no error for '" << input << "'";
+    } catch (const text::ConversionError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(input) + "' is not a valid integer value");
+    }
+  }
+}
+
+TEST(TextUtf, Utf8ToUtf16DecodesAndReplacesMalformedBytes) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"empty", "", u""},
+      {"ascii", "Clip 1", u"Clip 1"},
+      {"two-byte", "caf\xC3\xA9", u"caf\u00E9"},
+      {"three-byte", "\xE2\x82\xAC", u"\u20AC"},
+      {"four-byte becomes a surrogate pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"highest code point", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+      {"stray continuation", "a\x80z", u"a\uFFFDz"},
+      {"invalid lead byte", "\xFF", u"\uFFFD"},
+      {"truncated at end", "a\xC3", u"a\uFFFD"},
+      {"truncated prefix is one replacement", "\xE2\x82" "A", u"\uFFFD" u"A"},
+      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::Utf8ToUtf16(c.utf8), c.utf16);
+    // Windows counts the same units the conversion produces.
+    EXPECT_EQ(text::Utf16Length(c.utf8), c.utf16.size());
+  }
+}
+
+TEST(TextUtf, Utf16ToUtf8EncodesAndReplacesLoneSurrogates) {
+  struct Case {
+    const char* name;
+    std::u16string utf16;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"empty", u"", ""},
+      {"ascii", u"abc", "abc"},
+      {"two-byte", u"\u00E9", "\xC3\xA9"},
+      {"three-byte", u"\u20AC", "\xE2\x82\xAC"},
+      {"pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+      {"lone high at end", u"a\xD83D", "a\xEF\xBF\xBD"},
+      {"lone low", u"\xDE00z", "\xEF\xBF\xBDz"},
+      {"high then non-low", u"\xD83Dx", "\xEF\xBF\xBDx"},
+      {"two highs", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::Utf16ToUtf8(c.utf16), c.utf8);
+  }
+}
+
+TEST(TextUtf, ValidTextSurvivesTheRoundTrip) {
+  const std::string samples[] = {
+      "", "plain", "Gr\xC3\xBC\xC3\x9F" "e", "\xE6\x97\xA5\xE6\x9C\xAC", "x\xF0\x9F\x98\x80y",
+      std::string("nul\0inside", 10),
+  };
+  for (const std::string& s : samples) {
+    EXPECT_EQ(text::Utf16ToUtf8(text::Utf8ToUtf16(s)), s);
+  }
+}
+
+TEST(TextUtf, UpperAsciiFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abc-xyz_09", "ABC-XYZ_09"},
+      {"MiXeD", "MIXED"},
+      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9"},
+      {"`{@[", "`{@["},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::UpperAscii(c.input), c.expected) << c.input;
+  }
+}
+
+}  // namespace
