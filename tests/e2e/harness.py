@@ -1,0 +1,218 @@
+"""Drives the real stashling.exe under Wine on a virtual display, from outside,
+as a user would: starts it, clicks the tray icon and its menu, copies with
+xclip, reads the clip store with sqlite3."""
+
+import os
+import shutil
+import sqlite3
+import subprocess
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("STASHLING_WIN_BUILD", os.path.join(ROOT, "build", "win64"))
+WINE = "/usr/lib/wine/wine64"
+WINTOOL = os.path.join(BUILD, "wintool.exe")
+REPORTS = os.path.join(ROOT, "build", "reports")
+
+
+def wine_env():
+    """The environment of the test prefix and display (set by the test runner)."""
+    env = dict(os.environ)
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    return env
+
+
+def wait_for(predicate, timeout=20.0, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def run_wine(args, timeout=60, check=True):
+    """Runs a Windows program and returns (exit code, output). Output goes
+    through a file, not a pipe: a Wine service process started on the way
+    inherits the pipe and would hold it open long after the program ended."""
+    with tempfile.TemporaryFile() as out:
+        proc = subprocess.run([WINE] + args, env=wine_env(), stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=subprocess.DEVNULL, timeout=timeout)
+        out.seek(0)
+        text = out.read().decode("utf-8", "replace")
+    if check and proc.returncode != 0:
+        raise AssertionError(f"{args[0]} ended with {proc.returncode}")
+    return proc.returncode, text
+
+
+def windows():
+    """Top-level windows as dicts: hwnd, pid, visible, rect, cls, title."""
+    out = run_wine([WINTOOL, "windows"])[1]
+    result = []
+    for line in out.splitlines():
+        parts = line.split("\t")
+        if len(parts) < 6:
+            continue
+        rect = tuple(int(v) for v in parts[3].split(","))
+        result.append({"hwnd": parts[0], "pid": parts[1], "visible": parts[2] == "1",
+                       "rect": rect, "cls": parts[4], "title": parts[5]})
+    return result
+
+
+def main_windows():
+    return [w for w in windows() if w["cls"] == "TfrmMain"]
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True,
+                          timeout=20).stdout
+
+
+def screenshot(name):
+    os.makedirs(REPORTS, exist_ok=True)
+    path = os.path.join(REPORTS, name + ".png")
+    subprocess.run(["import", "-window", "root", path], timeout=30, check=False)
+    return path
+
+
+def message_boxes():
+    return [w for w in windows() if w["cls"] == "#32770" and w["visible"]]
+
+
+def dismiss_message_box():
+    """Presses the default button of the message box on screen."""
+    box = wait_for(message_boxes, what="a message box")[0]
+    left, top, right, bottom = box["rect"]
+    # The OK button sits centred near the bottom edge.
+    xdotool("mousemove", (left + right) // 2, bottom - 25, "click", "1")
+    wait_for(lambda: not message_boxes(), what="the message box to close")
+
+
+def reset_registry():
+    run_wine(["reg", "delete", r"HKCU\Software\VELNOR", "/f"], check=False)
+
+
+def read_registry(value):
+    out = run_wine(["reg", "query", r"HKCU\Software\VELNOR\Stashling\Settings", "/v", value],
+                   check=False)[1]
+    for line in out.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[0] == value:
+            return parts[2].strip()
+    return None
+
+
+def wine_path_to_unix(path):
+    return run_wine(["winepath", "-u", path])[1].strip()
+
+
+def store_rows(db_path, sql, params=()):
+    con = sqlite3.connect(db_path)
+    try:
+        return con.execute(sql, params).fetchall()
+    finally:
+        con.close()
+
+
+class Stashling:
+    """One installation of the program in its own folder, started and stopped."""
+
+    def __init__(self, local=True, with_splash=True):
+        self.folder = tempfile.mkdtemp(prefix="stashling-e2e-")
+        shutil.copy(os.path.join(BUILD, "stashling.exe"), self.folder)
+        if with_splash:
+            shutil.copy(os.path.join(BUILD, "splash40.jpg"), self.folder)
+        self.local = local
+        self.process = None
+
+    @property
+    def exe(self):
+        return os.path.join(self.folder, "stashling.exe")
+
+    @property
+    def store(self):
+        return os.path.join(self.folder, "stashling.db3")
+
+    def prepare_store(self, settings):
+        """A store made before the first start, holding the given settings."""
+        con = sqlite3.connect(self.store)
+        con.execute("CREATE TABLE SETTINGS (NAME TEXT,VALUE TEXT);")
+        con.executemany("INSERT INTO SETTINGS VALUES (?,?)", list(settings.items()))
+        con.commit()
+        con.close()
+
+    def start(self, wait_window=True, extra_args=()):
+        # A leftover instance of an earlier test would take this start as a second one.
+        subprocess.run(["pkill", "-f", "stashling.exe"], check=False)
+        args = [WINE, self.exe] + (["-LOCAL"] if self.local else []) + list(extra_args)
+        self.process = subprocess.Popen(args, env=wine_env(), cwd=self.folder,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if wait_window:
+            self.wait_main_window()
+        return self
+
+    def wait_main_window(self, visible=True):
+        def found():
+            wins = [w for w in main_windows() if w["visible"] == visible]
+            return wins[0] if wins else None
+        return wait_for(found, what="the main window")
+
+    def wait_started(self):
+        """The main window exists and its first activation has run (tray icon shown)."""
+        wait_for(main_windows, what="the main window")
+        wait_for(tray_window, what="the tray icon")
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_exit(self, timeout=30):
+        self.process.wait(timeout=timeout)
+
+    def exit_through_tray(self):
+        tray_menu_click("Exit Stashling")
+        self.wait_exit()
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait(timeout=10)
+
+    def cleanup(self):
+        self.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def tray_window():
+    wins = [w for w in windows() if w["title"] == "Wine System Tray" and w["visible"]]
+    return wins[0] if wins else None
+
+
+def tray_icon_point():
+    tray = wait_for(tray_window, what="the tray icon")
+    left, top, right, bottom = tray["rect"]
+    # Our icon is the only one, in the first slot.
+    return left + (bottom - top) // 2, top + (bottom - top) // 2
+
+
+def click_tray_icon(button=1):
+    x, y = tray_icon_point()
+    xdotool("mousemove", x, y, "click", button)
+
+
+# The tray menu's items in order, without its separators: the keyboard walks
+# them with Down, disabled ones included.
+TRAY_MENU = ["Show Stashling", "Capture On", "DirectPaste On", "Options ...",
+             "Set Default Category", "Capture Screen", "Capture Screen Area", "Exit Stashling",
+             "Move Last Clip ...", "Copy Clip ..."]
+
+
+def tray_menu_click(caption):
+    """Opens the tray menu with a right click and chooses the item by keyboard."""
+    downs = 1 + (TRAY_MENU.index(caption) if caption != "Hide Stashling" else 0)
+    click_tray_icon(3)
+    wait_for(lambda: run_wine([WINTOOL, "menukeys", str(downs)], check=False)[0] == 0,
+             what="the tray menu")

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Runs every test layer: native unit tests, Windows tests under Wine, and the
+end-to-end tests of the real program. Its last line is "N passed, N failed"."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+REPORTS = os.path.join(BUILD, "reports")
+WINE = "/usr/lib/wine/wine64"
+
+
+def gtest_counts(xml_path):
+    """(passed, failed) from a GoogleTest XML report."""
+    passed = failed = 0
+    for case in ET.parse(xml_path).getroot().iter("testcase"):
+        if case.find("failure") is not None or case.find("error") is not None:
+            failed += 1
+        elif case.get("result", "completed") == "completed" and case.get("status") == "run":
+            passed += 1
+    return passed, failed
+
+
+def run_gtest(name, command, xml_path, env=None):
+    print(f"== {name}", flush=True)
+    if os.path.exists(xml_path):
+        os.remove(xml_path)
+    proc = subprocess.run(command, env=env, timeout=1200)
+    if not os.path.exists(xml_path):
+        print(f"{name}: no report (exit code {proc.returncode})")
+        return 0, 1
+    passed, failed = gtest_counts(xml_path)
+    if proc.returncode != 0 and failed == 0:
+        failed = 1  # crashed after writing its report
+    return passed, failed
+
+
+def start_display():
+    """A private virtual display, so the tests see only their own windows."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_fd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_fd)
+    return xvfb, ":" + number.decode().strip()
+
+
+def make_prefix(env):
+    prefix = env["WINEPREFIX"]
+    shutil.rmtree(prefix, ignore_errors=True)
+    started = time.monotonic()
+    subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=300)
+    # One wineserver for the whole run keeps every Wine process start cheap.
+    subprocess.Popen(["wineserver", "-p"], env=env).wait()
+    print(f"test prefix ready in {time.monotonic() - started:.1f} s", flush=True)
+
+
+def main():
+    os.makedirs(REPORTS, exist_ok=True)
+    totals = []
+
+    totals.append(("unit", *run_gtest(
+        "unit tests (native)",
+        [os.path.join(BUILD, "native", "unit_tests"),
+         "--gtest_output=xml:" + os.path.join(REPORTS, "unit.xml")],
+        os.path.join(REPORTS, "unit.xml"))))
+
+    xvfb, display = start_display()
+    env = dict(os.environ)
+    env.update({"DISPLAY": display, "WINEPREFIX": os.path.join(BUILD, "test-wine"),
+                "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="})
+    try:
+        make_prefix(env)
+        win_xml = os.path.join(REPORTS, "win.xml")
+        totals.append(("windows", *run_gtest(
+            "Windows tests (Wine)",
+            [WINE, os.path.join(BUILD, "win64", "win_tests.exe"),
+             "--gtest_output=xml:Z:" + win_xml.replace("/", "\\")],
+            win_xml, env)))
+
+        print("== end-to-end tests (stashling.exe under Wine)", flush=True)
+        os.environ.update(env)
+        suite = unittest.defaultTestLoader.discover(os.path.join(ROOT, "tests", "e2e"),
+                                                    top_level_dir=os.path.join(ROOT, "tests", "e2e"))
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+        passed = result.testsRun - failed - len(result.skipped)
+        totals.append(("end-to-end", passed, failed))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, check=False)
+        xvfb.terminate()
+
+    for layer, passed, failed in totals:
+        print(f"{layer}: {passed} passed, {failed} failed")
+    passed = sum(t[1] for t in totals)
+    failed = sum(t[2] for t in totals)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
