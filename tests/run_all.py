@@ -14,6 +14,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 REPORTS = os.path.join(BUILD, "reports")
 WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver64"
 
 
 def gtest_counts(xml_path):
@@ -65,7 +66,7 @@ def make_prefix(env):
     subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True, timeout=300)
     # One wineserver for the whole run keeps every Wine process start cheap.
-    subprocess.Popen(["wineserver", "-p"], env=env).wait()
+    subprocess.Popen([WINESERVER, "-p"], env=env).wait()
     print(f"test prefix ready in {time.monotonic() - started:.1f} s", flush=True)
 
 
@@ -101,7 +102,7 @@ def main():
         passed = result.testsRun - failed - len(result.skipped)
         totals.append(("end-to-end", passed, failed))
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, check=False)
+        subprocess.run([WINESERVER, "-k"], env=env, check=False)
         xvfb.terminate()
 
     for layer, passed, failed in totals:

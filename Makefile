@@ -1,0 +1,36 @@
+# The two commands of the README: `make run` and `make test`. Both install
+# what is missing first, so they work on a fresh Debian machine.
+JOBS ?= 2
+CMAKE_NATIVE = -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_WIN64 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DSTASHLING_WIN_TESTS=OFF
+
+.PHONY: run test deps build build-native build-win64 build-win32 clean
+
+run: build-win64
+	@./scripts/run.sh
+
+test: build
+	@python3 tests/run_all.py
+
+deps:
+	@./scripts/install-deps.sh
+	@./scripts/build-win-deps.sh
+
+build: build-native build-win64 build-win32
+
+build-native: deps
+	@cmake -S . -B build/native $(CMAKE_NATIVE) >/dev/null
+	@cmake --build build/native -j$(JOBS)
+
+build-win64: deps
+	@cmake -S . -B build/win64 $(CMAKE_WIN64) >/dev/null
+	@cmake --build build/win64 -j$(JOBS)
+
+# The 32-bit program is compiled and linked in every run; it is not run here.
+build-win32: deps
+	@cmake -S . -B build/win32 $(CMAKE_WIN32) >/dev/null
+	@cmake --build build/win32 -j$(JOBS) --target stashling
+
+clean:
+	rm -rf build
