@@ -83,6 +83,24 @@ def message_boxes():
     return [w for w in windows() if w["cls"] == "#32770" and w["visible"]]
 
 
+def message_text(box):
+    """The text of a message box on screen."""
+    out = run_wine([WINTOOL, "texts", box["hwnd"]])[1]
+    texts = [line.split("\t", 1)[1] for line in out.splitlines()
+             if line.startswith("Static\t") and "\t" in line]
+    return "\n".join(t for t in texts if t)
+
+
+def press_keys_in_main_window(*keys):
+    """Gives the main window the keyboard and presses the keys, one by one."""
+    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Stashling$").split(),
+                   what="the main window on the display")[0]
+    xdotool("windowfocus", xid)
+    for key in keys:
+        xdotool("key", key)
+        time.sleep(0.3)
+
+
 def dismiss_message_box():
     """Presses the default button of the message box on screen."""
     box = wait_for(message_boxes, what="a message box")[0]

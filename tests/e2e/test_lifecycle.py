@@ -7,8 +7,9 @@ import time
 import unittest
 
 from harness import (WINTOOL, Stashling, click_tray_icon, dismiss_message_box, main_windows,
-                     message_boxes, read_registry, reset_registry, run_wine, screenshot,
-                     store_rows, tray_menu_click, wait_for, wine_path_to_unix)
+                     message_boxes, message_text, press_keys_in_main_window, read_registry,
+                     reset_registry, run_wine, screenshot, store_rows, tray_menu_click, wait_for,
+                     wine_path_to_unix)
 
 FIRST_START_SETTINGS = {
     "NumClips": "10", "NumBaks": "3", "DblClick": "1", "CommentSize": "10", "DefSize": "10",
@@ -89,6 +90,19 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(settings(self.app.store)["BakFiles"], "\\Backups\\" + stamps[0] + "\r\n")
         # The copy holds the store as it was: the defaults of the first start.
         self.assertEqual(settings(copy)["NumClips"], "10")
+
+    def test_backup_command_reports_where_the_copy_went(self):
+        self.app.start()
+        self.app.wait_started()
+        press_keys_in_main_window("alt+f", "b")
+        box = wait_for(message_boxes, what="the backup message")[0]
+        stamps = os.listdir(os.path.join(self.app.folder, "Backups"))
+        self.assertEqual(len(stamps), 1)
+        folder = run_wine(["winepath", "-w", self.app.folder])[1].strip()
+        self.assertEqual(message_text(box),
+                         "Database Files Backed Up to " + folder + "\\Backups\\" + stamps[0])
+        dismiss_message_box()
+        self.app.exit_through_tray()
 
     def test_store_in_the_application_data_folder_when_not_portable(self):
         self.app.local = False

@@ -5,6 +5,7 @@
 //   wintool windows                 one line per top-level window:
 //                                   hwnd<TAB>pid<TAB>visible<TAB>left,top,right,bottom<TAB>class<TAB>title
 //   wintool menukeys <n>            presses Down n times in the open pop-up menu, then Enter
+//   wintool texts <hwnd>            class<TAB>text of every child window (a message box's text)
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
 #include <windows.h>
@@ -55,6 +56,18 @@ int MenuKeys(int downs) {
   return 0;
 }
 
+BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
+  wchar_t cls[256] = L"", text[2048] = L"";
+  GetClassNameW(hwnd, cls, 256);
+  InternalGetWindowText(hwnd, text, 2048);
+  std::printf("%s\t%s\n", Utf8(cls).c_str(), Utf8(text).c_str());
+  return TRUE;
+}
+
+HWND ParseHwnd(const wchar_t* s) {
+  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(s, nullptr, 10)));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -63,12 +76,16 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"menukeys") == 0) return MenuKeys(_wtoi(argv[2]));
+  if (argc >= 3 && std::wcscmp(argv[1], L"texts") == 0) {
+    EnumChildWindows(ParseHwnd(argv[2]), PrintChild, 0);
+    return 0;
+  }
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
-    HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 10)));
+    HWND hwnd = ParseHwnd(argv[2]);
     WPARAM cmd = std::wcscmp(argv[3], L"close") == 0 ? SC_CLOSE : SC_MINIMIZE;
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | syscommand <hwnd> <minimize|close>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | syscommand <hwnd> <minimize|close>\n");
   return 1;
 }
