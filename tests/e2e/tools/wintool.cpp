@@ -6,9 +6,15 @@
 //                                   hwnd<TAB>pid<TAB>visible<TAB>left,top,right,bottom<TAB>class<TAB>title
 //   wintool menukeys <n>            presses Down n times in the open pop-up menu, then Enter
 //   wintool texts <hwnd>            class<TAB>text of every child window (a message box's text)
+//   wintool clipformats             the formats on the clipboard, one per line: id<TAB>name
+//   wintool child <hwnd> <id>       hwnd<TAB>left,top,right,bottom (screen) of the child with that id
+//   wintool tvdump <hwnd>           the tree view's items in display order:
+//                                   depth<TAB>text<TAB>x,y (screen centre)<TAB>selected<TAB>expanded
+//   wintool lvdump <hwnd>           the list view's rows: index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -68,6 +74,123 @@ HWND ParseHwnd(const wchar_t* s) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(s, nullptr, 10)));
 }
 
+int ClipFormats() {
+  if (!OpenClipboard(nullptr)) return 2;
+  for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) {
+    wchar_t name[256] = L"";
+    if (!GetClipboardFormatNameW(f, name, 256)) wsprintfW(name, L"#%u", f);
+    std::printf("%u\t%s\n", f, Utf8(name).c_str());
+  }
+  CloseClipboard();
+  return 0;
+}
+
+// Controls of another process take pointers into that process: the
+// buffers live there, written and read through the process's memory.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(HWND hwnd, SIZE_T size) : size_(size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  bool Ok() const { return address_ != nullptr; }
+  void* Address() const { return address_; }
+  void Write(const void* data, SIZE_T size, SIZE_T offset = 0) {
+    WriteProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, nullptr);
+  }
+  void Read(void* data, SIZE_T size, SIZE_T offset = 0) {
+    ReadProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, nullptr);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+  SIZE_T size_;
+};
+
+constexpr SIZE_T kTextOffset = 1024;
+constexpr int kTextChars = 1024;
+
+std::wstring TreeText(HWND tree, RemoteBuffer& buf, HTREEITEM item) {
+  TVITEMW tv{};
+  tv.mask = TVIF_TEXT | TVIF_HANDLE;
+  tv.hItem = item;
+  tv.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(buf.Address()) + kTextOffset);
+  tv.cchTextMax = kTextChars;
+  buf.Write(&tv, sizeof(tv));
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(buf.Address()));
+  wchar_t text[kTextChars] = L"";
+  buf.Read(text, sizeof(text) - sizeof(wchar_t), kTextOffset);
+  return text;
+}
+
+void DumpTree(HWND tree, RemoteBuffer& buf, HTREEITEM item, int depth) {
+  for (; item; item = reinterpret_cast<HTREEITEM>(
+                   SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    // TVM_GETITEMRECT takes the item handle in the RECT it fills.
+    RECT r{};
+    buf.Write(&item, sizeof(item));
+    BOOL visible = static_cast<BOOL>(
+        SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(buf.Address())));
+    buf.Read(&r, sizeof(r));
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tree, &centre);
+    UINT state = static_cast<UINT>(SendMessageW(tree, TVM_GETITEMSTATE,
+                                                reinterpret_cast<WPARAM>(item),
+                                                TVIS_SELECTED | TVIS_EXPANDED));
+    std::printf("%d\t%s\t%ld,%ld\t%d\t%d\n", depth, Utf8(TreeText(tree, buf, item)).c_str(),
+                visible ? centre.x : -1L, visible ? centre.y : -1L,
+                (state & TVIS_SELECTED) ? 1 : 0, (state & TVIS_EXPANDED) ? 1 : 0);
+    HTREEITEM child = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    DumpTree(tree, buf, child, depth + 1);
+  }
+}
+
+int TvDump(HWND tree) {
+  RemoteBuffer buf(tree, kTextOffset + kTextChars * sizeof(wchar_t));
+  if (!buf.Ok()) return 2;
+  DumpTree(tree, buf,
+           reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+  return 0;
+}
+
+int LvDump(HWND list) {
+  RemoteBuffer buf(list, kTextOffset + kTextChars * sizeof(wchar_t));
+  if (!buf.Ok()) return 2;
+  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    buf.Write(&r, sizeof(r));
+    SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(buf.Address()));
+    buf.Read(&r, sizeof(r));
+    POINT centre{r.left + 20, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &centre);
+    UINT state = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_SELECTED));
+    std::printf("%d\t%d\t%ld,%ld", row, (state & LVIS_SELECTED) ? 1 : 0, centre.x, centre.y);
+    for (int col = 0; col < 8; ++col) {
+      LVITEMW item{};
+      item.iSubItem = col;
+      item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(buf.Address()) + kTextOffset);
+      item.cchTextMax = kTextChars;
+      buf.Write(&item, sizeof(item));
+      SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(buf.Address()));
+      wchar_t text[kTextChars] = L"";
+      buf.Read(text, sizeof(text) - sizeof(wchar_t), kTextOffset);
+      std::printf("\t%s", Utf8(text).c_str());
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -76,6 +199,19 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"menukeys") == 0) return MenuKeys(_wtoi(argv[2]));
+  if (argc >= 2 && std::wcscmp(argv[1], L"clipformats") == 0) return ClipFormats();
+  if (argc >= 4 && std::wcscmp(argv[1], L"child") == 0) {
+    HWND child = GetDlgItem(ParseHwnd(argv[2]), _wtoi(argv[3]));
+    if (!child) return 2;
+    RECT r{};
+    GetWindowRect(child, &r);
+    std::printf("%llu\t%ld,%ld,%ld,%ld\n",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(child)), r.left, r.top,
+                r.right, r.bottom);
+    return 0;
+  }
+  if (argc >= 3 && std::wcscmp(argv[1], L"tvdump") == 0) return TvDump(ParseHwnd(argv[2]));
+  if (argc >= 3 && std::wcscmp(argv[1], L"lvdump") == 0) return LvDump(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"texts") == 0) {
     EnumChildWindows(ParseHwnd(argv[2]), PrintChild, 0);
     return 0;
@@ -86,6 +222,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | syscommand <hwnd> <minimize|close>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | syscommand <hwnd> <minimize|close>\n");
   return 1;
 }
