@@ -37,7 +37,7 @@ std::string JoinEntries(const std::vector<std::string>& entries) {
 
 void EnsureDirectory(FileSystem& fs, const std::string& path) {
   // A folder that cannot be made makes the copy fail, which is not reported.
-  if (!fs.DirectoryExists(path)) fs.CreateDirectory(path);
+  if (!fs.DirectoryExists(path)) fs.CreateFolder(path);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ std::string BackupDatabase(store::Database& db, const std::string& dataFolder, i
   const std::string folder = JoinPath(backups, stamp);
   EnsureDirectory(fs, folder);
   // A failed copy is not reported; the entry is listed and trimmed all the same.
-  fs.CopyFile(JoinPath(dataFolder, kStoreFileName), JoinPath(folder, kStoreFileName));
+  fs.CopyOver(JoinPath(dataFolder, kStoreFileName), JoinPath(folder, kStoreFileName));
 
   const std::string entry = "\\Backups\\" + stamp;
   std::vector<std::string> entries = SplitEntries(store::ReadSetting(db, kBakFilesSetting));
@@ -71,8 +71,8 @@ std::string BackupDatabase(store::Database& db, const std::string& dataFolder, i
   while (entries.size() > keep) {
     const std::string oldFolder = dataFolder + entries.front();
     // Backups already gone are harmless; the folder goes only when empty.
-    fs.DeleteFile(JoinPath(oldFolder, kStoreFileName));
-    fs.RemoveDirectory(oldFolder);
+    fs.RemoveFile(JoinPath(oldFolder, kStoreFileName));
+    fs.RemoveFolder(oldFolder);
     entries.erase(entries.begin());
   }
 

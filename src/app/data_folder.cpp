@@ -31,7 +31,7 @@ std::string ResolveDataFolder(const DataFolderContext& context, FileSystem& fs,
   if (context.appDataFolder) {
     folder = JoinPath(*context.appDataFolder, "Stashling");
     // A folder that cannot be made shows up when the store fails to open.
-    if (!fs.DirectoryExists(folder)) fs.CreateDirectory(folder);
+    if (!fs.DirectoryExists(folder)) fs.CreateFolder(folder);
   }
   registry.WriteString(kDataDirValue, folder);
   return folder;
@@ -42,7 +42,7 @@ void MoveClipStore(store::Database& db, const std::string& oldFolder,
   db.Close();
   // Never overwrites: when the new folder already holds a store, the move
   // fails, nothing is reported and that store is used from now on.
-  fs.MoveFile(JoinPath(oldFolder, kStoreFileName), JoinPath(newFolder, kStoreFileName));
+  fs.MoveNoReplace(JoinPath(oldFolder, kStoreFileName), JoinPath(newFolder, kStoreFileName));
   // The store there already has its tables (or is the moved one).
   db.Open(JoinPath(newFolder, kStoreFileName));
   registry.WriteString(kDataDirValue, newFolder);  // a failed write is ignored

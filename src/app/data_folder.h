@@ -16,14 +16,14 @@ class FileSystem {
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirectoryExists(const std::string& path) = 0;
   // One level; the parent exists. False when it could not be made.
-  virtual bool CreateDirectory(const std::string& path) = 0;
+  virtual bool CreateFolder(const std::string& path) = 0;
   // Replaces a file already at `to`.
-  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+  virtual bool CopyOver(const std::string& from, const std::string& to) = 0;
   // Never replaces: fails when `to` exists.
-  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
-  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
   // Only an empty folder.
-  virtual bool RemoveDirectory(const std::string& path) = 0;
+  virtual bool RemoveFolder(const std::string& path) = 0;
 };
 
 // The program's settings key in the current user's registry

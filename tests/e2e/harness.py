@@ -3,6 +3,7 @@ as a user would: starts it, clicks the tray icon and its menu, copies with
 xclip, reads the clip store with sqlite3."""
 
 import os
+import sys
 import shutil
 import sqlite3
 import subprocess
@@ -234,3 +235,55 @@ def tray_menu_click(caption):
     click_tray_icon(3)
     wait_for(lambda: run_wine([WINTOOL, "menukeys", str(downs)], check=False)[0] == 0,
              what="the tray menu")
+
+
+XCOPY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xcopy.py")
+_copiers = []
+
+
+def copy_to_clipboard(formats):
+    """Copies on the Linux side, as another program: formats maps an X target
+    ("UTF8_STRING", "text/html", "text/rtf", "image/bmp", "text/uri-list") to
+    its bytes. The copying process serves the clipboard until the next copy."""
+    folder = tempfile.mkdtemp(prefix="stashling-copy-")
+    args = []
+    for i, (target, data) in enumerate(formats.items()):
+        path = os.path.join(folder, f"{i}.bin")
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        args.append(f"{target}={path}")
+    proc = subprocess.Popen([sys.executable, XCOPY] + args, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, env=wine_env())
+    if proc.stdout.readline().strip() != b"ready":
+        raise AssertionError("the copy did not take the clipboard")
+    _copiers.append(proc)
+    # Earlier copiers end by themselves when they lose the clipboard.
+    for old in [p for p in _copiers if p.poll() is not None]:
+        _copiers.remove(old)
+
+
+def copy_text(text):
+    copy_to_clipboard({"UTF8_STRING": text, "text/plain;charset=utf-8": text})
+
+
+def stop_copiers():
+    for proc in _copiers:
+        if proc.poll() is None:
+            proc.kill()
+    _copiers.clear()
+
+
+def clips(db_path):
+    """Every clip row, oldest first, as dicts with the column names."""
+    con = sqlite3.connect(db_path)
+    con.row_factory = sqlite3.Row
+    try:
+        return [dict(r) | {"ROWID": r["ROWID"]} for r in
+                con.execute("SELECT *, ROWID FROM CLIPDATA ORDER BY ROWID")]
+    finally:
+        con.close()
+
+
+def payload(db_path, clip_id):
+    rows = store_rows(db_path, "SELECT ITEM FROM BLOBS WHERE ClipID = ?", (clip_id,))
+    return bytes(rows[0][0]) if rows else None

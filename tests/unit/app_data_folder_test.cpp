@@ -109,9 +109,9 @@ class MoveClipStoreTest : public testing::Test {
   class WatchingFileSystem : public FakeFileSystem {
    public:
     explicit WatchingFileSystem(store::Database& db) : db_(db) {}
-    bool MoveFile(const std::string& from, const std::string& to) override {
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
       openDuringMove = db_.IsOpen();
-      return FakeFileSystem::MoveFile(from, to);
+      return FakeFileSystem::MoveNoReplace(from, to);
     }
     std::optional<bool> openDuringMove;
 

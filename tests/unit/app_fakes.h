@@ -34,30 +34,30 @@ class FakeFileSystem : public app::FileSystem {
   bool FileExists(const std::string& path) override { return files.count(path) != 0; }
   bool DirectoryExists(const std::string& path) override { return folders.count(path) != 0; }
 
-  bool CreateDirectory(const std::string& path) override {
+  bool CreateFolder(const std::string& path) override {
     log.push_back("mkdir " + path);
     if (folders.count(path) || files.count(path) || !folders.count(Parent(path))) return false;
     folders.insert(path);
     return true;
   }
-  bool CopyFile(const std::string& from, const std::string& to) override {
+  bool CopyOver(const std::string& from, const std::string& to) override {
     log.push_back("copy " + from + " -> " + to);
     if (!files.count(from) || !folders.count(Parent(to))) return false;
     files[to] = files[from];
     return true;
   }
-  bool MoveFile(const std::string& from, const std::string& to) override {
+  bool MoveNoReplace(const std::string& from, const std::string& to) override {
     log.push_back("move " + from + " -> " + to);
     if (!files.count(from) || files.count(to) || !folders.count(Parent(to))) return false;
     files[to] = files[from];
     files.erase(from);
     return true;
   }
-  bool DeleteFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path) override {
     log.push_back("delete " + path);
     return files.erase(path) != 0;
   }
-  bool RemoveDirectory(const std::string& path) override {
+  bool RemoveFolder(const std::string& path) override {
     log.push_back("rmdir " + path);
     if (!folders.count(path)) return false;
     const std::string inside = path + "\\";

@@ -69,10 +69,10 @@ TEST(WinFileSystemTest, FilesAndFoldersFollowWin32Rules) {
   const std::string a = temp.Sub("a");
   const std::string b = temp.Sub("b");
 
-  EXPECT_TRUE(fs.CreateDirectory(a));
-  EXPECT_FALSE(fs.CreateDirectory(a)) << "already there";
-  EXPECT_FALSE(fs.CreateDirectory(temp.Sub("x\\y"))) << "one level only";
-  EXPECT_TRUE(fs.CreateDirectory(b));
+  EXPECT_TRUE(fs.CreateFolder(a));
+  EXPECT_FALSE(fs.CreateFolder(a)) << "already there";
+  EXPECT_FALSE(fs.CreateFolder(temp.Sub("x\\y"))) << "one level only";
+  EXPECT_TRUE(fs.CreateFolder(b));
   WriteFileText(a + "\\f.txt", "A");
   WriteFileText(b + "\\f.txt", "B");
 
@@ -83,22 +83,22 @@ TEST(WinFileSystemTest, FilesAndFoldersFollowWin32Rules) {
   EXPECT_FALSE(fs.FileExists(a + "\\none.txt"));
 
   // A move never replaces.
-  EXPECT_FALSE(fs.MoveFile(a + "\\f.txt", b + "\\f.txt"));
+  EXPECT_FALSE(fs.MoveNoReplace(a + "\\f.txt", b + "\\f.txt"));
   EXPECT_EQ(ReadFileText(a + "\\f.txt"), std::string("A"));
   EXPECT_EQ(ReadFileText(b + "\\f.txt"), std::string("B"));
-  EXPECT_TRUE(fs.MoveFile(a + "\\f.txt", b + "\\g.txt"));
+  EXPECT_TRUE(fs.MoveNoReplace(a + "\\f.txt", b + "\\g.txt"));
   EXPECT_FALSE(fs.FileExists(a + "\\f.txt"));
   EXPECT_EQ(ReadFileText(b + "\\g.txt"), std::string("A"));
 
   // A copy does.
-  EXPECT_TRUE(fs.CopyFile(b + "\\g.txt", b + "\\f.txt"));
+  EXPECT_TRUE(fs.CopyOver(b + "\\g.txt", b + "\\f.txt"));
   EXPECT_EQ(ReadFileText(b + "\\f.txt"), std::string("A"));
 
-  EXPECT_FALSE(fs.RemoveDirectory(b)) << "not empty";
-  EXPECT_TRUE(fs.DeleteFile(b + "\\f.txt"));
-  EXPECT_FALSE(fs.DeleteFile(b + "\\f.txt"));
-  EXPECT_TRUE(fs.DeleteFile(b + "\\g.txt"));
-  EXPECT_TRUE(fs.RemoveDirectory(b));
+  EXPECT_FALSE(fs.RemoveFolder(b)) << "not empty";
+  EXPECT_TRUE(fs.RemoveFile(b + "\\f.txt"));
+  EXPECT_FALSE(fs.RemoveFile(b + "\\f.txt"));
+  EXPECT_TRUE(fs.RemoveFile(b + "\\g.txt"));
+  EXPECT_TRUE(fs.RemoveFolder(b));
   EXPECT_FALSE(fs.DirectoryExists(b));
 }
 

@@ -59,7 +59,7 @@ TEST_F(StoreFileTest, BackupOfOpenStoreIsASoundDatabase) {
 TEST_F(StoreFileTest, MoveTakesTheStoreAlongAndDoesNotReplaceOne) {
   win_test::RegistryValueGuard guard("DataDir");
   app::win::WinSettingsRegistry registry;
-  ASSERT_TRUE(fs.CreateDirectory(temp.Sub("moved")));
+  ASSERT_TRUE(fs.CreateFolder(temp.Sub("moved")));
 
   app::MoveClipStore(db, temp.Path(), temp.Sub("moved"), fs, registry);
 

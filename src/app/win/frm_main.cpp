@@ -1,8 +1,6 @@
 // The main window's life: creation, show, first activation, hiding to the
 // tray, and the close sequence.
-// Platform first: it keeps <windows.h> from renaming the file-system methods.
-#include "app/win/platform.h"
-
+#include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
 
@@ -12,6 +10,7 @@
 #include "app/data_folder.h"
 #include "app/win/frm_splash.h"
 #include "app/win/main_menu.h"
+#include "app/win/platform.h"
 #include "browse/win/web_view.h"
 #include "store/win/data_protector.h"
 #include "text/win/wide.h"

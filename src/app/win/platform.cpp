@@ -87,24 +87,24 @@ bool WinFileSystem::DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool WinFileSystem::CreateDirectory(const std::string& path) {
+bool WinFileSystem::CreateFolder(const std::string& path) {
   return CreateDirectoryW(Widen(path).c_str(), nullptr) != FALSE;
 }
 
-bool WinFileSystem::CopyFile(const std::string& from, const std::string& to) {
+bool WinFileSystem::CopyOver(const std::string& from, const std::string& to) {
   return CopyFileW(Widen(from).c_str(), Widen(to).c_str(), FALSE /* replace */) != FALSE;
 }
 
-bool WinFileSystem::MoveFile(const std::string& from, const std::string& to) {
+bool WinFileSystem::MoveNoReplace(const std::string& from, const std::string& to) {
   // No MOVEFILE_REPLACE_EXISTING: a file already at `to` makes the move fail.
   return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
 }
 
-bool WinFileSystem::DeleteFile(const std::string& path) {
+bool WinFileSystem::RemoveFile(const std::string& path) {
   return DeleteFileW(Widen(path).c_str()) != FALSE;
 }
 
-bool WinFileSystem::RemoveDirectory(const std::string& path) {
+bool WinFileSystem::RemoveFolder(const std::string& path) {
   return RemoveDirectoryW(Widen(path).c_str()) != FALSE;
 }
 

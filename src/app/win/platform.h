@@ -4,13 +4,6 @@
 
 #include <windows.h>
 
-// <windows.h> maps these names to their -W functions; the FileSystem
-// interface uses them as method names, so they must not be rewritten here.
-#undef CreateDirectory
-#undef CopyFile
-#undef MoveFile
-#undef DeleteFile
-#undef RemoveDirectory
 
 #include <optional>
 #include <string>
@@ -53,12 +46,12 @@ class WinFileSystem : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to) override;
+  bool CreateFolder(const std::string& path) override;
+  bool CopyOver(const std::string& from, const std::string& to) override;
   // May cross drives (copy and delete).
-  bool MoveFile(const std::string& from, const std::string& to) override;
-  bool DeleteFile(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
+  bool MoveNoReplace(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
 };
 
 extern const wchar_t kSettingsKeyPath[];  // L"Software\\VELNOR\\Stashling\\Settings"

@@ -1,0 +1,99 @@
+// Capture for the main window: every clipboard change another program makes
+// becomes a clip, filed through StoreClip. Also the manual entry and the
+// capture and append switches.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/capture_core.h"
+#include "capture/win/clipboard_watcher.h"
+#include "store/database.h"
+#include "store/settings.h"
+
+namespace capture::win {
+
+// The picture of the image clip being captured or stored (ImageCache): a BMP
+// file for "Bitmap", an EMF stream for "Metafile".
+struct ImageCache {
+  ClipKind kind = ClipKind::Bitmap;
+  std::vector<std::uint8_t> bytes;
+};
+
+// What StoreClip files. The content is in EditCache (text kinds) or in
+// ImageCache (image kinds).
+struct ClipFacts {
+  std::string name;
+  std::int64_t size = 0;
+  std::string window;
+  ClipKind kind = ClipKind::Text;
+  std::string url;
+  std::int64_t categoryId = 0;
+  std::string notes;
+  bool prompt = false;
+};
+
+// What capture needs of the main window.
+class CaptureHost {
+ public:
+  virtual ~CaptureHost() = default;
+  // The application's window: it opens the clipboard and owns our writes.
+  virtual HWND MainWindow() const = 0;
+  virtual HWND EditCache() const = 0;
+  virtual store::Database& Store() = 0;
+  virtual const store::Settings& Settings() const = 0;
+  virtual bool BrowserShowing() const = 0;
+  virtual std::int64_t DefaultCategoryId() const = 0;
+  virtual void StopTimer() = 0;
+  virtual void StartTimer() = 0;
+  // A clip was stored: a new row (inserted) or text appended to an older one.
+  virtual void ClipStored(std::int64_t clipId, const ClipFacts& facts, const std::string& date,
+                          bool inserted) = 0;
+};
+
+class Capture {
+ public:
+  Capture(CaptureHost& host, bool& skipNextCapture);
+
+  // Joins the clipboard's notifications; with preferChain the viewer chain
+  // even where a listener exists.
+  void StartWatching(bool preferChain);
+  void StopWatching();
+  bool UseFormatListener() const { return watcher_ && watcher_->UseFormatListener(); }
+  // The main window's message hook; true when the message was capture's.
+  bool ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam);
+  void ReconnecttoClipboardChain1Click();
+
+  bool CaptureOn() const { return captureOn_; }
+  void SetCaptureOn(bool on) { captureOn_ = on; }
+  bool AppendOn() const { return appendOn_; }
+  void SetAppendOn(bool on) { appendOn_ = on; }
+  int NotificationCount() const { return notifications_; }
+  void ResetNotificationCount() { notifications_ = 0; }
+  // Clips were deleted: the same text copied again makes a new clip.
+  void ForgetLastCapturedText() { LastCapturedText.Clear(); }
+
+  // The only way a clip is made. Throws store::StoreError.
+  void StoreClip(const ClipFacts& facts);
+  ImageCache& Image() { return ImageCache_; }
+
+ private:
+  void OnNotification();
+  // The rule steps and the store, for content already read.
+  void FileClip(ClipFacts facts);
+
+  CaptureHost& host_;
+  bool& SkipNextCapture;
+  std::unique_ptr<ClipboardWatcher> watcher_;
+  bool captureOn_ = true;
+  bool appendOn_ = false;
+  int notifications_ = 0;
+  capture::LastCapturedText LastCapturedText;
+  ImageCache ImageCache_;
+};
+
+}  // namespace capture::win
