@@ -12,15 +12,23 @@
 namespace ui {
 
 struct DialogRequest {
-  std::string kind;     // "message"
+  std::string kind;     // "message", "input"
   std::string caption;
-  std::string text;
+  std::string text;     // the message; for "input" the label of the edit box
   UINT flags = 0;
+  // "input": the text the edit box starts with, and where the responder
+  // puts the text it enters before it answers IDOK.
+  std::string input;
+  std::string* answer = nullptr;
 };
 
 // Returns the answer (IDOK, IDYES …), or nullopt to let the real dialog show.
 using DialogResponder = std::function<std::optional<int>(const DialogRequest&)>;
 void SetDialogResponder(DialogResponder responder);
+
+// The responder's answer to any request; nullopt when there is no responder
+// or it lets the real dialog show.
+std::optional<int> AskResponder(const DialogRequest& request);
 
 // MessageBoxW with UTF-8 texts; returns the button pressed.
 int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT flags);

@@ -52,7 +52,10 @@ def run_wine(args, timeout=60, check=True):
 
 def windows():
     """Top-level windows as dicts: hwnd, pid, visible, rect, cls, title."""
-    out = run_wine([WINTOOL, "windows"])[1]
+    # A start can fail while the Wine server restarts; callers wait and ask again.
+    code, out = run_wine([WINTOOL, "windows"], check=False)
+    if code != 0:
+        return []
     result = []
     for line in out.splitlines():
         parts = line.split("\t")

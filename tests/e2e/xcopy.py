@@ -68,7 +68,7 @@ def main(args):
     atom = lambda name: x11.XInternAtom(display, name.encode(), 0)
     offers = {}
     for arg in args:
-        target, path = arg.split("=", 1)
+        target, path = arg.rsplit("=", 1)
         with open(path, "rb") as f:
             offers[atom(target)] = f.read()
     clipboard, targets_atom = atom("CLIPBOARD"), atom("TARGETS")

@@ -11,7 +11,13 @@
 #include "app/win/frm_splash.h"
 #include "app/win/main_menu.h"
 #include "app/win/platform.h"
+#include "browse/clip_list.h"
+#include "browse/win/clip_list_commands.h"
+#include "browse/win/clip_list_view.h"
 #include "browse/win/web_view.h"
+#include "categories/category_store.h"
+#include "categories/win/category_commands.h"
+#include "categories/win/category_tree_view.h"
 #include "store/win/data_protector.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
@@ -24,6 +30,7 @@ constexpr UINT kTrayMessage = WM_APP + 1;
 // Posted after the first show, in case the system never activates the window
 // (a program started in the background may not get the foreground).
 constexpr UINT kFirstActivateMessage = WM_APP + 2;
+constexpr UINT_PTR kTimer1 = 1;
 
 }  // namespace
 
@@ -47,11 +54,37 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   TrayIcon1 = std::make_unique<ui::TrayIcon>(Handle(), kTrayMessage, smallIcon_.Get(), "Stashling");
   taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
   CreateControls();
+  WireParts();
   UpdateCommandStates();
   FormCreate();
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::WireParts() {
+  capture_ = std::make_unique<capture::win::Capture>(*this, SkipNextCapture);
+  categoryStore_ = std::make_unique<categories::CategoryStore>(db_);
+  treeView_ = std::make_unique<categories::win::CategoryTreeView>();
+  treeView_->Attach(etCategories);
+  listView_ = std::make_unique<browse::ClipListView>(lstDetails);
+  listCommands_ = std::make_unique<browse::win::ClipListCommands>(*this, *listView_, *categoryStore_,
+                                                                 *treeView_, *capture_);
+  categoryCommands_ = std::make_unique<categories::win::CategoryCommands>(
+      *this, *categoryStore_, *treeView_, *listCommands_, *capture_);
+
+  treeView_->onSelectionChanged = [this](std::optional<std::int64_t> id) {
+    categoryCommands_->etCategoriesItemSelectedChange(id);
+  };
+  treeView_->onRenameRequest = [this](std::int64_t) { categoryCommands_->mnuRenameClick(); };
+  treeView_->onCategoryDrop = [this](std::int64_t dragged, std::int64_t target) {
+    categoryCommands_->etCategoriesDragDrop(dragged, target);
+  };
+  treeView_->onDragStateChanged = [this](bool dragging) {
+    categoryCommands_->DragInProgress = dragging;
+  };
+  listView_->onSelectionChange = [this] { listCommands_->lstDetailsChange(); };
+  listView_->onColumnClick = [this](int column) { listCommands_->lstDetailsColumnClick(column); };
+}
 
 void TfrmMain::SetSplashProgress(int percent) {
   if (context_.splash) context_.splash->SetProgress(percent);
@@ -94,12 +127,24 @@ void TfrmMain::FormCreate() {
       RePosition();
     }
     SetSplashProgress(10);
+    // 11. The category tree and the first clip list.
+    categoryCommands_->LoadCategoryTree();
+    treeLoaded_ = true;
+    // 12, 13. Clipboard watching.
+    capture_->StartWatching(/*preferChain=*/false);
+    ShowReconnectItem(!capture_->UseFormatListener());
+    StartTimer();
     // 15.
     StartupPending = true;
     WindowBusy = false;
     DragInProgress = false;
     SetSplashProgress(90);
     SetSplashProgress(100);
+    // 23, 24, 25.
+    capture_->ResetNotificationCount();
+    EnableCommand(cmdEmptyTrash,
+                  browse::CountClipsInCategory(db_, categoryStore_->TrashId()) > 0);
+    if (settings_.expandOnStart == "True") treeView_->ExpandAll();
   } catch (...) {
     ui::HandleCurrentException(Handle());
     // The remaining steps do not run, but the window must still open where
@@ -120,6 +165,7 @@ void TfrmMain::LoadSettings() {
   ApplyFonts();
 
   const bool captureOn = settings_.captureOff != "1";
+  capture_->SetCaptureOn(captureOn);
   ui::CheckMenuCommand(mainMenu_, cmdCaptureOn, captureOn);
   ui::CheckMenuCommand(pop1.Get(), cmdTrayCaptureOn, captureOn);
   const bool directPaste = settings_.directPaste == "1";
@@ -173,13 +219,13 @@ void TfrmMain::RePosition() {
 
 void TfrmMain::Start() {
   ShowWindow(Handle(), SW_SHOW);
-  SetForegroundWindow(Handle());
+  // Starting hidden, the first activation has hidden the window already.
+  if (IsWindowVisible(Handle())) SetForegroundWindow(Handle());
   PostMessageW(Handle(), kFirstActivateMessage, 0, 0);
 }
 
 void TfrmMain::FormShow() {
-  // The default category and its first clip are focused here once the
-  // category tree exists.
+  if (treeLoaded_) categoryCommands_->FocusDefaultCategory();
 }
 
 void TfrmMain::FormActivate() {
@@ -191,12 +237,17 @@ void TfrmMain::FormActivate() {
   }
   TrayIcon1->Show();
   StartupPending = false;
+  listCommands_->lstDetailsClick();
 }
 
 void TfrmMain::FormResize() { RePosition(); }
 
 void TfrmMain::mnuHideClick() {
   if (TrayHidden) return;
+  HideToTray();
+}
+
+void TfrmMain::HideToTray() {
   ShowWindow(Handle(), SW_HIDE);
   TrayHidden = true;
 }
@@ -208,8 +259,7 @@ void TfrmMain::ShowStashling1Click() {
     ShowWindow(Handle(), SW_SHOW);
     TrayHidden = false;
   } else {
-    ShowWindow(Handle(), SW_HIDE);
-    TrayHidden = true;
+    HideToTray();
   }
 }
 
@@ -294,10 +344,16 @@ void TfrmMain::Close() {
 
 void TfrmMain::FormCloseQuery() {
   terminating_ = true;  // the message hook does nothing from here on
+  capture_->StopWatching();
+  StopTimer();
   WindowBusy = true;
+  categoryCommands_->WindowBusy = true;
+  listCommands_->WindowBusy = true;
   // The store is written only when it was opened and its tables exist: a
   // file that is not a database must stay as it was.
   if (!storeReady_) return;
+  // A tree that never loaded must not replace the stored one.
+  if (treeLoaded_) categoryCommands_->SaveTreeBlob();
   SaveLayout();
   DeleteFileW(Widen(JoinPath(context_.exeFolder, "bak.tmp")).c_str());
   if (settings_.backup == "1") {
@@ -329,13 +385,98 @@ void TfrmMain::OnCommand(int id) {
     case cmdBackupDatabase:
       BackupDatabase1Click();
       break;
+    case cmdCaptureOn:
+    case cmdTrayCaptureOn:
+      mnuCapOnClick();
+      break;
+    case cmdAppendClips:
+      capture_->SetAppendOn(!capture_->AppendOn());
+      CheckCommand(cmdAppendClips, capture_->AppendOn());
+      break;
+    case cmdReconnectChain:
+      capture_->ReconnecttoClipboardChain1Click();
+      break;
+    case cmdSave:
+      categoryCommands_->Save1Click();
+      break;
+    case cmdRefresh:
+      categoryCommands_->Refresh1Click();
+      break;
+    case cmdHotKeyItemsOnly:
+      listCommands_->mnuHKsClick();
+      break;
+    case cmdSetAsDefault:
+      categoryCommands_->mnuDefaultClick();
+      break;
+    case cmdNewCategory:
+      categoryCommands_->mnuCategoryClick();
+      break;
+    case cmdRenameCategory:
+      categoryCommands_->mnuRenameClick();
+      break;
+    case cmdDeleteCategory:
+      categoryCommands_->mnuDeleteClick();
+      break;
+    case cmdDelete:
+      listCommands_->popDetDelClick();
+      break;
+    case cmdSelectAll:
+      listCommands_->SelectAll1Click();
+      break;
     default:
       break;
   }
 }
 
+void TfrmMain::mnuCapOnClick() {
+  const bool on = !capture_->CaptureOn();
+  capture_->SetCaptureOn(on);
+  CheckCommand(cmdCaptureOn, on);
+  CheckCommand(cmdTrayCaptureOn, on);
+  store::WriteSetting(db_, "CaptureOff", on ? "0" : "1");
+}
+
+std::int64_t TfrmMain::DefaultCategoryId() const { return categoryStore_->DefaultId(); }
+
+void TfrmMain::StartTimer() { SetTimer(Handle(), kTimer1, 500, nullptr); }
+
+void TfrmMain::StopTimer() { KillTimer(Handle(), kTimer1); }
+
+void TfrmMain::ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
+                          const std::string& date, bool inserted) {
+  browse::StoredClip clip{clipId, facts.name, std::to_string(facts.size), date, facts.window,
+                          std::string(capture::TypeName(facts.kind)), facts.url, ""};
+  listCommands_->ClipStored(facts.categoryId, clip, inserted);
+}
+
 bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (capture_ && capture_->ClipboardHook(msg, wParam, lParam)) {
+    result = 0;
+    return true;
+  }
   switch (msg) {
+    case browse::win::kListClickMessage:
+      listCommands_->lstDetailsClick();
+      result = 0;
+      return true;
+    case WM_TIMER:
+      result = 0;
+      return true;
+    case WM_INITMENUPOPUP:
+      if (reinterpret_cast<HMENU>(wParam) == GetSubMenu(mainMenu_, 3))
+        categoryCommands_->Categories1Click();
+      return false;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      if (listCommands_ && listCommands_->Dragging()) {
+        POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(Handle(), &pt);
+        if (msg == WM_MOUSEMOVE) listCommands_->DragMove(pt);
+        else listCommands_->lstDetailsEndDrag(pt);
+        result = 0;
+        return true;
+      }
+      return false;
     case WM_COMMAND:
       if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) {
         const int id = LOWORD(wParam);
@@ -366,6 +507,8 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return false;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom == lstDetails && listCommands_)
+        return listCommands_->HandleNotify(header, result);
       if (header->hwndFrom == ToolBar1 || header->code == TTN_GETDISPINFOW) {
         if (header->code == TBN_HOTITEMCHANGE) {
           auto* hot = reinterpret_cast<NMTBHOTITEM*>(lParam);

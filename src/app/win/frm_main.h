@@ -8,11 +8,18 @@
 #include <string>
 
 #include "app/layout.h"
+#include "app/win/main_services.h"
+#include "capture/win/capture.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "ui/splitter.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
+
+namespace browse { class ClipListView; }
+namespace browse::win { class ClipListCommands; }
+namespace categories { class CategoryStore; }
+namespace categories::win { class CategoryCommands; class CategoryTreeView; }
 
 namespace app {
 
@@ -25,7 +32,7 @@ struct StartupContext {
   TfrmSplash* splash = nullptr;  // null when the splash is off
 };
 
-class TfrmMain : public ui::Window {
+class TfrmMain : public ui::Window, public MainServices, public capture::win::CaptureHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -39,10 +46,25 @@ class TfrmMain : public ui::Window {
   bool AppMessage(MSG& msg);
   HACCEL Accelerators() const { return accelerators_.Get(); }
 
-  // For tests and the status bar.
-  const std::string& DataFolder() const { return dataFolder_; }
-  store::Database& Store() { return db_; }
-  const store::Settings& CurrentSettings() const { return settings_; }
+  // MainServices and CaptureHost.
+  HWND MainWindow() const override { return Handle(); }
+  store::Database& Store() override { return db_; }
+  const store::Settings& Settings() const override { return settings_; }
+  const std::string& DataFolder() const override { return dataFolder_; }
+  HWND EditCache() const override { return EditCache_; }
+  void SetStatusText(int panel, const std::string& text) override;
+  std::string StatusText(int panel) const override;
+  void EnableCommand(int id, bool enabled) override;
+  void CheckCommand(int id, bool checked) override;
+  bool CommandChecked(int id) const override;
+  void RunCommand(int id) override { OnCommand(id); }
+  void FreezePainting(bool frozen) override;
+  bool BrowserShowing() const override { return false; }
+  std::int64_t DefaultCategoryId() const override;
+  void StopTimer() override;
+  void StartTimer() override;
+  void ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
+                  const std::string& date, bool inserted) override;
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -67,15 +89,19 @@ class TfrmMain : public ui::Window {
   // Commands
   void OnCommand(int id);
   void mnuHideClick();
+  void HideToTray();
   void mnuExitClick();
   void ShowStashling1Click();
   void systrayDefaultFunction();
   void TrayIcon1MouseDown();
   void BackupDatabase1Click();
+  void mnuCapOnClick();
+  void ShowReconnectItem(bool visible);
   void OnTrayMessage(LPARAM mouseMessage);
   void ShowHint(const std::string& hint);
 
   // Controls
+  void WireParts();
   static constexpr int kSplitterSize = 4;
   std::string ToolbarHint(int id) const;
   void CreateControls();
@@ -83,7 +109,6 @@ class TfrmMain : public ui::Window {
   void LayoutControls();
   void ApplyFonts();
   void UpdateCommandStates();
-  void SetStatusText(int panel, const std::string& text);
 
   StartupContext context_;
   store::Database db_;
@@ -122,10 +147,20 @@ class TfrmMain : public ui::Window {
   HWND tc1 = nullptr;
   HWND EditView = nullptr;
   HWND memoComments = nullptr;
-  HWND EditCache = nullptr;
+  HWND EditCache_ = nullptr;
   std::unique_ptr<ui::Splitter> Splitter1;
   std::unique_ptr<ui::Splitter> HSplit;
-  ui::UniqueFont commentsFont_, listFont_, treeFont_;
+  ui::UniqueFont commentsFont_, listFont_;
+
+  // The parts of the program the window wires together.
+  std::unique_ptr<capture::win::Capture> capture_;
+  std::unique_ptr<categories::CategoryStore> categoryStore_;
+  std::unique_ptr<categories::win::CategoryTreeView> treeView_;
+  std::unique_ptr<browse::ClipListView> listView_;
+  std::unique_ptr<browse::win::ClipListCommands> listCommands_;
+  std::unique_ptr<categories::win::CategoryCommands> categoryCommands_;
+  bool treeLoaded_ = false;
+  bool reconnectShown_ = true;
 };
 
 }  // namespace app

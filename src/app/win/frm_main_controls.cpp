@@ -8,6 +8,8 @@
 
 #include "app/win/frm_main.h"
 #include "app/win/main_menu.h"
+#include "browse/win/clip_list_view.h"
+#include "categories/win/category_tree_view.h"
 #include "text/win/wide.h"
 #include "ui/menu.h"
 
@@ -75,7 +77,8 @@ void TfrmMain::CreateControls() {
   });
 
   lstDetails = ui::CreateChild(WC_LISTVIEWW, L"",
-                               WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
+                               WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+                                   LVS_OWNERDATA,
                                WS_EX_CLIENTEDGE, self, idList);
   ListView_SetExtendedListViewStyle(lstDetails, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
   const std::array<int, 8> widths{200, 50, 75, 100, 50, 200, 50, 0};
@@ -113,7 +116,7 @@ void TfrmMain::CreateControls() {
                                  WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                                  WS_EX_CLIENTEDGE, self, idComments);
   // Capture, storage and paste-back move rich text through this hidden control.
-  EditCache = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
+  EditCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
 
   // The designed pane sizes, until the layout settings say otherwise.
   listHeight_ = 190 - kSplitterSize;
@@ -190,25 +193,69 @@ void TfrmMain::LayoutControls() {
 void TfrmMain::ApplyFonts() {
   commentsFont_ = MakeFont(settings_.commentFont, settings_.commentSize);
   listFont_ = MakeFont(settings_.clipListFont, settings_.sizeClipListFont);
-  treeFont_ = MakeFont(settings_.catFont, settings_.sizeCatFont);
   SendMessageW(memoComments, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont_.Get()), TRUE);
-  SendMessageW(lstDetails, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.Get()), TRUE);
-  SendMessageW(etCategories, WM_SETFONT, reinterpret_cast<WPARAM>(treeFont_.Get()), TRUE);
+  if (listView_) {
+    listView_->SetFont(listFont_.Get());
+    listView_->SetLinkColor(static_cast<COLORREF>(settings_.urlColor));
+    listView_->SetLinksEnabled(settings_.disableURLs != "1");
+  }
+  if (treeView_) {
+    treeView_->SetFont(settings_.catFont, settings_.sizeCatFont);
+    treeView_->SetAutoExpand(settings_.autoExpand == "True");
+  }
 }
 
 void TfrmMain::UpdateCommandStates() {
-  const auto& working = WorkingCommands();
-  auto works = [&](int id) { return std::find(working.begin(), working.end(), id) != working.end(); };
-  for (int id = cmdNew; id <= cmdToolbarEmail; ++id) {
-    ui::EnableMenuCommand(mainMenu_, id, works(id));
-    ui::EnableMenuCommand(pop1.Get(), id, works(id));
-    SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(works(id), 0));
+  for (int id = cmdNew; id <= cmdToolbarEmail; ++id) EnableCommand(id, false);
+  // Commands that need no selection are ready from the start; the others
+  // follow the selection in the list and the tree.
+  for (int id : {cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdSave,
+                 cmdRefresh, cmdHotKeyItemsOnly, cmdNewCategory, cmdCaptureOn, cmdTrayCaptureOn,
+                 cmdAppendClips, cmdReconnectChain, cmdSelectAll})
+    EnableCommand(id, true);
+}
+
+void TfrmMain::ShowReconnectItem(bool visible) {
+  if (visible == reconnectShown_) return;
+  HMENU help = GetSubMenu(mainMenu_, 5);
+  const int count = GetMenuItemCount(help);
+  // Only hiding is needed: the item shows only in chain mode, decided once.
+  if (!visible) {
+    RemoveMenu(help, count - 1, MF_BYPOSITION);
+    RemoveMenu(help, count - 2, MF_BYPOSITION);
   }
-  // Shown only while the clipboard is watched through the viewer chain.
-  const int count = GetMenuItemCount(GetSubMenu(mainMenu_, 5));
-  RemoveMenu(GetSubMenu(mainMenu_, 5), count - 1, MF_BYPOSITION);
-  RemoveMenu(GetSubMenu(mainMenu_, 5), count - 2, MF_BYPOSITION);
+  reconnectShown_ = visible;
   DrawMenuBar(Handle());
+}
+
+void TfrmMain::EnableCommand(int id, bool enabled) {
+  // A command that this build does not carry out stays disabled.
+  const auto& working = WorkingCommands();
+  if (enabled && std::find(working.begin(), working.end(), id) == working.end()) return;
+  ui::EnableMenuCommand(mainMenu_, id, enabled);
+  ui::EnableMenuCommand(pop1.Get(), id, enabled);
+  SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(enabled, 0));
+}
+
+void TfrmMain::CheckCommand(int id, bool checked) {
+  ui::CheckMenuCommand(mainMenu_, id, checked);
+  ui::CheckMenuCommand(pop1.Get(), id, checked);
+}
+
+bool TfrmMain::CommandChecked(int id) const {
+  return (GetMenuState(mainMenu_, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+std::string TfrmMain::StatusText(int panel) const {
+  wchar_t text[512] = L"";
+  if (LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, panel, 0)) < 512)
+    SendMessageW(StatusBar1, SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(text));
+  return Narrow(text);
+}
+
+void TfrmMain::FreezePainting(bool frozen) {
+  SendMessageW(Handle(), WM_SETREDRAW, frozen ? FALSE : TRUE, 0);
+  if (!frozen) RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TfrmMain::SetStatusText(int panel, const std::string& text) {

@@ -117,8 +117,10 @@ std::vector<MenuItem> TrayMenuItems() {
 }
 
 const std::vector<int>& WorkingCommands() {
-  static const std::vector<int> commands{cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow,
-                                         cmdTrayExit};
+  static const std::vector<int> commands{
+      cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdSave, cmdRefresh,
+      cmdHotKeyItemsOnly, cmdNewCategory, cmdRenameCategory, cmdDeleteCategory, cmdSetAsDefault,
+      cmdCaptureOn, cmdTrayCaptureOn, cmdAppendClips, cmdReconnectChain, cmdDelete, cmdSelectAll};
   return commands;
 }
 

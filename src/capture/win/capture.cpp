@@ -63,8 +63,11 @@ void Capture::OnNotification() {
   HWND main = host_.MainWindow();
   HWND foreground = GetForegroundWindow();
   const bool browserShowing = host_.BrowserShowing();
-  if (!ShouldCapture({captureOn_, SkipNextCapture, GetClipboardOwner() == main,
-                      foreground == main, browserShowing}))
+  // A hidden window can stay the foreground one (Wine keeps it so), yet
+  // nothing can be copied inside it: only a visible main window counts.
+  const bool mainForeground = foreground == main && IsWindowVisible(main);
+  if (!ShouldCapture({captureOn_, SkipNextCapture, GetClipboardOwner() == main, mainForeground,
+                      browserShowing}))
     return;
 
   ClipFacts facts;

@@ -11,6 +11,7 @@
 //   wintool tvdump <hwnd>           the tree view's items in display order:
 //                                   depth<TAB>text<TAB>x,y (screen centre)<TAB>selected<TAB>expanded
 //   wintool lvdump <hwnd>           the list view's rows: index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
+//   wintool foreground              the foreground window's handle (0 for none)
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
 #include <windows.h>
@@ -200,6 +201,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"menukeys") == 0) return MenuKeys(_wtoi(argv[2]));
   if (argc >= 2 && std::wcscmp(argv[1], L"clipformats") == 0) return ClipFormats();
+  if (argc >= 2 && std::wcscmp(argv[1], L"foreground") == 0) {
+    std::printf("%llu\n", static_cast<unsigned long long>(
+                               reinterpret_cast<UINT_PTR>(GetForegroundWindow())));
+    return 0;
+  }
   if (argc >= 4 && std::wcscmp(argv[1], L"child") == 0) {
     HWND child = GetDlgItem(ParseHwnd(argv[2]), _wtoi(argv[3]));
     if (!child) return 2;
@@ -222,6 +228,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | syscommand <hwnd> <minimize|close>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | syscommand <hwnd> <minimize|close>\n");
   return 1;
 }

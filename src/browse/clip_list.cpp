@@ -1,0 +1,282 @@
+#include "browse/clip_list.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+#include "browse/hotkey_text.h"
+#include "text/utf.h"
+
+namespace browse {
+
+namespace {
+
+// Ids per "ROWID IN (...)" query when sorting by date; keeps each statement
+// short however long the list is.
+constexpr std::size_t kIdsPerDateQuery = 500;
+
+constexpr std::int64_t kUnparsedDate = std::numeric_limits<std::int64_t>::min();
+
+// A size that is not a whole number counts as 0.
+std::int64_t SizeValue(std::string_view sizeText) {
+  const std::string_view s = TrimBlanks(sizeText);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return 0;
+  std::int64_t value = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return 0;
+    if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10) return 0;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The text compared for a text key: ASCII-folded, in UTF-16 code units, so
+// the order is the one Windows strings give.
+std::u16string FoldedKey(std::string_view s) { return text::Utf8ToUtf16(text::UpperAscii(s)); }
+
+std::string_view TextForKey(const ClipRow& row, int key, std::string& captionBuffer) {
+  switch (key) {
+    case 0:
+      captionBuffer.assign(TrimBlanks(row.name));
+      return captionBuffer;
+    case 3: return row.window;
+    case 4: return row.type;
+    case 5: return row.url;
+    default: return row.hotkey;
+  }
+}
+
+// Stored Date of each clip, parsed; one read per clip for the whole sort.
+std::unordered_map<std::int64_t, std::int64_t> ReadDateKeys(store::Database& db,
+                                                            const std::vector<ClipRow>& rows,
+                                                            const text::DateSettings& settings) {
+  std::unordered_map<std::int64_t, std::int64_t> keys;
+  keys.reserve(rows.size());
+  for (std::size_t start = 0; start < rows.size(); start += kIdsPerDateQuery) {
+    const std::size_t end = std::min(rows.size(), start + kIdsPerDateQuery);
+    std::string sql = "SELECT ROWID,DATE FROM CLIPDATA WHERE ROWID IN (";
+    for (std::size_t i = start; i < end; ++i) {
+      if (i != start) sql += ',';
+      sql += std::to_string(rows[i].id);
+    }
+    sql += ')';
+    std::optional<store::Statement> query = db.TryPrepare(sql);
+    if (!query) return keys;  // no dates: every clip sorts as the earliest
+    while (query->Step()) {
+      const auto parsed = text::ParseClipDate(query->ColumnText(1), settings);
+      keys[query->ColumnInt64(0)] = parsed ? text::SecondsSinceEpoch(*parsed) : kUnparsedDate;
+    }
+  }
+  return keys;
+}
+
+template <typename Key>
+std::vector<std::size_t> StableOrder(const std::vector<Key>& keys, bool descending) {
+  std::vector<std::size_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (descending) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[b] < keys[a]; });
+  } else {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  }
+  return order;
+}
+
+std::string ColumnTextOrEmpty(const store::Statement& query, int column) {
+  return column < 0 ? std::string() : query.ColumnText(column);
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  std::size_t first = 0;
+  std::size_t last = s.size();
+  while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
+  return s.substr(first, last - first);
+}
+
+std::string DisplayDate(std::string_view storedDate, const text::DateSettings& settings,
+                        const LocaleDates& locale) {
+  if (const auto parsed = text::ParseClipDate(storedDate, settings)) {
+    if (auto shown = locale.ShortDateTime(*parsed)) return std::move(*shown);
+  }
+  return std::string(storedDate);
+}
+
+ClipRow MakeClipRow(const StoredClip& clip, const text::DateSettings& settings,
+                    const LocaleDates& locale) {
+  ClipRow row;
+  row.id = clip.id;
+  row.name = clip.name;
+  row.size = clip.size;
+  row.date = clip.date;
+  row.displayDate = DisplayDate(clip.date, settings, locale);
+  row.window = clip.window;
+  row.type = clip.type;
+  row.url = clip.url;
+  row.hotkey = HotkeyDisplayText(clip.hotkeyChars);
+  return row;
+}
+
+std::string CellText(const ClipRow& row, int column) {
+  switch (column) {
+    case kColName: return std::string(TrimBlanks(row.name));
+    case kColSize: return row.size;
+    case kColDate: return row.displayDate;
+    case kColWindow: return row.window;
+    case kColType: return row.type;
+    case kColUrl: return row.url;
+    case kColHotkey: return row.hotkey;
+    case kColId: return std::to_string(row.id);
+    default: return std::string();
+  }
+}
+
+RowIcon RowIconFor(std::string_view type, std::string_view url) {
+  if (!TrimBlanks(url).empty()) return RowIcon::Web;
+  const std::string_view kind = TrimBlanks(type);
+  if (kind == "Bitmap") return RowIcon::Image;
+  if (kind == "Drop Files") return RowIcon::FileList;
+  if (kind == "Metafile") return RowIcon::Metafile;
+  return RowIcon::Text;
+}
+
+bool IsLaunchableLink(std::string_view url) { return url.find("://") != std::string_view::npos; }
+
+std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
+                                  bool hotkeyItemsOnly, const LocaleDates& locale) {
+  std::vector<ClipRow> rows;
+  // '' and not "": a double-quoted empty text is an identifier to SQLite.
+  std::string sql = "SELECT *,ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(categoryId);
+  if (hotkeyItemsOnly) sql += " AND HotKeyChars<>''";
+  sql += " ORDER BY ROWID DESC";
+  std::optional<store::Statement> query = db.TryPrepare(sql);
+  if (!query) return rows;  // an unreadable table leaves the list empty, silently
+
+  const int colName = store::ColumnIndexByName(*query, "Name");
+  const int colSize = store::ColumnIndexByName(*query, "Size");
+  const int colDate = store::ColumnIndexByName(*query, "Date");
+  const int colWindow = store::ColumnIndexByName(*query, "Window");
+  const int colType = store::ColumnIndexByName(*query, "Type");
+  const int colUrl = store::ColumnIndexByName(*query, "URL");
+  const int colHotkey = store::ColumnIndexByName(*query, "Hotkeychars");
+  const int colId = store::ColumnIndexByName(*query, "ROWID");
+  if (colId < 0) return rows;
+
+  const text::DateSettings settings = locale.StoredDateSettings();
+  StoredClip clip;
+  while (query->Step()) {
+    clip.id = query->ColumnInt64(colId);
+    clip.name = ColumnTextOrEmpty(*query, colName);
+    clip.size = ColumnTextOrEmpty(*query, colSize);
+    clip.date = ColumnTextOrEmpty(*query, colDate);
+    clip.window = ColumnTextOrEmpty(*query, colWindow);
+    clip.type = ColumnTextOrEmpty(*query, colType);
+    clip.url = ColumnTextOrEmpty(*query, colUrl);
+    clip.hotkeyChars = ColumnTextOrEmpty(*query, colHotkey);
+    rows.push_back(MakeClipRow(clip, settings, locale));
+  }
+  return rows;
+}
+
+std::string ReadCategoryName(store::Database& db, std::int64_t categoryId) {
+  std::optional<store::Statement> query =
+      db.TryPrepare("SELECT CATNAME FROM CATEGORIES WHERE ROWID=" + std::to_string(categoryId));
+  if (!query || !query->Step()) return std::string();
+  return query->ColumnText(0);
+}
+
+std::string StatusText(std::string_view categoryName, std::size_t count) {
+  return std::string(categoryName) + " - " + std::to_string(count) + " items     ";
+}
+
+// ---- Sorting ----------------------------------------------------------
+
+int SortKeyForColumn(int column) { return column >= 0 && column <= 5 ? column : 6; }
+
+void SortState::ColumnClicked(int column) {
+  const int clicked = SortKeyForColumn(column);
+  if (clicked == key) descending = !descending;
+  key = clicked;
+}
+
+std::vector<std::size_t> SortOrder(const std::vector<ClipRow>& rows, const SortState& sort,
+                                   store::Database& db, const text::DateSettings& settings) {
+  switch (sort.key) {
+    case 1: {
+      std::vector<std::int64_t> keys;
+      keys.reserve(rows.size());
+      for (const ClipRow& row : rows) keys.push_back(SizeValue(row.size));
+      return StableOrder(keys, sort.descending);
+    }
+    case 2: {
+      const auto dates = ReadDateKeys(db, rows, settings);
+      std::vector<std::int64_t> keys;
+      keys.reserve(rows.size());
+      for (const ClipRow& row : rows) {
+        const auto found = dates.find(row.id);
+        keys.push_back(found == dates.end() ? kUnparsedDate : found->second);
+      }
+      return StableOrder(keys, sort.descending);
+    }
+    default: {
+      std::vector<std::u16string> keys;
+      keys.reserve(rows.size());
+      std::string caption;
+      for (const ClipRow& row : rows) keys.push_back(FoldedKey(TextForKey(row, sort.key, caption)));
+      return StableOrder(keys, sort.descending);
+    }
+  }
+}
+
+void SortRows(std::vector<ClipRow>& rows, const SortState& sort, store::Database& db,
+              const text::DateSettings& settings) {
+  const std::vector<std::size_t> order = SortOrder(rows, sort, db, settings);
+  std::vector<ClipRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t index : order) sorted.push_back(std::move(rows[index]));
+  rows = std::move(sorted);
+}
+
+// ---- Store changes ----------------------------------------------------
+
+void MoveClipToCategory(store::Database& db, std::int64_t clipId, std::int64_t categoryId) {
+  db.ExecSQL("UPDATE CLIPDATA SET CATID=" + std::to_string(categoryId) +
+             " WHERE ROWID=" + std::to_string(clipId));
+}
+
+void DeleteClipForGood(store::Database& db, std::int64_t clipId) {
+  // The payload first: a BLOBS row left behind would show as the content of
+  // a later clip that gets this id again.
+  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId) + ";");
+  db.ExecSQL("DELETE FROM CLIPDATA WHERE ROWID=" + std::to_string(clipId) + ";");
+}
+
+DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
+                         std::int64_t currentCategoryId, std::int64_t trashCategoryId) {
+  if (currentCategoryId == trashCategoryId) {
+    DeleteClipForGood(db, clipId);
+    return DeleteOutcome::DeletedForGood;
+  }
+  MoveClipToCategory(db, clipId, trashCategoryId);
+  return DeleteOutcome::MovedToTrash;
+}
+
+std::int64_t CountClipsInCategory(store::Database& db, std::int64_t categoryId) {
+  std::optional<store::Statement> query =
+      db.TryPrepare("SELECT COUNT(*) FROM CLIPDATA WHERE CATID=" + std::to_string(categoryId));
+  if (!query || !query->Step()) return 0;
+  return query->ColumnInt64(0);
+}
+
+}  // namespace browse

@@ -1,0 +1,154 @@
+// The clip list's data: its rows as read from the store, the texts of their
+// cells, their icons and order, the status text, and the store changes made
+// from the list (moving clips to a category, deleting them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database.h"
+#include "text/clip_date.h"
+
+namespace browse {
+
+// Columns of lstDetails, in order. The last one holds the clip id and is
+// kept at width 0.
+enum ClipColumn : int {
+  kColName = 0,
+  kColSize,
+  kColDate,
+  kColWindow,
+  kColType,
+  kColUrl,
+  kColHotkey,
+  kColId,
+  kClipColumnCount
+};
+
+enum class RowIcon { Text, Image, FileList, Metafile, Web };
+
+// One row of the list: one clip record.
+struct ClipRow {
+  std::int64_t id = 0;
+  std::string name;         // as stored; the list shows it trimmed
+  std::string size;         // decimal text as stored
+  std::string date;         // the stored Date text
+  std::string displayDate;  // the locale's short form, or the stored text
+  std::string window;
+  std::string type;
+  std::string url;
+  std::string hotkey;  // HotkeyDisplayText of HotkeyChars
+};
+
+// The fields of a clip record the list shows.
+struct StoredClip {
+  std::int64_t id = 0;
+  std::string name;
+  std::string size;
+  std::string date;
+  std::string window;
+  std::string type;
+  std::string url;
+  std::string hotkeyChars;
+};
+
+// The user's locale as the list needs it. The shell implements it with the
+// Windows locale; tests pass a fake.
+class LocaleDates {
+ public:
+  virtual ~LocaleDates() = default;
+  // Time separator and day-half markers, for reading stored dates.
+  virtual text::DateSettings StoredDateSettings() const = 0;
+  // The locale's short date, a blank and its short time; nullopt when the
+  // locale cannot write the moment.
+  virtual std::optional<std::string> ShortDateTime(const text::DateTime& when) const = 0;
+};
+
+// Removes characters up to and including the blank from both ends, as the
+// list does with names, sizes, types and addresses.
+std::string_view TrimBlanks(std::string_view s);
+
+// The stored Date in the locale's short form; the stored text unchanged when
+// it does not parse or the locale cannot write it.
+std::string DisplayDate(std::string_view storedDate, const text::DateSettings& settings,
+                        const LocaleDates& locale);
+
+// A row from a record, as filling the list and storing a new clip make it.
+ClipRow MakeClipRow(const StoredClip& clip, const text::DateSettings& settings,
+                    const LocaleDates& locale);
+
+// The text of a cell; column 0 is the trimmed name, column 7 the clip id.
+std::string CellText(const ClipRow& row, int column);
+
+// Web icon for a non-blank address; otherwise by trimmed type.
+RowIcon RowIconFor(std::string_view type, std::string_view url);
+
+// A link in an address cell opens only when it names a scheme ("://").
+bool IsLaunchableLink(std::string_view url);
+
+// The rows of a category, newest first. With hotkeyItemsOnly, only clips
+// whose HotkeyChars is neither empty nor NULL. A query that cannot be
+// prepared (no store, a damaged table) gives no rows; a failing step throws
+// store::StoreError.
+std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
+                                  bool hotkeyItemsOnly, const LocaleDates& locale);
+
+// CatName of the category; empty for the root (id 0, no row) and for a
+// missing row.
+std::string ReadCategoryName(store::Database& db, std::int64_t categoryId);
+
+// The status bar's right panel: "<category> - N items     ".
+std::string StatusText(std::string_view categoryName, std::size_t count);
+
+// ---- Sorting ----------------------------------------------------------
+
+// The sort key of a clicked column: columns 0..5 are keys 0..5, any other
+// column key 6 (the hotkey text).
+int SortKeyForColumn(int column);
+
+// Process-wide sort choice; key 0 ascending at start, kept across refills.
+struct SortState {
+  int key = 0;
+  bool descending = false;
+
+  // A click on the current key's column flips the direction; another column
+  // keeps it.
+  void ColumnClicked(int column);
+};
+
+// The new order of the rows (indexes into rows) for a sort key. Texts compare
+// after folding ASCII a..z to upper case, UTF-16 code unit by code unit;
+// sizes as integers (a size that is not a number counts as 0); dates by the
+// stored Date read from the store once per clip, a Date that does not parse
+// (or a clip no longer in the store) sorting as the earliest. Rows that
+// compare equal keep their order.
+std::vector<std::size_t> SortOrder(const std::vector<ClipRow>& rows, const SortState& sort,
+                                   store::Database& db, const text::DateSettings& settings);
+
+// Reorders the rows in place by SortOrder.
+void SortRows(std::vector<ClipRow>& rows, const SortState& sort, store::Database& db,
+              const text::DateSettings& settings);
+
+// ---- Store changes ----------------------------------------------------
+
+// Files the clip in another category (also used to move it to Trash).
+void MoveClipToCategory(store::Database& db, std::int64_t clipId, std::int64_t categoryId);
+
+// Removes the clip's payload and then its record for good.
+void DeleteClipForGood(store::Database& db, std::int64_t clipId);
+
+enum class DeleteOutcome { MovedToTrash, DeletedForGood };
+
+// Delete as the list does it: in Trash the clip goes for good, elsewhere it
+// moves to Trash.
+DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
+                         std::int64_t currentCategoryId, std::int64_t trashCategoryId);
+
+// Number of clips filed in the category (whether Empty Trash starts enabled).
+std::int64_t CountClipsInCategory(store::Database& db, std::int64_t categoryId);
+
+}  // namespace browse

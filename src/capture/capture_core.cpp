@@ -1,0 +1,212 @@
+#include "capture/capture_core.h"
+
+#include <array>
+
+#include "store/settings.h"
+#include "text/utf.h"
+
+namespace capture {
+
+namespace {
+
+bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlankByte(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankByte(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The clipboard's text ends at its first NUL; the bytes after it are padding.
+std::string_view UpToNul(std::string_view s) {
+  const std::size_t nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+}  // namespace
+
+std::string_view TypeName(ClipKind kind) {
+  switch (kind) {
+    case ClipKind::Rtf: return "RTF";
+    case ClipKind::Text: return "Text";
+    case ClipKind::Bitmap: return "Bitmap";
+    case ClipKind::Metafile: return "Metafile";
+    case ClipKind::DropFiles: return "Drop Files";
+  }
+  return "Text";
+}
+
+int KindCode(ClipKind kind) {
+  switch (kind) {
+    case ClipKind::Rtf: return 5;
+    case ClipKind::Text: return 4;
+    case ClipKind::Bitmap:
+    case ClipKind::Metafile: return 6;
+    case ClipKind::DropFiles: return 7;
+  }
+  return 4;
+}
+
+bool IsImageKind(ClipKind kind) { return kind == ClipKind::Bitmap || kind == ClipKind::Metafile; }
+
+std::optional<ClipKind> ChooseContentKind(const ClipboardContent& content, bool ignoreDroppedFiles) {
+  if (content.richText) return ClipKind::Rtf;
+  if (content.text) return ClipKind::Text;
+  if (auto image = ChooseImageKind(content)) return image;
+  if (content.droppedFiles && !ignoreDroppedFiles) return ClipKind::DropFiles;
+  return std::nullopt;
+}
+
+std::optional<ClipKind> ChooseImageKind(const ClipboardContent& content) {
+  if (content.bitmap) return ClipKind::Bitmap;
+  if (content.metafile) return ClipKind::Metafile;
+  return std::nullopt;
+}
+
+HtmlFormatParts ParseHtmlFormat(std::string_view data) {
+  const std::string_view textPart = UpToNul(data);
+  HtmlFormatParts parts;
+
+  const std::size_t start = textPart.find("StartHTML");
+  if (start != std::string_view::npos) {
+    // The header line ends with CR LF; a bare CR or LF ends it just as well.
+    std::size_t lineEnd = textPart.find_first_of("\r\n", start);
+    if (lineEnd == std::string_view::npos) lineEnd = textPart.size();
+    bool anyDigit = false;
+    bool tooLarge = false;
+    std::uint64_t offset = 0;
+    for (std::size_t i = start; i < lineEnd; ++i) {
+      const char c = textPart[i];
+      if (c < '0' || c > '9') continue;
+      anyDigit = true;
+      offset = offset * 10 + static_cast<std::uint64_t>(c - '0');
+      // Any offset past the data is as useless as an overflowing one; stop
+      // before the number can wrap.
+      if (offset > textPart.size()) tooLarge = true;
+      if (tooLarge) break;
+    }
+    if (anyDigit && !tooLarge) {
+      parts.fragment = std::string(TrimBlanks(textPart.substr(static_cast<std::size_t>(offset))));
+    }
+  }
+
+  constexpr std::string_view kSourceUrl = "SourceURL:";
+  const std::size_t source = textPart.find(kSourceUrl);
+  if (source != std::string_view::npos) {
+    const std::size_t valueStart = source + kSourceUrl.size();
+    const std::size_t cr = textPart.find('\r', valueStart);
+    if (cr != std::string_view::npos) {
+      std::string_view value = textPart.substr(valueStart, cr - valueStart);
+      // A line that ends with a bare LF must not pull the next header lines
+      // into the address.
+      const std::size_t lf = value.find('\n');
+      if (lf != std::string_view::npos) value = value.substr(0, lf);
+      parts.url = std::string(TrimBlanks(value));
+    }
+  }
+  return parts;
+}
+
+std::string NameFromText(std::string_view utf8) {
+  std::u16string units = text::Utf8ToUtf16(utf8);
+  if (units.size() <= kNameLength) return std::string(utf8);
+  std::size_t keep = kNameLength;
+  if (IsHighSurrogate(units[keep - 1])) --keep;
+  units.resize(keep);
+  return text::Utf16ToUtf8(units);
+}
+
+std::string DroppedFilesName(std::string_view listUtf8) {
+  std::u16string units = text::Utf8ToUtf16(listUtf8);
+  if (units.size() > kNameLength) units.resize(kNameLength);
+  std::string name;
+  name.reserve(units.size());
+  for (const char16_t u : units) name += (u < 32 || u > 126) ? ' ' : static_cast<char>(u);
+  return name;
+}
+
+std::string ImageName(int width, int height) {
+  return "Image " + std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string UrlFromName(std::string_view name) {
+  static constexpr std::array<std::string_view, 4> kSchemes{"http://", "mailto:", "https://",
+                                                            "ftp://"};
+  for (const std::string_view scheme : kSchemes) {
+    if (name.substr(0, scheme.size()) == scheme) {
+      return std::string(name.substr(0, name.find(' ')));
+    }
+  }
+  return {};
+}
+
+bool ShouldCapture(const CaptureState& state) {
+  if (!state.captureOn || state.skipNextCapture) return false;
+  if (!state.ownerIsApplication && !state.mainWindowForeground) return true;
+  return state.mainWindowForeground && state.browserShowing;
+}
+
+bool IsDoNotRecord(const RecordMarks& marks) {
+  if (marks.excludeFromMonitor || marks.viewerIgnore) return true;
+  return marks.includeInHistory.has_value() && *marks.includeInHistory == 0;
+}
+
+std::optional<std::uint32_t> DwordFromBytes(const std::vector<std::uint8_t>& data) {
+  if (data.size() < 4) return std::nullopt;
+  return static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
+         (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+}
+
+std::optional<std::size_t> DroppedFileCount(const std::vector<std::uint8_t>& block) {
+  constexpr std::size_t kHeaderSize = 20;  // pFiles, pt.x, pt.y, fNC, fWide
+  if (block.size() < kHeaderSize) return std::nullopt;
+  const std::uint32_t listOffset = *DwordFromBytes(block);
+  const bool wide = *DwordFromBytes({block.begin() + 16, block.begin() + 20}) != 0;
+  if (listOffset < kHeaderSize || listOffset >= block.size()) return std::nullopt;
+
+  const std::size_t unit = wide ? 2 : 1;
+  auto isNul = [&](std::size_t at) {
+    return wide ? (block[at] == 0 && block[at + 1] == 0) : block[at] == 0;
+  };
+  std::size_t at = listOffset;
+  std::size_t paths = 0;
+  while (true) {
+    const std::size_t pathStart = at;
+    while (at + unit <= block.size() && !isNul(at)) at += unit;
+    if (at + unit > block.size()) return std::nullopt;  // a path without its NUL
+    const bool empty = at == pathStart;
+    at += unit;
+    if (empty && paths > 0) return paths;  // the closing NUL
+    if (empty) {
+      // The system's reader steps over the first path even when it is
+      // empty, so an empty list needs its second NUL too.
+      if (at + unit > block.size() || !isNul(at)) return std::nullopt;
+      return 0;
+    }
+    ++paths;
+  }
+}
+
+bool LastCapturedText::IsRepeat(std::string_view text) {
+  if (text == text_) return true;
+  text_ = std::string(text);
+  return false;
+}
+
+SizeLimits SizeLimitsFrom(const store::Settings& settings) {
+  SizeLimits limits;
+  limits.textOn = settings.ignoreText == "1";
+  limits.textSize = settings.textSize;
+  limits.imageOn = settings.ignoreImage == "1";
+  limits.imageSize = settings.imageSize;
+  return limits;
+}
+
+bool ExceedsSizeLimit(const SizeLimits& limits, ClipKind kind, std::int64_t size) {
+  if (IsImageKind(kind)) return limits.imageOn && size > limits.imageSize;
+  return limits.textOn && size > limits.textSize;
+}
+
+}  // namespace capture

@@ -1,0 +1,30 @@
+// The category name dialog ("Category Edit"): one edit box for a new
+// category's name or a new name for an existing one.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace categories::win {
+
+class TfrmCategoryName {
+ public:
+  static constexpr int kTxtCategoryNameId = 1001;
+  static constexpr int kLabelId = 1002;
+  static constexpr wchar_t kCaption[] = L"Category Edit";
+
+  // Shows the dialog modally over the owner with the edit box filled with
+  // `name`. Returns the text as typed on OK, empty on Cancel; an empty name
+  // counts as Cancel. A name longer than 38 characters is refused with an
+  // error box and the dialog stays open.
+  //
+  // A dialog responder (ui/dialogs.h) is asked first with an "input"
+  // request; its answers go through the same length rule.
+  static std::string Execute(HWND owner, const std::string& name);
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+}  // namespace categories::win

@@ -1,0 +1,156 @@
+// A small Windows program the end-to-end tests run to put on the clipboard
+// what other programs put there, and to hold the clipboard busy:
+//
+//   setclip private <text>       the text with "ExcludeClipboardContentFromMonitorProcessing"
+//                                (one zero byte of data: its presence is what counts)
+//   setclip viewerignore <text>  the text with "Clipboard Viewer Ignore" (likewise)
+//   setclip nohistory <text>     the text with "CanIncludeInClipboardHistory" = DWORD 0
+//   setclip history <text>       the text with "CanIncludeInClipboardHistory" = DWORD 1
+//   setclip emf <w> <h>          an enhanced metafile of w x h pixels with a rectangle in it
+//   setclip hold <ms>            opens the clipboard, prints "held", keeps it open for ms
+//
+// Several words after the command are joined with blanks. All data is
+// rendered at once (no delayed rendering), so the program can exit as soon
+// as the clipboard is closed. Exit codes: 0 done, 1 usage, 2 the clipboard
+// cannot be opened, 3 the data could not be set.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+HGLOBAL GlobalFrom(const void* data, std::size_t size) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!memory) return nullptr;
+  if (size > 0) {
+    void* target = GlobalLock(memory);
+    if (!target) {
+      GlobalFree(memory);
+      return nullptr;
+    }
+    std::memcpy(target, data, size);
+    GlobalUnlock(memory);
+  }
+  return memory;
+}
+
+// Sets one memory format; the system owns the memory once it is set.
+bool SetBytes(UINT format, const void* data, std::size_t size) {
+  HGLOBAL memory = GlobalFrom(data, size);
+  if (!memory) return false;
+  if (!SetClipboardData(format, memory)) {
+    GlobalFree(memory);
+    return false;
+  }
+  return true;
+}
+
+bool OpenWithRetry(HWND owner) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+std::wstring JoinFrom(int first, int argc, wchar_t** argv) {
+  std::wstring text;
+  for (int i = first; i < argc; ++i) {
+    if (i > first) text += L' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+// The text and one mark, in one clipboard change.
+int SetMarkedText(HWND owner, const std::wstring& text, const wchar_t* markFormat,
+                  const void* markData, std::size_t markSize) {
+  const UINT mark = RegisterClipboardFormatW(markFormat);
+  if (!mark) return 3;
+  if (!OpenWithRetry(owner)) return 2;
+  EmptyClipboard();
+  const bool ok = SetBytes(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t)) &&
+                  SetBytes(mark, markData, markSize);
+  CloseClipboard();
+  return ok ? 0 : 3;
+}
+
+int SetMetafile(HWND owner, int width, int height) {
+  HDC screen = GetDC(nullptr);
+  // The picture frame is in 0.01 mm of the screen the picture is made for.
+  RECT frame{0, 0, MulDiv(width, GetDeviceCaps(screen, HORZSIZE) * 100, GetDeviceCaps(screen, HORZRES)),
+             MulDiv(height, GetDeviceCaps(screen, VERTSIZE) * 100, GetDeviceCaps(screen, VERTRES))};
+  HDC recorder = CreateEnhMetaFileW(screen, nullptr, &frame, L"setclip\0rectangle\0");
+  ReleaseDC(nullptr, screen);
+  if (!recorder) return 3;
+  Rectangle(recorder, 0, 0, width, height);
+  HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
+  if (!metafile) return 3;
+  if (!OpenWithRetry(owner)) {
+    DeleteEnhMetaFile(metafile);
+    return 2;
+  }
+  EmptyClipboard();
+  const bool ok = SetClipboardData(CF_ENHMETAFILE, metafile) != nullptr;
+  CloseClipboard();
+  if (!ok) DeleteEnhMetaFile(metafile);
+  return ok ? 0 : 3;
+}
+
+int Hold(HWND owner, DWORD milliseconds) {
+  if (!OpenWithRetry(owner)) return 2;
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(milliseconds);
+  CloseClipboard();
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: setclip private|viewerignore|nohistory|history <text>\n"
+               "       setclip emf <width> <height>\n"
+               "       setclip hold <milliseconds>\n");
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return Usage();
+  const std::wstring command = argv[1];
+  // A window of our own owns what we put on the clipboard, as in any program.
+  HWND owner = CreateWindowExW(0, L"STATIC", L"setclip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  int result = 1;
+  const DWORD no = 0, yes = 1;
+  // The two marker formats mean something by being there; their data is a
+  // single zero byte, as the system refuses memory of no size.
+  const char marker = 0;
+  if (command == L"private") {
+    result = SetMarkedText(owner, JoinFrom(2, argc, argv),
+                           L"ExcludeClipboardContentFromMonitorProcessing", &marker,
+                           sizeof marker);
+  } else if (command == L"viewerignore") {
+    result = SetMarkedText(owner, JoinFrom(2, argc, argv), L"Clipboard Viewer Ignore", &marker,
+                           sizeof marker);
+  } else if (command == L"nohistory") {
+    result = SetMarkedText(owner, JoinFrom(2, argc, argv), L"CanIncludeInClipboardHistory", &no,
+                           sizeof no);
+  } else if (command == L"history") {
+    result = SetMarkedText(owner, JoinFrom(2, argc, argv), L"CanIncludeInClipboardHistory", &yes,
+                           sizeof yes);
+  } else if (command == L"emf" && argc == 4) {
+    const int width = _wtoi(argv[2]), height = _wtoi(argv[3]);
+    result = width > 0 && height > 0 ? SetMetafile(owner, width, height) : Usage();
+  } else if (command == L"hold") {
+    result = Hold(owner, static_cast<DWORD>(_wtoi(argv[2])));
+  } else {
+    result = Usage();
+  }
+  if (owner) DestroyWindow(owner);
+  return result;
+}

@@ -1,0 +1,523 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browse/clip_list.h"
+#include "store/database.h"
+#include "store_test_support.h"
+
+namespace {
+
+using browse::ClipRow;
+using browse::RowIcon;
+using storetest::Rows;
+using Table = std::vector<std::vector<std::string>>;
+
+// Writes dates as "d.m.yyyy h:mm" and cannot write years before 1601, as the
+// Windows date functions cannot.
+class FakeLocale : public browse::LocaleDates {
+ public:
+  text::DateSettings settings;
+  text::DateSettings StoredDateSettings() const override { return settings; }
+  std::optional<std::string> ShortDateTime(const text::DateTime& when) const override {
+    if (when.year < 1601) return std::nullopt;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d.%d.%04d %d:%02d", when.day, when.month, when.year,
+                  when.hour, when.minute);
+    return std::string(buffer);
+  }
+};
+
+struct Clip {
+  std::int64_t category = 1;
+  std::string name = "clip";
+  std::int64_t size = 10;
+  std::string date = "12/15/2024 14:05:09";
+  std::string window = "Notepad";
+  std::string type = "Text";
+  std::string url;
+  std::optional<std::string> hotkeyChars;  // nullopt stores NULL
+};
+
+class ClipListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.File("stashling.db3"));
+    // The program's own SQLite is built without double-quoted text literals;
+    // the system one here must refuse them too.
+    sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    store::CreateTables(db);
+  }
+
+  std::int64_t Add(const Clip& clip) {
+    store::Statement insert = db.Prepare(
+        "INSERT INTO CLIPDATA (CatID,Name,Size,Date,Window,Type,URL,HotkeyChars) "
+        "VALUES (?,?,?,?,?,?,?,?)");
+    insert.BindInt64(1, clip.category);
+    insert.BindText(2, clip.name);
+    insert.BindInt64(3, clip.size);
+    insert.BindText(4, clip.date);
+    insert.BindText(5, clip.window);
+    insert.BindText(6, clip.type);
+    insert.BindText(7, clip.url);
+    if (clip.hotkeyChars) insert.BindText(8, *clip.hotkeyChars);
+    insert.Step();
+    return db.LastInsertRowId();
+  }
+
+  std::int64_t AddNamed(std::int64_t category, const std::string& name) {
+    Clip clip;
+    clip.category = category;
+    clip.name = name;
+    return Add(clip);
+  }
+
+  static std::vector<std::string> Cells(const ClipRow& row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < browse::kClipColumnCount; ++column)
+      cells.push_back(browse::CellText(row, column));
+    return cells;
+  }
+
+  static std::vector<std::int64_t> Ids(const std::vector<ClipRow>& rows) {
+    std::vector<std::int64_t> ids;
+    for (const ClipRow& row : rows) ids.push_back(row.id);
+    return ids;
+  }
+
+  storetest::TempDir dir;
+  store::Database db;
+  FakeLocale locale;
+};
+
+// ---- Filling ----------------------------------------------------------
+
+TEST_F(ClipListTest, LoadsTheCategoryNewestFirstWithEveryCell) {
+  Clip first;
+  first.name = "  padded name \t";
+  first.size = 1234;
+  first.url = "https://example.com/a";
+  first.hotkeyChars = "1A";
+  const std::int64_t a = Add(first);
+  Clip other;
+  other.category = 2;
+  Add(other);
+  Clip second;
+  second.name = "second";
+  second.size = 0;
+  second.date = "not a date";
+  second.window = "Stashling";
+  second.type = "Bitmap";
+  second.hotkeyChars = "F5";
+  const std::int64_t b = Add(second);
+  Clip third;
+  third.name = "12 hour";
+  third.date = "3/4/2023 2:05:09 PM";
+  third.type = "RTF";
+  const std::int64_t c = Add(third);
+
+  const std::vector<ClipRow> rows = browse::LoadClipRows(db, 1, false, locale);
+  const Table expected = {
+      {"12 hour", "10", "4.3.2023 14:05", "Notepad", "RTF", "", "", std::to_string(c)},
+      {"second", "0", "not a date", "Stashling", "Bitmap", "", "F5-", std::to_string(b)},
+      {"padded name", "1234", "15.12.2024 14:05", "Notepad", "Text", "https://example.com/a",
+       "CTRL-ALT-A", std::to_string(a)},
+  };
+  Table cells;
+  for (const ClipRow& row : rows) cells.push_back(Cells(row));
+  EXPECT_EQ(cells, expected);
+  // The row keeps the name and the Date as stored.
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].name, "  padded name \t");
+  EXPECT_EQ(rows[0].date, "3/4/2023 2:05:09 PM");
+}
+
+TEST_F(ClipListTest, DateShowsAsStoredWhenItCannotBeReadOrWritten) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"12/15/2024 14:05:09", "15.12.2024 14:05"},
+      {"", ""},
+      {"15.12.2024 14:05:09", "15.12.2024 14:05:09"},
+      {"12/15/1600 14:05:09", "12/15/1600 14:05:09"},  // the locale cannot write it
+      {"02/30/2024 14:05:09", "02/30/2024 14:05:09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Clip clip;
+    clip.category = 7;
+    clip.date = c.stored;
+    db.ExecSQL("DELETE FROM CLIPDATA");
+    Add(clip);
+    const auto rows = browse::LoadClipRows(db, 7, false, locale);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].displayDate, c.shown);
+  }
+}
+
+TEST_F(ClipListTest, DatesAreReadWithTheLocaleSettings) {
+  locale.settings.timeSeparator = ".";
+  locale.settings.pmMarker = "p.m.";
+  Clip clip;
+  clip.date = "12/15/2024 2.05.09 p.m.";
+  Add(clip);
+  const auto rows = browse::LoadClipRows(db, 1, false, locale);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].displayDate, "15.12.2024 14:05");
+}
+
+TEST_F(ClipListTest, HotkeyItemsOnlyHidesEmptyAndNullValues) {
+  Clip clip;
+  clip.name = "null";
+  Add(clip);
+  clip.name = "empty";
+  clip.hotkeyChars = "";
+  Add(clip);
+  clip.name = "ctrl-alt-a";
+  clip.hotkeyChars = "1A";
+  Add(clip);
+  clip.name = "blank";
+  clip.hotkeyChars = " ";
+  Add(clip);
+  clip.name = "f12";
+  clip.hotkeyChars = "F12";
+  Add(clip);
+  clip.name = "other category";
+  clip.category = 3;
+  Add(clip);
+
+  std::vector<std::string> all;
+  for (const auto& row : browse::LoadClipRows(db, 1, false, locale)) all.push_back(row.name);
+  EXPECT_EQ(all, (std::vector<std::string>{"f12", "blank", "ctrl-alt-a", "empty", "null"}));
+
+  std::vector<std::string> withHotkey;
+  for (const auto& row : browse::LoadClipRows(db, 1, true, locale)) withHotkey.push_back(row.name);
+  // A blank value is not the empty text, so it stays (showing no hotkey).
+  EXPECT_EQ(withHotkey, (std::vector<std::string>{"f12", "blank", "ctrl-alt-a"}));
+}
+
+TEST_F(ClipListTest, EmptyCategoryAndUnreadableTableGiveNoRows) {
+  AddNamed(1, "elsewhere");
+  EXPECT_TRUE(browse::LoadClipRows(db, 2, false, locale).empty());
+  EXPECT_TRUE(browse::LoadClipRows(db, 0, true, locale).empty());
+  EXPECT_TRUE(storetest::NoOpenStatements(db));
+
+  db.ExecSQL("DROP TABLE CLIPDATA");
+  EXPECT_NO_THROW(EXPECT_TRUE(browse::LoadClipRows(db, 1, false, locale).empty()));
+
+  store::Database closed;
+  EXPECT_TRUE(browse::LoadClipRows(closed, 1, false, locale).empty());
+}
+
+TEST_F(ClipListTest, ColumnsAreFoundByNameInAnOlderTable) {
+  // A table of another layout: columns in another order, no URL or hotkey.
+  db.ExecSQL("DROP TABLE CLIPDATA");
+  db.ExecSQL("CREATE TABLE CLIPDATA (Type TEXT,Date TEXT,CatID INT64,Window TEXT,Name TEXT,"
+             "Size INTEGER)");
+  db.ExecSQL("INSERT INTO CLIPDATA VALUES ('Metafile','12/15/2024 14:05:09',4,'Paint','old',9)");
+  const auto rows = browse::LoadClipRows(db, 4, false, locale);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Cells(rows[0]),
+            (std::vector<std::string>{"old", "9", "15.12.2024 14:05", "Paint", "Metafile", "", "",
+                                      "1"}));
+  // The hotkey filter names a column this table lacks: no rows, no error.
+  EXPECT_NO_THROW(EXPECT_TRUE(browse::LoadClipRows(db, 4, true, locale).empty()));
+}
+
+TEST_F(ClipListTest, CategoryNameAndStatusText) {
+  db.ExecSQL("INSERT INTO CATEGORIES (ParentID,CatName) VALUES (0,'Work')");
+  const std::int64_t work = db.LastInsertRowId();
+  EXPECT_EQ(browse::ReadCategoryName(db, work), "Work");
+  EXPECT_EQ(browse::ReadCategoryName(db, 0), "");
+  EXPECT_EQ(browse::ReadCategoryName(db, work + 1), "");
+
+  struct Case {
+    const char* name;
+    std::size_t count;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Work", 0, "Work - 0 items     "},
+      {"Work", 1, "Work - 1 items     "},
+      {"Trash", 10000, "Trash - 10000 items     "},
+      {"", 3, " - 3 items     "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(browse::StatusText(c.name, c.count), c.status);
+}
+
+TEST(ClipListRow, IconFollowsTypeUnlessThereIsAnAddress) {
+  struct Case {
+    const char* type;
+    const char* url;
+    RowIcon icon;
+  };
+  const Case cases[] = {
+      {"Text", "", RowIcon::Text},
+      {"RTF", "", RowIcon::Text},
+      {"Bitmap", "", RowIcon::Image},
+      {" Bitmap ", "", RowIcon::Image},
+      {"bitmap", "", RowIcon::Text},
+      {"Drop Files", "", RowIcon::FileList},
+      {"Metafile", "", RowIcon::Metafile},
+      {"Metafile\t", " ", RowIcon::Metafile},
+      {"", "", RowIcon::Text},
+      {"Bitmap", "http://example.com", RowIcon::Web},
+      {"Drop Files", "x", RowIcon::Web},
+      {"Text", " mailto:a@b ", RowIcon::Web},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "|" + c.url);
+    EXPECT_EQ(browse::RowIconFor(c.type, c.url), c.icon);
+  }
+}
+
+TEST(ClipListRow, OnlyAddressesWithASchemeOpen) {
+  EXPECT_TRUE(browse::IsLaunchableLink("https://example.com"));
+  EXPECT_TRUE(browse::IsLaunchableLink("ftp://host/file"));
+  EXPECT_FALSE(browse::IsLaunchableLink("mailto:someone@example.com"));
+  EXPECT_FALSE(browse::IsLaunchableLink("example.com"));
+  EXPECT_FALSE(browse::IsLaunchableLink(""));
+}
+
+TEST(ClipListRow, TrimRemovesBlanksAndControlCharactersOnly) {
+  EXPECT_EQ(browse::TrimBlanks("  a b \t\r\n"), "a b");
+  EXPECT_EQ(browse::TrimBlanks("\x01x\x1f"), "x");
+  EXPECT_EQ(browse::TrimBlanks(" \xC3\xA9 "), "\xC3\xA9");
+  EXPECT_EQ(browse::TrimBlanks("   "), "");
+}
+
+// ---- Sorting ----------------------------------------------------------
+
+TEST(ClipListSortState, ClickingColumnsPicksKeyAndDirection) {
+  struct Step {
+    int column;
+    int key;
+    bool descending;
+  };
+  // Starts on key 0 ascending, so the first click on Name sorts descending.
+  const Step steps[] = {
+      {0, 0, true}, {2, 2, true}, {2, 2, false}, {1, 1, false}, {7, 6, false},
+      {6, 6, true}, {-1, 6, false}, {5, 5, false}, {5, 5, true}, {0, 0, true},
+  };
+  browse::SortState state;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.column);
+    state.ColumnClicked(s.column);
+    EXPECT_EQ(state.key, s.key);
+    EXPECT_EQ(state.descending, s.descending);
+  }
+  const std::pair<int, int> keys[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4},
+                                      {5, 5}, {6, 6}, {7, 6}, {8, 6}, {-1, 6}};
+  for (const auto& k : keys) EXPECT_EQ(browse::SortKeyForColumn(k.first), k.second);
+}
+
+class ClipListSortTest : public ClipListTest {
+ protected:
+  static ClipRow Row(std::int64_t id, std::string name, std::string size = "0") {
+    ClipRow row;
+    row.id = id;
+    row.name = std::move(name);
+    row.size = std::move(size);
+    return row;
+  }
+
+  std::vector<std::int64_t> Sorted(std::vector<ClipRow> rows, int key, bool descending) {
+    browse::SortState state;
+    state.key = key;
+    state.descending = descending;
+    browse::SortRows(rows, state, db, locale.settings);
+    return Ids(rows);
+  }
+};
+
+TEST_F(ClipListSortTest, NamesFoldOnlyAsciiLettersAndCompareUtf16Units) {
+  const std::vector<ClipRow> rows = {
+      Row(1, "banana"),
+      Row(2, "Apple"),
+      Row(3, "  cherry"),              // compared trimmed
+      Row(4, "\xC3\xA9" "clair"),       // é is not folded and sorts after ASCII
+      Row(5, "\xC3\x89" "CLAIR"),      // É sorts before é
+      Row(6, "\xF0\x9F\x98\x80 smile"),  // U+1F600: a surrogate pair, below U+FF21
+      Row(7, "\xEF\xBC\xA1 wide"),       // U+FF21
+      Row(8, "apple"),                 // equal to "Apple": keeps its place
+      Row(9, "[bracket"),              // '[' lies between 'Z' and 'a'
+  };
+  EXPECT_EQ(Sorted(rows, 0, false), (std::vector<std::int64_t>{2, 8, 1, 3, 9, 5, 4, 6, 7}));
+  EXPECT_EQ(Sorted(rows, 0, true), (std::vector<std::int64_t>{7, 6, 4, 5, 9, 3, 1, 2, 8}));
+}
+
+TEST_F(ClipListSortTest, EachTextKeySortsItsOwnColumn) {
+  std::vector<ClipRow> rows(3);
+  const char* const windows[] = {"b", "c", "a"};
+  const char* const types[] = {"Text", "Bitmap", "RTF"};
+  const char* const urls[] = {"", "http://z", "http://a"};
+  const char* const hotkeys[] = {"F5-", "CTRL-ALT-A", "SHIFT-B"};
+  for (int i = 0; i < 3; ++i) {
+    rows[i].id = i + 1;
+    rows[i].name = std::string(1, static_cast<char>('a' + i));
+    rows[i].window = windows[i];
+    rows[i].type = types[i];
+    rows[i].url = urls[i];
+    rows[i].hotkey = hotkeys[i];
+  }
+  struct Case {
+    int key;
+    std::vector<std::int64_t> ascending;
+  };
+  const Case cases[] = {
+      {0, {1, 2, 3}}, {3, {3, 1, 2}}, {4, {2, 3, 1}}, {5, {1, 3, 2}}, {6, {2, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(Sorted(rows, c.key, false), c.ascending);
+    const std::vector<std::int64_t> descending(c.ascending.rbegin(), c.ascending.rend());
+    EXPECT_EQ(Sorted(rows, c.key, true), descending);
+  }
+}
+
+TEST_F(ClipListSortTest, SizesCompareAsNumbers) {
+  const std::vector<ClipRow> rows = {
+      Row(1, "", "10"), Row(2, "", "9"),  Row(3, "", " 100 "), Row(4, "", "abc"),
+      Row(5, "", "-1"), Row(6, "", "0"),  Row(7, "", "99999999999"), Row(8, ""),
+      Row(9, "", "99999999999999999999"),
+  };
+  // "abc", an absent size and a number too large for 64 bits count as 0 and
+  // keep their order among the zeros.
+  EXPECT_EQ(Sorted(rows, 1, false), (std::vector<std::int64_t>{5, 4, 6, 8, 9, 2, 1, 3, 7}));
+  EXPECT_EQ(Sorted(rows, 1, true), (std::vector<std::int64_t>{7, 3, 1, 2, 4, 6, 8, 9, 5}));
+}
+
+TEST_F(ClipListSortTest, DatesComeFromTheStoreAndUnreadableOnesAreEarliest) {
+  locale.settings.pmMarker = "PM";
+  const char* const dates[] = {
+      "12/15/2024 2:05:09 PM",  // 14:05:09
+      "12/15/2024 11:00:00",
+      "garbage",
+      "01/01/2025 00:00:00",
+      "12/15/2024 2:05:09 AM",
+      "12/15/2023 23:59:59",
+      "",
+  };
+  std::vector<ClipRow> rows;
+  for (const char* date : dates) {
+    Clip clip;
+    clip.date = date;
+    ClipRow row;
+    row.id = Add(clip);
+    // The row's own copy says otherwise: the sort must read the store.
+    row.date = "01/01/1990 00:00:00";
+    rows.push_back(row);
+  }
+  ClipRow gone;  // a clip that is no longer in the store
+  gone.id = 9999;
+  rows.push_back(gone);
+
+  EXPECT_EQ(Sorted(rows, 2, false), (std::vector<std::int64_t>{3, 7, 9999, 6, 5, 2, 1, 4}));
+  EXPECT_EQ(Sorted(rows, 2, true), (std::vector<std::int64_t>{4, 1, 2, 5, 6, 3, 7, 9999}));
+}
+
+TEST_F(ClipListSortTest, DateSortReadsEveryClipOfALongList) {
+  // More clips than one date query holds.
+  std::vector<ClipRow> rows;
+  db.ExecSQL("BEGIN");
+  for (int i = 0; i < 1203; ++i) {
+    Clip clip;
+    text::DateTime when;
+    when.year = 2000 + (i * 7919) % 23;
+    when.month = 1 + i % 12;
+    when.day = 1 + i % 28;
+    when.hour = i % 24;
+    when.minute = i % 60;
+    when.second = (i * 13) % 60;
+    clip.date = text::FormatClipDate24(when);
+    ClipRow row;
+    row.id = Add(clip);
+    rows.push_back(row);
+  }
+  db.ExecSQL("COMMIT");
+  browse::SortState state;
+  state.key = 2;
+  const std::vector<std::size_t> order = browse::SortOrder(rows, state, db, locale.settings);
+  ASSERT_EQ(order.size(), rows.size());
+  auto when = [&](std::size_t index) {
+    const auto stored = Rows(db, "SELECT DATE FROM CLIPDATA WHERE ROWID=" +
+                                     std::to_string(rows[index].id));
+    return text::SecondsSinceEpoch(*text::ParseClipDate(stored.at(0).at(0), locale.settings));
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    ASSERT_LE(when(order[i - 1]), when(order[i])) << "position " << i;
+  }
+  EXPECT_TRUE(storetest::NoOpenStatements(db));
+}
+
+TEST_F(ClipListSortTest, DateSortWithoutAReadableStoreKeepsTheOrder) {
+  std::vector<ClipRow> rows = {Row(3, "c"), Row(1, "a"), Row(2, "b")};
+  db.ExecSQL("DROP TABLE CLIPDATA");
+  EXPECT_EQ(Sorted(rows, 2, false), (std::vector<std::int64_t>{3, 1, 2}));
+  EXPECT_EQ(Sorted(rows, 2, true), (std::vector<std::int64_t>{3, 1, 2}));
+}
+
+// ---- Store changes ----------------------------------------------------
+
+TEST_F(ClipListTest, MovingAClipChangesOnlyItsCategory) {
+  const std::int64_t a = AddNamed(1, "a");
+  const std::int64_t b = AddNamed(1, "b");
+  store::InsertPayload(db, {1, 2, 3}, a);
+  browse::MoveClipToCategory(db, a, 5);
+  EXPECT_EQ(Rows(db, "SELECT ROWID,CatID,Name FROM CLIPDATA ORDER BY ROWID"),
+            (Table{{std::to_string(a), "5", "a"}, {std::to_string(b), "1", "b"}}));
+  EXPECT_EQ(store::ReadPayload(db, a), (store::Bytes{1, 2, 3}));
+  EXPECT_EQ(Ids(browse::LoadClipRows(db, 5, false, locale)), (std::vector<std::int64_t>{a}));
+}
+
+TEST_F(ClipListTest, DeleteMovesToTrashOutsideTrashAndRemovesForGoodInside) {
+  const std::int64_t trash = 9;
+  const std::int64_t a = AddNamed(1, "a");
+  const std::int64_t b = AddNamed(1, "b");
+  const std::int64_t c = AddNamed(trash, "c");
+  for (std::int64_t id : {a, b, c}) store::InsertPayload(db, {static_cast<std::uint8_t>(id)}, id);
+
+  EXPECT_EQ(browse::DeleteClip(db, a, 1, trash), browse::DeleteOutcome::MovedToTrash);
+  EXPECT_EQ(Rows(db, "SELECT Name,CatID FROM CLIPDATA ORDER BY ROWID"),
+            (Table{{"a", "9"}, {"b", "1"}, {"c", "9"}}));
+  EXPECT_EQ(store::ReadPayload(db, a), (store::Bytes{static_cast<std::uint8_t>(a)}));
+  EXPECT_EQ(browse::CountClipsInCategory(db, trash), 2);
+
+  EXPECT_EQ(browse::DeleteClip(db, c, trash, trash), browse::DeleteOutcome::DeletedForGood);
+  EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA ORDER BY ROWID"), (Table{{"a"}, {"b"}}));
+  EXPECT_EQ(Rows(db, "SELECT ClipID FROM BLOBS ORDER BY ClipID"),
+            (Table{{std::to_string(a)}, {std::to_string(b)}}));
+  EXPECT_EQ(browse::CountClipsInCategory(db, trash), 1);
+}
+
+TEST_F(ClipListTest, DeletingForGoodLeavesNoPayloadForTheNextClipWithTheSameId) {
+  AddNamed(9, "older");
+  const std::int64_t last = AddNamed(9, "last");
+  // Two payload rows of the same clip, as a failed rewrite could leave.
+  store::InsertPayload(db, {1}, last);
+  store::InsertPayload(db, {2}, last);
+  browse::DeleteClipForGood(db, last);
+  // SQLite gives the highest id again to the next clip.
+  const std::int64_t next = AddNamed(9, "next");
+  ASSERT_EQ(next, last);
+  EXPECT_TRUE(store::ReadPayload(db, next).empty());
+}
+
+TEST_F(ClipListTest, CountsClipsOfOneCategory) {
+  EXPECT_EQ(browse::CountClipsInCategory(db, 9), 0);
+  AddNamed(9, "a");
+  AddNamed(9, "b");
+  AddNamed(1, "c");
+  EXPECT_EQ(browse::CountClipsInCategory(db, 9), 2);
+  EXPECT_EQ(browse::CountClipsInCategory(db, 1), 1);
+  db.ExecSQL("DROP TABLE CLIPDATA");
+  EXPECT_EQ(browse::CountClipsInCategory(db, 9), 0);
+}
+
+}  // namespace
