@@ -188,6 +188,14 @@ class Stashling:
         wait_for(main_windows, what="the main window")
         wait_for(tray_window, what="the tray icon")
 
+    def setting(self, name):
+        rows = store_rows(self.store, "SELECT VALUE FROM SETTINGS WHERE NAME = ?", (name,))
+        return rows[0][0] if rows else None
+
+    def show_from_tray(self):
+        click_tray_icon()
+        return self.wait_main_window()
+
     def running(self):
         return self.process is not None and self.process.poll() is None
 

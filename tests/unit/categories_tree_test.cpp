@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "categories/category_tree.h"
+#include "categories_test_support.h"
 
 namespace {
 

@@ -102,22 +102,21 @@ struct Script {
 };
 Script* gScript = nullptr;
 
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM param) {
+  wchar_t className[32] = {};
+  wchar_t caption[64] = {};
+  GetClassNameW(hwnd, className, 32);
+  GetWindowTextW(hwnd, caption, 64);
+  if (std::wstring(className) == L"#32770" && std::wstring(caption) == L"Category Edit") {
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindDialog() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        wchar_t className[32] = {};
-        wchar_t caption[64] = {};
-        GetClassNameW(hwnd, className, 32);
-        GetWindowTextW(hwnd, caption, 64);
-        if (std::wstring(className) == L"#32770" && std::wstring(caption) == L"Category Edit") {
-          *reinterpret_cast<HWND*>(param) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), &MatchDialog, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -15,6 +15,7 @@
 
 #include "categories/category_tree.h"
 #include "categories/win/category_tree_view.h"
+#include "text/win/wide.h"
 #include "ui/window.h"
 
 namespace categories {
@@ -328,6 +329,26 @@ TEST_F(CategoriesTreeViewTest, WheelIsConsumedAndF2AsksForARename) {
   SendMessageW(Tree(), WM_KEYUP, VK_F3, 0xC0000001);
   SendMessageW(Tree(), WM_KEYUP, VK_F2, 0xC0000001);
   EXPECT_EQ(renames, std::vector<std::int64_t>{5});
+}
+
+TEST_F(CategoriesTreeViewTest, FontFollowsTheSetting) {
+  Make(false);
+  HDC dc = GetDC(Tree());
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(Tree(), dc);
+  const struct {
+    const char* face;
+    int points;
+  } cases[] = {{"Arial", 8}, {"Tahoma", 12}, {"Courier New", 10}};
+  for (const auto& c : cases) {
+    view.SetFont(c.face, c.points);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(Tree(), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr) << c.face;
+    LOGFONTW logFont{};
+    ASSERT_NE(GetObjectW(font, sizeof(logFont), &logFont), 0) << c.face;
+    EXPECT_EQ(std::wstring(logFont.lfFaceName), Widen(c.face));
+    EXPECT_EQ(logFont.lfHeight, -MulDiv(c.points, dpi, 72)) << c.face;
+  }
 }
 
 TEST_F(CategoriesTreeViewTest, NoInPlaceLabelEditing) {

@@ -1,0 +1,114 @@
+"""Copies made by other programs become clips: text, rich text, HTML with its
+page, pictures and file lists, copied on the Linux side with xclip or a
+multi-format copier, and read back from the store file."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import (Stashling, clips, copy_text, copy_to_clipboard, payload, screenshot,
+                     stop_copiers, wait_for)
+
+
+def copy_with_xclip(target, data):
+    proc = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", target, "-i"],
+                            stdin=subprocess.PIPE)
+    proc.communicate(data)
+
+
+class CaptureTest(unittest.TestCase):
+    def setUp(self):
+        self.app = Stashling()
+
+    def tearDown(self):
+        stop_copiers()
+        self.app.cleanup()
+
+    def start(self, **settings):
+        # Hidden to the tray: copies are made "in another program".
+        self.app.prepare_store(dict({"StartMin": "1"}, **settings))
+        self.app.start(wait_window=False)
+        self.app.wait_started()
+
+    def wait_clips(self, count):
+        return wait_for(lambda: (lambda c: c if len(c) == count else None)(clips(self.app.store)),
+                        what=f"{count} clips")
+
+    def settle(self):
+        """Waits long enough for a copy that should not be captured."""
+        time.sleep(1.5)
+
+    def test_each_kind_is_stored_with_its_payload(self):
+        self.start()
+        self.wait_clips(1)  # the welcome clip
+
+        copy_with_xclip("UTF8_STRING", "plain words\nsecond line".encode())
+        text = self.wait_clips(2)[-1]
+        self.assertEqual((text["Name"], text["Type"]), ("plain words\r\nsecond line", "Text"))
+        body = payload(self.app.store, text["ROWID"])
+        self.assertTrue(body.startswith(b"{\\rtf"))
+        self.assertEqual(text["Size"], len(body))
+
+        copy_to_clipboard({"UTF8_STRING": "rich and bold",
+                           "text/rtf": "{\\rtf1\\ansi rich and {\\b bold}}"})
+        rich = self.wait_clips(3)[-1]
+        self.assertEqual((rich["Name"], rich["Type"]), ("rich and bold", "RTF"))
+        self.assertIn(b"\\b", payload(self.app.store, rich["ROWID"]))
+
+        picture = subprocess.run(["convert", "-size", "20x10", "xc:red", "bmp3:-"],
+                                 capture_output=True, check=True).stdout
+        copy_with_xclip("image/bmp", picture)
+        image = self.wait_clips(4)[-1]
+        self.assertEqual((image["Name"], image["Type"]), ("Image 20 x 10", "Bitmap"))
+        stored = payload(self.app.store, image["ROWID"])
+        self.assertTrue(stored.startswith(b"BM"))
+        self.assertEqual(image["Size"], len(stored))
+
+        copy_with_xclip("text/uri-list", b"file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n")
+        files = self.wait_clips(5)[-1]
+        self.assertEqual(files["Type"], "Drop Files")
+        self.assertEqual(files["Name"], "Z:\\tmp\\a.txt  Z:\\tmp\\b.txt  ")
+
+        copy_to_clipboard({"UTF8_STRING": "from a page",
+                           "text/html": "<p>from a <b>page</b></p>"})
+        html = self.wait_clips(6)[-1]
+        self.assertEqual(html["Type"], "Text")
+        self.assertIn("<b>page</b>", html["Notes"])
+
+        # Every clip went to the default category, with its date.
+        default = self.app.setting("DefCat40")
+        for clip in clips(self.app.store):
+            self.assertEqual(str(clip["CatID"]), default)
+            self.assertRegex(clip["Date"], r"^\d\d/\d\d/\d{4} ")
+        self.app.show_from_tray()
+        screenshot("clips_of_each_kind")
+
+    def test_repeats_limits_and_the_capture_switch(self):
+        self.start(IgnoreText="1", TextSize="300")
+        self.wait_clips(1)
+        copy_text("once")
+        self.wait_clips(2)
+        copy_text("once")
+        self.settle()
+        self.assertEqual(len(clips(self.app.store)), 2, "a repeated text is dropped")
+
+        copy_text("x" * 400)  # its RTF form is beyond 300 bytes
+        self.settle()
+        self.assertEqual([c["Name"][:10] for c in clips(self.app.store)],
+                         ["Welcome to", "once"], "a text beyond the limit is dropped")
+
+        copy_text("http://example.com/a page")
+        url = self.wait_clips(3)[-1]
+        self.assertEqual(url["URL"], "http://example.com/a")
+
+    def test_nothing_is_captured_while_capture_is_off(self):
+        self.start(CaptureOff="1")
+        self.wait_clips(1)
+        copy_text("not wanted")
+        self.settle()
+        self.assertEqual(len(clips(self.app.store)), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
