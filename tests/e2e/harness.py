@@ -265,7 +265,9 @@ def copy_to_clipboard(formats):
         args.append(f"{target}={path}")
     proc = subprocess.Popen([sys.executable, XCOPY] + args, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, env=wine_env())
-    if proc.stdout.readline().strip() != b"ready":
+    ready = proc.stdout.readline().strip() == b"ready"
+    proc.stdout.close()
+    if not ready:
         raise AssertionError("the copy did not take the clipboard")
     _copiers.append(proc)
     # Earlier copiers end by themselves when they lose the clipboard.
@@ -298,3 +300,64 @@ def clips(db_path):
 def payload(db_path, clip_id):
     rows = store_rows(db_path, "SELECT ITEM FROM BLOBS WHERE ClipID = ?", (clip_id,))
     return bytes(rows[0][0]) if rows else None
+
+
+# Control ids of the main window's panes.
+TREE_ID, LIST_ID = 102, 103
+
+
+def control(control_id):
+    """(hwnd, (left, top, right, bottom)) of a control of the main window."""
+    main = wait_for(lambda: [w for w in main_windows() if w["visible"]], what="the main window")[0]
+    out = run_wine([WINTOOL, "child", main["hwnd"], str(control_id)])[1].split("\t")
+    return out[0], tuple(int(v) for v in out[1].split(","))
+
+
+def tree_items():
+    """The category tree as (depth, name, (x, y), selected) in display order."""
+    hwnd, _ = control(TREE_ID)
+    items = []
+    for line in run_wine([WINTOOL, "tvdump", hwnd])[1].splitlines():
+        depth, name, point, selected, _expanded = line.split("\t")
+        x, y = (int(v) for v in point.split(","))
+        items.append((int(depth), name, (x, y), selected == "1"))
+    return items
+
+
+def tree_point(name, occurrence=0):
+    return [i[2] for i in tree_items() if i[1] == name][occurrence]
+
+
+def list_rows():
+    """The clip list's rows as dicts: selected, point, and the eight cells."""
+    hwnd, _ = control(LIST_ID)
+    rows = []
+    for line in run_wine([WINTOOL, "lvdump", hwnd])[1].splitlines():
+        parts = line.split("\t")
+        x, y = (int(v) for v in parts[2].split(","))
+        rows.append({"selected": parts[1] == "1", "point": (x, y), "cells": parts[3:]})
+    return rows
+
+
+def click(point, button=1):
+    xdotool("mousemove", point[0], point[1], "click", button)
+    time.sleep(0.3)
+
+
+def drag(start, end):
+    """A mouse drag in small steps, so that the controls see a drag start."""
+    xdotool("mousemove", start[0], start[1])
+    time.sleep(0.2)
+    xdotool("mousedown", "1")
+    steps = 8
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        xdotool("mousemove", x, y)
+        time.sleep(0.1)
+    xdotool("mouseup", "1")
+    time.sleep(0.5)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "20", text)

@@ -7,8 +7,14 @@ import subprocess
 import time
 import unittest
 
-from harness import (Stashling, clips, copy_text, copy_to_clipboard, payload, screenshot,
-                     stop_copiers, wait_for)
+from harness import (BUILD, WINE, Stashling, clips, copy_text, copy_to_clipboard, payload,
+                     run_wine, screenshot, stop_copiers, store_rows, wait_for, wine_env)
+
+SETCLIP = os.path.join(BUILD, "setclip.exe")
+
+
+def setclip(*args):
+    run_wine([SETCLIP] + [str(a) for a in args])
 
 
 def copy_with_xclip(target, data):
@@ -101,6 +107,46 @@ class CaptureTest(unittest.TestCase):
         copy_text("http://example.com/a page")
         url = self.wait_clips(3)[-1]
         self.assertEqual(url["URL"], "http://example.com/a")
+
+    def test_copies_of_windows_programs(self):
+        self.start()
+        self.wait_clips(1)
+        setclip("html", "https://example.org/page", "copied from a page")
+        page = self.wait_clips(2)[-1]
+        self.assertEqual((page["Name"], page["URL"]), ("copied from a page", "https://example.org/page"))
+        self.assertIn("<b>copied from a page</b>", page["Notes"])
+
+        # Password managers mark their copies; those are not recorded.
+        for mark in ("private", "viewerignore", "nohistory"):
+            setclip(mark, "secret " + mark)
+        self.settle()
+        self.assertEqual(len(clips(self.app.store)), 2)
+        setclip("history", "history allowed")
+        self.assertEqual(self.wait_clips(3)[-1]["Name"], "history allowed")
+
+        setclip("emf", 40, 30)
+        picture = self.wait_clips(4)[-1]
+        self.assertEqual((picture["Name"], picture["Type"]), ("Image 40 x 30", "Metafile"))
+        emf = payload(self.app.store, picture["ROWID"])
+        self.assertEqual(emf[40:44], b" EMF")
+        self.assertEqual(picture["Size"], len(emf))
+
+    def test_a_clipboard_held_open_by_another_program(self):
+        self.start()
+        self.wait_clips(1)
+        holder = subprocess.Popen([WINE, SETCLIP, "hold", "800"], env=wine_env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.2)
+        copy_text("while it is held")
+        holder.wait(timeout=30)
+        self.settle()
+        copy_text("after it was let go")
+        wait_for(lambda: any(c["Name"] == "after it was let go" for c in clips(self.app.store)),
+                 what="the next copy")
+        # Whatever was stored is whole: every clip has exactly one payload.
+        counts = store_rows(self.app.store, "SELECT c.ROWID, COUNT(b.ROWID) FROM CLIPDATA c "
+                            "LEFT JOIN BLOBS b ON b.ClipID = c.ROWID GROUP BY c.ROWID")
+        self.assertTrue(all(n == 1 for _, n in counts), counts)
 
     def test_nothing_is_captured_while_capture_is_off(self):
         self.start(CaptureOff="1")

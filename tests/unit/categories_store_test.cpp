@@ -49,7 +49,9 @@ class CategoriesStoreTest : public ::testing::Test {
     return id;
   }
 
-  Table CategoryRows() { return Rows(db, "SELECT ROWID, ParentID, CatName, PurgeOpts FROM CATEGORIES ORDER BY ROWID"); }
+  Table CategoryRows() {
+    return Rows(db, "SELECT ROWID, ParentID, CatName, PurgeOpts FROM CATEGORIES ORDER BY ROWID");
+  }
   Table ClipNames() { return Rows(db, "SELECT Name FROM CLIPDATA ORDER BY ROWID"); }
   Table PayloadTexts() { return Rows(db, "SELECT CAST(ITEM AS TEXT) FROM BLOBS ORDER BY ROWID"); }
   std::string Setting(const std::string& name) { return store::ReadSetting(db, name); }
@@ -84,7 +86,8 @@ TEST_F(CategoriesStoreTest, FirstStartMakesTrashAndTheDefaultCategory) {
   cats.Load();
 
   EXPECT_TRUE(cats.Rebuilt());
-  EXPECT_EQ(CategoryRows(), (Table{{"1", "0", "Trash", "N00000"}, {"2", "0", "Stashling", "N00000"}}));
+  EXPECT_EQ(CategoryRows(),
+            (Table{{"1", "0", "Trash", "N00000"}, {"2", "0", "Stashling", "N00000"}}));
   EXPECT_EQ(Setting("TrashCat40"), "1");
   EXPECT_EQ(Setting("DefCat40"), "2");
   EXPECT_EQ(cats.TrashId(), 1);
@@ -126,7 +129,8 @@ TEST_F(CategoriesStoreTest, DefaultNamingADeletedRowRebuildsFromTheRows) {
   store::WriteSetting(db, "TrashCat40", std::to_string(trash));
   store::WriteSetting(db, "DefCat40", "99");
   // A blob that would show something else entirely.
-  store::WriteTreeBlob(db, categories::SerializeTree({Root({MakeNode("Stale", 99, 0, NodeIcon::Default)})}));
+  store::WriteTreeBlob(
+      db, categories::SerializeTree({Root({MakeNode("Stale", 99, 0, NodeIcon::Default)})}));
 
   CategoryStore cats(db);
   cats.Load();
@@ -346,7 +350,9 @@ TEST_F(CategoriesStoreTest, RenameRefusesRootAndTrashAndTouchesOnlyItsRow) {
 
 // ---- Delete -------------------------------------------------------------------
 
-class CategoriesDeleteTest : public CategoriesStoreTest {
+// A store with a branch three levels deep, a sibling, and clips with
+// payloads at every level, in the default category and in Trash.
+class CategoriesFilledStoreTest : public CategoriesStoreTest {
  protected:
   void SetUp() override {
     CategoriesStoreTest::SetUp();
@@ -367,7 +373,7 @@ class CategoriesDeleteTest : public CategoriesStoreTest {
   std::int64_t a = 0, a1 = 0, a11 = 0, b = 0;
 };
 
-TEST_F(CategoriesDeleteTest, DeletingASubtreeRemovesItsRowsClipsAndPayloads) {
+TEST_F(CategoriesFilledStoreTest, DeletingASubtreeRemovesItsRowsClipsAndPayloads) {
   EXPECT_EQ(cats.CountClipsInSubtree(a), 4);
   EXPECT_EQ(cats.CountClipsInSubtree(a1), 2);
   EXPECT_EQ(cats.CountClipsInSubtree(b), 1);
@@ -384,7 +390,7 @@ TEST_F(CategoriesDeleteTest, DeletingASubtreeRemovesItsRowsClipsAndPayloads) {
   EXPECT_EQ(cats.Tree()[0].children.size(), 3u);  // Stashling, Trash, B
 }
 
-TEST_F(CategoriesDeleteTest, DeletingALeafWithoutClipsTakesOnlyTheNodeAndRow) {
+TEST_F(CategoriesFilledStoreTest, DeletingALeafWithoutClipsTakesOnlyTheNodeAndRow) {
   const auto empty = *cats.NewCategory(b, "Empty");
   const Table clips = ClipNames();
   EXPECT_EQ(cats.CountClipsInSubtree(empty), 0);
@@ -397,7 +403,7 @@ TEST_F(CategoriesDeleteTest, DeletingALeafWithoutClipsTakesOnlyTheNodeAndRow) {
   EXPECT_NE(categories::FindNode(cats.Tree(), b), nullptr);
 }
 
-TEST_F(CategoriesDeleteTest, RefusedDeletesChangeNothing) {
+TEST_F(CategoriesFilledStoreTest, RefusedDeletesChangeNothing) {
   // Trash lies below B after a drag; the default below A1 after another.
   ASSERT_TRUE(cats.Move(1, b));
   const auto holder = *cats.NewCategory(0, "Holder");
@@ -422,7 +428,8 @@ TEST_F(CategoriesDeleteTest, RefusedDeletesChangeNothing) {
   for (const auto& c : cases) {
     EXPECT_EQ(cats.CheckDelete(c.id), c.check) << c.what;
     const char* message = categories::DeleteRefusalMessage(c.check);
-    EXPECT_EQ(message ? std::string(message) : "", c.message ? std::string(c.message) : "") << c.what;
+    EXPECT_EQ(message ? std::string(message) : "", c.message ? std::string(c.message) : "")
+        << c.what;
     EXPECT_FALSE(cats.Delete(c.id)) << c.what;
   }
   EXPECT_EQ(CategoryRows(), rows);
@@ -432,7 +439,7 @@ TEST_F(CategoriesDeleteTest, RefusedDeletesChangeNothing) {
 
 // ---- Move ---------------------------------------------------------------------
 
-TEST_F(CategoriesDeleteTest, MoveUpdatesOnlyTheDraggedRow) {
+TEST_F(CategoriesFilledStoreTest, MoveUpdatesOnlyTheDraggedRow) {
   const struct {
     const char* what;
     std::int64_t dragged, target;
@@ -450,9 +457,10 @@ TEST_F(CategoriesDeleteTest, MoveUpdatesOnlyTheDraggedRow) {
 
   // A1 with its child moves under B, then to the top level.
   ASSERT_TRUE(cats.Move(a1, b));
-  EXPECT_EQ(Rows(db, "SELECT ROWID, ParentID FROM CATEGORIES WHERE ROWID IN (" +
-                         std::to_string(a1) + "," + std::to_string(a11) + ") ORDER BY ROWID"),
-            (Table{{std::to_string(a1), std::to_string(b)}, {std::to_string(a11), std::to_string(a1)}}));
+  EXPECT_EQ(
+      Rows(db, "SELECT ROWID, ParentID FROM CATEGORIES WHERE ROWID IN (" + std::to_string(a1) +
+                   "," + std::to_string(a11) + ") ORDER BY ROWID"),
+      (Table{{std::to_string(a1), std::to_string(b)}, {std::to_string(a11), std::to_string(a1)}}));
   const TreeNode* moved = categories::FindNode(cats.Tree(), a1);
   EXPECT_EQ(categories::ParentOf(cats.Tree(), moved)->id, b);
   EXPECT_EQ(moved->parentText, std::to_string(b));
@@ -473,7 +481,7 @@ TEST_F(CategoriesDeleteTest, MoveUpdatesOnlyTheDraggedRow) {
 
 // ---- Default ------------------------------------------------------------------
 
-TEST_F(CategoriesDeleteTest, SetDefaultMovesTheOpenBook) {
+TEST_F(CategoriesFilledStoreTest, SetDefaultMovesTheOpenBook) {
   const Table settingsBefore = Rows(db, "SELECT NAME, VALUE FROM SETTINGS ORDER BY ROWID");
   EXPECT_EQ(cats.SetDefault(std::nullopt), categories::SetDefaultOutcome::NothingFocused);
   EXPECT_EQ(cats.SetDefault(77), categories::SetDefaultOutcome::NothingFocused);

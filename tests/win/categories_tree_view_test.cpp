@@ -304,7 +304,8 @@ TEST_F(CategoriesTreeViewTest, WheelIsConsumedAndF2AsksForARename) {
   MoveWindow(Tree(), 0, 0, 200, 60, TRUE);  // too small for every row
   NodeList model = Sample();
   for (int i = 0; i < 30; ++i) {
-    model[0].children.push_back(MakeNode("filler " + std::to_string(i), 100 + i, 0, NodeIcon::Normal));
+    model[0].children.push_back(
+        MakeNode("filler " + std::to_string(i), 100 + i, 0, NodeIcon::Normal));
   }
   view.Load(model);
   std::vector<std::int64_t> renames;
@@ -319,7 +320,9 @@ TEST_F(CategoriesTreeViewTest, WheelIsConsumedAndF2AsksForARename) {
   POINT inside{20, 20};
   ClientToScreen(Tree(), &inside);
   for (int delta : {-WHEEL_DELTA * 3, WHEEL_DELTA * 3}) {
-    EXPECT_EQ(SendMessageW(Tree(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(inside.x, inside.y)), 0);
+    EXPECT_EQ(
+        SendMessageW(Tree(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(inside.x, inside.y)),
+        0);
     EXPECT_EQ(TreeView_GetFirstVisible(Tree()), top);
   }
 

@@ -28,7 +28,10 @@ TEST(CategoriesWelcome, RichEditReadsTheWholeDocument) {
     EXPECT_EQ(text.find(markup), std::string::npos) << markup;
   }
   // The escapes came through as the characters they stand for.
-  for (const char* piece : {"\xE2\x80\x9C" "Clip\xE2\x80\x9D", "\xE2\x80\x9C" "Comments\xE2\x80\x9D",
+  for (const char* piece : {"\xE2\x80\x9C"
+                            "Clip\xE2\x80\x9D",
+                            "\xE2\x80\x9C"
+                            "Comments\xE2\x80\x9D",
                             "\xE2\x80\x9CWeb Browser\xE2\x80\x9D", "clip \xE2\x80\x94 a piece"}) {
     EXPECT_NE(text.find(piece), std::string::npos) << piece;
   }

@@ -74,11 +74,10 @@ void Capture::OnNotification() {
   facts.window = WindowTitle(foreground);
   const store::Settings& settings = host_.Settings();
 
-  // The page the copy came from, and the marks of copies not to be recorded.
+  // The page the copy came from.
   {
     ClipboardOpener clipboard(main);
     if (clipboard.IsOpen()) {
-      if (IsDoNotRecord(ReadRecordMarks(clipboard))) return;
       if (auto html = ReadHtmlFormat(clipboard)) {
         HtmlFormatParts parts =
             ParseHtmlFormat(std::string_view(reinterpret_cast<const char*>(html->data()), html->size()));
@@ -90,6 +89,8 @@ void Capture::OnNotification() {
 
   ClipboardOpener clipboard(main);
   if (!clipboard.IsOpen()) return;
+  // Password managers and private windows mark copies not to be recorded.
+  if (IsDoNotRecord(ReadRecordMarks(clipboard))) return;
   const std::optional<ClipKind> kind =
       ChooseContentKind(AvailableContent(), settings.ignoreHDROPS == "1");
   if (!kind) return;

@@ -288,7 +288,8 @@ TreeNode CategoryTreeView::ReadSubtree(HTREEITEM item) const {
                   : NodeIcon::Normal;
   HTREEITEM child = TreeView_GetChild(tree_, item);
   // A leaf cannot be expanded in the control; its flag is the one kept.
-  if (child) node.expanded = (TreeView_GetItemState(tree_, item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  if (child)
+    node.expanded = (TreeView_GetItemState(tree_, item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
   for (; child; child = TreeView_GetNextSibling(tree_, child))
     node.children.push_back(ReadSubtree(child));
   return node;
@@ -351,8 +352,9 @@ HTREEITEM CategoryTreeView::ItemAt(POINT client, bool labelOnly) const {
   TVHITTESTINFO hit{};
   hit.pt = client;
   HTREEITEM item = TreeView_HitTest(tree_, &hit);
-  const UINT wanted =
-      labelOnly ? TVHT_ONITEM : TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT;
+  const UINT wanted = labelOnly
+                          ? TVHT_ONITEM
+                          : TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT;
   return item && (hit.flags & wanted) ? item : nullptr;
 }
 

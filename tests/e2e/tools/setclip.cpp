@@ -6,6 +6,8 @@
 //   setclip viewerignore <text>  the text with "Clipboard Viewer Ignore" (likewise)
 //   setclip nohistory <text>     the text with "CanIncludeInClipboardHistory" = DWORD 0
 //   setclip history <text>       the text with "CanIncludeInClipboardHistory" = DWORD 1
+//   setclip html <url> <text>    the text, and "HTML Format" with the text in bold as its
+//                                fragment and the url as its SourceURL, as browsers copy
 //   setclip emf <w> <h>          an enhanced metafile of w x h pixels with a rectangle in it
 //   setclip hold <ms>            opens the clipboard, prints "held", keeps it open for ms
 //
@@ -78,6 +80,36 @@ int SetMarkedText(HWND owner, const std::wstring& text, const wchar_t* markForma
   return ok ? 0 : 3;
 }
 
+// "HTML Format" as browsers write it: a header of byte offsets, then the page.
+std::string HtmlFormat(const std::string& url, const std::string& fragment) {
+  const std::string before = "<html><body><!--StartFragment-->";
+  const std::string after = "<!--EndFragment--></body></html>";
+  const char* layout =
+      "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\n"
+      "EndFragment:%010zu\r\nSourceURL:%s\r\n";
+  const std::size_t headerSize =
+      static_cast<std::size_t>(std::snprintf(nullptr, 0, layout, std::size_t{0}, std::size_t{0},
+                                             std::size_t{0}, std::size_t{0}, url.c_str()));
+  const std::size_t start = headerSize, fragmentStart = start + before.size();
+  const std::size_t fragmentEnd = fragmentStart + fragment.size();
+  const std::size_t end = fragmentEnd + after.size();
+  std::string header(headerSize + 1, '\0');
+  std::snprintf(header.data(), header.size(), layout, start, end, fragmentStart, fragmentEnd,
+                url.c_str());
+  header.resize(headerSize);
+  return header + before + fragment + after;
+}
+
+std::string Utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
 int SetMetafile(HWND owner, int width, int height) {
   HDC screen = GetDC(nullptr);
   // The picture frame is in 0.01 mm of the screen the picture is made for.
@@ -112,6 +144,7 @@ int Hold(HWND owner, DWORD milliseconds) {
 int Usage() {
   std::fprintf(stderr,
                "usage: setclip private|viewerignore|nohistory|history <text>\n"
+               "       setclip html <url> <text>\n"
                "       setclip emf <width> <height>\n"
                "       setclip hold <milliseconds>\n");
   return 1;
@@ -143,6 +176,10 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"history") {
     result = SetMarkedText(owner, JoinFrom(2, argc, argv), L"CanIncludeInClipboardHistory", &yes,
                            sizeof yes);
+  } else if (command == L"html" && argc >= 4) {
+    const std::wstring text = JoinFrom(3, argc, argv);
+    const std::string html = HtmlFormat(Utf8(argv[2]), "<b>" + Utf8(text) + "</b>");
+    result = SetMarkedText(owner, text, L"HTML Format", html.c_str(), html.size() + 1);
   } else if (command == L"emf" && argc == 4) {
     const int width = _wtoi(argv[2]), height = _wtoi(argv[3]);
     result = width > 0 && height > 0 ? SetMetafile(owner, width, height) : Usage();
