@@ -80,6 +80,22 @@ class CategoryTreeTest(unittest.TestCase):
         self.app.wait_started()
         self.assertEqual([n for _, n, _, _ in tree_items()], ["Stashling", "Stashling", "Trash"])
 
+    def test_manual_entry(self):
+        self.app.start()
+        self.app.wait_started()
+        click(tree_point("Stashling", 1))
+        press_keys_in_main_window("ctrl+n")
+        box = wait_for(lambda: [w for w in message_boxes() if w["title"] == "Stashling"],
+                       what="the title question")[0]
+        self.assertIn("Please enter a title for your new entry :", message_text(box))
+        type_text("My own note")
+        xdotool("key", "Return")
+        note = wait_for(lambda: [c for c in clips(self.app.store) if c["Name"] == "My own note"],
+                        what="the manual entry")[0]
+        self.assertEqual((note["Size"], note["Window"], note["Type"], str(note["CatID"])),
+                         (0, "Stashling", "Text", self.app.setting("DefCat40")))
+        wait_for(lambda: list_rows()[0]["cells"][0] == "My own note", what="the new row on top")
+
     def test_default_category_cannot_be_deleted(self):
         self.app.start()
         self.app.wait_started()

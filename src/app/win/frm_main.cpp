@@ -385,6 +385,9 @@ void TfrmMain::OnCommand(int id) {
     case cmdBackupDatabase:
       BackupDatabase1Click();
       break;
+    case cmdNew:
+      mnuNewClick();
+      break;
     case cmdCaptureOn:
     case cmdTrayCaptureOn:
       mnuCapOnClick();
@@ -434,6 +437,16 @@ void TfrmMain::mnuCapOnClick() {
   CheckCommand(cmdCaptureOn, on);
   CheckCommand(cmdTrayCaptureOn, on);
   store::WriteSetting(db_, "CaptureOff", on ? "0" : "1");
+}
+
+void TfrmMain::mnuNewClick() {
+  listView_->ClearSelection();
+  listCommands_->LastShownClipIndex = -1;
+  if (!capture_->mnuNewClick(listCommands_->CurrentCategoryId.value_or(0))) return;
+  // The new clip is ready to be overwritten in the editor.
+  SendMessageW(tc1, TCM_SETCURSEL, 0, 0);
+  SetFocus(EditView);
+  SendMessageW(EditView, EM_SETSEL, 0, -1);
 }
 
 std::int64_t TfrmMain::DefaultCategoryId() const { return categoryStore_->DefaultId(); }

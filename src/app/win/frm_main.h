@@ -96,6 +96,7 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   void TrayIcon1MouseDown();
   void BackupDatabase1Click();
   void mnuCapOnClick();
+  void mnuNewClick();
   void ShowReconnectItem(bool visible);
   void OnTrayMessage(LPARAM mouseMessage);
   void ShowHint(const std::string& hint);

@@ -209,7 +209,7 @@ void TfrmMain::UpdateCommandStates() {
   for (int id = cmdNew; id <= cmdToolbarEmail; ++id) EnableCommand(id, false);
   // Commands that need no selection are ready from the start; the others
   // follow the selection in the list and the tree.
-  for (int id : {cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdSave,
+  for (int id : {cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave,
                  cmdRefresh, cmdHotKeyItemsOnly, cmdNewCategory, cmdCaptureOn, cmdTrayCaptureOn,
                  cmdAppendClips, cmdReconnectChain, cmdSelectAll})
     EnableCommand(id, true);

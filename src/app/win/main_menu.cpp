@@ -118,7 +118,7 @@ std::vector<MenuItem> TrayMenuItems() {
 
 const std::vector<int>& WorkingCommands() {
   static const std::vector<int> commands{
-      cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdSave, cmdRefresh,
+      cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave, cmdRefresh,
       cmdHotKeyItemsOnly, cmdNewCategory, cmdRenameCategory, cmdDeleteCategory, cmdSetAsDefault,
       cmdCaptureOn, cmdTrayCaptureOn, cmdAppendClips, cmdReconnectChain, cmdDelete, cmdSelectAll};
   return commands;

@@ -10,6 +10,7 @@
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
 #include "text/win/wide.h"
+#include "ui/input_box.h"
 #include "ui/rich_edit.h"
 
 namespace capture::win {
@@ -193,6 +194,26 @@ void Capture::FileClip(ClipFacts facts) {
   const store::Settings& settings = host_.Settings();
   if (settings.playWav == "1" && !settings.wavFile.empty())
     PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
+}
+
+bool Capture::mnuNewClick(std::int64_t categoryId) {
+  const std::optional<std::string> title =
+      ui::InputBox(host_.MainWindow(), "Stashling", "Please enter a title for your new entry :",
+                   "Stashling Note");
+  if (!title) return false;
+  const store::Settings& settings = host_.Settings();
+  HWND cache = host_.EditCache();
+  ui::SetTextMode(cache, true);
+  ui::SetPlainText(cache, "Edit this item. Press the Save button above to save it.",
+                   settings.defFont, settings.defSize);
+  ClipFacts facts;
+  facts.name = *title;
+  facts.size = 0;
+  facts.window = "Stashling";
+  facts.kind = ClipKind::Text;
+  facts.categoryId = categoryId;
+  StoreClip(facts);
+  return true;
 }
 
 void Capture::StoreClip(const ClipFacts& facts) {

@@ -77,6 +77,10 @@ class Capture {
   // Clips were deleted: the same text copied again makes a new clip.
   void ForgetLastCapturedText() { LastCapturedText.Clear(); }
 
+  // Manual entry: asks for a title and stores a text clip in the category.
+  // False when the user cancelled.
+  bool mnuNewClick(std::int64_t categoryId);
+
   // The only way a clip is made. Throws store::StoreError.
   void StoreClip(const ClipFacts& facts);
   ImageCache& Image() { return ImageCache_; }

@@ -6,69 +6,13 @@
 #include "categories/category_store.h"
 #include "categories/category_tree.h"
 #include "text/win/wide.h"
+#include "ui/dialog_template.h"
 #include "ui/dialogs.h"
 #include "ui/window.h"
 
 namespace categories::win {
 
 namespace {
-
-constexpr WORD kButtonClass = 0x0080;
-constexpr WORD kEditClass = 0x0081;
-constexpr WORD kStaticClass = 0x0082;
-
-// A dialog template built in memory, so the dialog needs no resource.
-class DialogTemplate {
- public:
-  DialogTemplate(DWORD style, short width, short height, const wchar_t* title, WORD pointSize,
-                 const wchar_t* font) {
-    Dword(style);
-    Dword(0);  // extended style
-    countAt_ = words_.size();
-    Word(0);  // item count, raised by AddItem
-    Word(0);
-    Word(0);
-    Word(static_cast<WORD>(width));
-    Word(static_cast<WORD>(height));
-    Word(0);  // no menu
-    Word(0);  // the standard dialog class
-    Text(title);
-    Word(pointSize);  // DS_SETFONT
-    Text(font);
-  }
-
-  void AddItem(WORD windowClass, DWORD style, short x, short y, short width, short height,
-               WORD id, const wchar_t* text) {
-    if (words_.size() % 2) Word(0);  // items start on a DWORD boundary
-    Dword(WS_CHILD | WS_VISIBLE | style);
-    Dword(0);
-    Word(static_cast<WORD>(x));
-    Word(static_cast<WORD>(y));
-    Word(static_cast<WORD>(width));
-    Word(static_cast<WORD>(height));
-    Word(id);
-    Word(0xFFFF);
-    Word(windowClass);
-    Text(text);
-    Word(0);  // no creation data
-    ++words_[countAt_];
-  }
-
-  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
- private:
-  void Word(WORD w) { words_.push_back(w); }
-  void Dword(DWORD d) {
-    Word(LOWORD(d));
-    Word(HIWORD(d));
-  }
-  void Text(const wchar_t* s) {
-    for (; *s; ++s) Word(static_cast<WORD>(*s));
-    Word(0);
-  }
-  std::vector<WORD> words_;
-  std::size_t countAt_ = 0;
-};
 
 struct DialogState {
   std::string name;    // shown at the start
@@ -113,14 +57,14 @@ std::string TfrmCategoryName::Execute(HWND owner, const std::string& name) {
     start = answer;
   }
 
-  DialogTemplate form(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
+  ui::DialogTemplate form(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
                           (owner ? 0 : DS_CENTER),
                       186, 60, kCaption, 8, L"MS Shell Dlg");
-  form.AddItem(kStaticClass, SS_LEFT, 7, 7, 172, 8, kLabelId, L"Category Name:");
-  form.AddItem(kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 18, 172, 13,
+  form.AddItem(ui::kStaticClass, SS_LEFT, 7, 7, 172, 8, kLabelId, L"Category Name:");
+  form.AddItem(ui::kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 18, 172, 13,
                kTxtCategoryNameId, L"");
-  form.AddItem(kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 39, 50, 14, IDOK, L"OK");
-  form.AddItem(kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 129, 39, 50, 14, IDCANCEL, L"Cancel");
+  form.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 39, 50, 14, IDOK, L"OK");
+  form.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 129, 39, 50, 14, IDCANCEL, L"Cancel");
 
   DialogState state{start, std::string()};
   const INT_PTR pressed =

@@ -1,0 +1,68 @@
+// Dialogs built from a template in memory, so they need no resource file.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace ui {
+
+constexpr WORD kButtonClass = 0x0080;
+constexpr WORD kEditClass = 0x0081;
+constexpr WORD kStaticClass = 0x0082;
+
+// A dialog template built in memory, so the dialog needs no resource.
+class DialogTemplate {
+ public:
+  DialogTemplate(DWORD style, short width, short height, const wchar_t* title, WORD pointSize,
+                 const wchar_t* font) {
+    Dword(style);
+    Dword(0);  // extended style
+    countAt_ = words_.size();
+    Word(0);  // item count, raised by AddItem
+    Word(0);
+    Word(0);
+    Word(static_cast<WORD>(width));
+    Word(static_cast<WORD>(height));
+    Word(0);  // no menu
+    Word(0);  // the standard dialog class
+    Text(title);
+    Word(pointSize);  // DS_SETFONT
+    Text(font);
+  }
+
+  void AddItem(WORD windowClass, DWORD style, short x, short y, short width, short height,
+               WORD id, const wchar_t* text) {
+    if (words_.size() % 2) Word(0);  // items start on a DWORD boundary
+    Dword(WS_CHILD | WS_VISIBLE | style);
+    Dword(0);
+    Word(static_cast<WORD>(x));
+    Word(static_cast<WORD>(y));
+    Word(static_cast<WORD>(width));
+    Word(static_cast<WORD>(height));
+    Word(id);
+    Word(0xFFFF);
+    Word(windowClass);
+    Text(text);
+    Word(0);  // no creation data
+    ++words_[countAt_];
+  }
+
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+ private:
+  void Word(WORD w) { words_.push_back(w); }
+  void Dword(DWORD d) {
+    Word(LOWORD(d));
+    Word(HIWORD(d));
+  }
+  void Text(const wchar_t* s) {
+    for (; *s; ++s) Word(static_cast<WORD>(*s));
+    Word(0);
+  }
+  std::vector<WORD> words_;
+  std::size_t countAt_ = 0;
+};
+
+}  // namespace ui
