@@ -5,13 +5,19 @@ CMAKE_NATIVE = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CMAKE_WIN64 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DSTASHLING_WIN_TESTS=OFF
 
-.PHONY: run test deps build build-native build-win64 build-win32 clean
+.PHONY: run test bench deps build build-native build-win64 build-win32 clean
 
 run: build-win64
 	@./scripts/run.sh
 
 test: build
 	@python3 tests/run_all.py
+
+# Measurements, not tests: loading and sorting 10,000 clips, and capture
+# under a stream of copies.
+bench: build-native build-win64
+	@build/native/clip_list_bench
+	@python3 tests/e2e/bench_capture.py
 
 deps:
 	@./scripts/install-deps.sh

@@ -95,7 +95,9 @@ def main():
 
         print("== end-to-end tests (stashling.exe under Wine)", flush=True)
         os.environ.update(env)
+        # STASHLING_E2E narrows the end-to-end run to matching files, e.g. "test_capture*".
         suite = unittest.defaultTestLoader.discover(os.path.join(ROOT, "tests", "e2e"),
+                                                    pattern=os.environ.get("STASHLING_E2E", "test*.py"),
                                                     top_level_dir=os.path.join(ROOT, "tests", "e2e"))
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)

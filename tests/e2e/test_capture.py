@@ -131,7 +131,7 @@ class CaptureTest(unittest.TestCase):
         self.assertEqual(emf[40:44], b" EMF")
         self.assertEqual(picture["Size"], len(emf))
 
-    def test_a_clipboard_held_open_by_another_program(self):
+    def test_held_clipboard_then_the_next_copy(self):
         self.start()
         self.wait_clips(1)
         holder = subprocess.Popen([WINE, SETCLIP, "hold", "800"], env=wine_env(),
@@ -141,8 +141,12 @@ class CaptureTest(unittest.TestCase):
         holder.wait(timeout=30)
         self.settle()
         copy_text("after it was let go")
-        wait_for(lambda: any(c["Name"] == "after it was let go" for c in clips(self.app.store)),
-                 what="the next copy")
+        try:
+            wait_for(lambda: any(c["Name"] == "after it was let go" for c in clips(self.app.store)),
+                     what="the next copy")
+        except AssertionError:
+            self.fail("the next copy is missing; stored: " +
+                      ", ".join(c["Name"] for c in clips(self.app.store)))
         # Whatever was stored is whole: every clip has exactly one payload.
         counts = store_rows(self.app.store, "SELECT c.ROWID, COUNT(b.ROWID) FROM CLIPDATA c "
                             "LEFT JOIN BLOBS b ON b.ClipID = c.ROWID GROUP BY c.ROWID")

@@ -48,7 +48,11 @@ class LifecycleTest(unittest.TestCase):
         tables = [r[0] for r in store_rows(
             self.app.store, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid")]
         self.assertEqual(tables, ["CATEGORIES", "CLIPDATA", "BLOBS", "RULES", "CATS", "SETTINGS"])
-        self.assertEqual(settings(self.app.store), FIRST_START_SETTINGS)
+        # The defaults, and the ids of the default category and Trash made now.
+        categories = dict(store_rows(self.app.store, "SELECT CatName, ROWID FROM CATEGORIES"))
+        self.assertEqual(settings(self.app.store),
+                         dict(FIRST_START_SETTINGS, DefCat40=str(categories["Stashling"]),
+                              TrashCat40=str(categories["Trash"])))
         # A portable installation leaves the registry alone.
         self.assertIsNone(read_registry("DataDir"))
 

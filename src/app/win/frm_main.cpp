@@ -41,6 +41,8 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
 
   mainMenu_ = ui::BuildMenuBar(MainMenuItems());
   pop1.Reset(ui::BuildPopupMenu(TrayMenuItems()));
+  CatPop.Reset(ui::BuildPopupMenu(CatPopItems()));
+  DetPop.Reset(ui::BuildPopupMenu(DetPopItems()));
   accelerators_.Reset(ui::BuildAccelerators(MainMenuItems()));
 
   // The designed client area is 813 x 479; the layout settings resize it.
@@ -78,6 +80,10 @@ void TfrmMain::WireParts() {
   treeView_->onRenameRequest = [this](std::int64_t) { categoryCommands_->mnuRenameClick(); };
   treeView_->onCategoryDrop = [this](std::int64_t dragged, std::int64_t target) {
     categoryCommands_->etCategoriesDragDrop(dragged, target);
+  };
+  treeView_->onContextMenu = [this](POINT screen) {
+    categoryCommands_->Categories1Click();
+    ShowPopup(CatPop.Get(), screen);
   };
   treeView_->onDragStateChanged = [this](bool dragging) {
     categoryCommands_->DragInProgress = dragging;
@@ -305,6 +311,10 @@ void TfrmMain::OnTrayMessage(LPARAM mouseMessage) {
   }
 }
 
+void TfrmMain::ShowPopup(HMENU menu, POINT screen) {
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, Handle(), nullptr);
+}
+
 void TfrmMain::BackupDatabase1Click() {
   win::WinFileSystem fs;
   win::WinClock clock;
@@ -520,8 +530,15 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return false;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
-      if (header->hwndFrom == lstDetails && listCommands_)
-        return listCommands_->HandleNotify(header, result);
+      if (header->hwndFrom == lstDetails && listCommands_) {
+        if (listCommands_->HandleNotify(header, result)) return true;
+        if (header->code == NM_RCLICK) {
+          POINT pt;
+          GetCursorPos(&pt);
+          ShowPopup(DetPop.Get(), pt);
+        }
+        return false;
+      }
       if (header->hwndFrom == ToolBar1 || header->code == TTN_GETDISPINFOW) {
         if (header->code == TBN_HOTITEMCHANGE) {
           auto* hot = reinterpret_cast<NMTBHOTITEM*>(lParam);

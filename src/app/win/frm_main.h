@@ -99,6 +99,7 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   void mnuNewClick();
   void ShowReconnectItem(bool visible);
   void OnTrayMessage(LPARAM mouseMessage);
+  void ShowPopup(HMENU menu, POINT screen);
   void ShowHint(const std::string& hint);
 
   // Controls
@@ -137,6 +138,8 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   ui::UniqueIcon smallIcon_;
   HMENU mainMenu_ = nullptr;  // owned by the window
   ui::UniqueMenu pop1;
+  ui::UniqueMenu CatPop;
+  ui::UniqueMenu DetPop;
   ui::UniqueAccel accelerators_;
   std::unique_ptr<ui::TrayIcon> TrayIcon1;
   UINT taskbarCreatedMessage_ = 0;

@@ -232,14 +232,14 @@ void TfrmMain::EnableCommand(int id, bool enabled) {
   // A command that this build does not carry out stays disabled.
   const auto& working = WorkingCommands();
   if (enabled && std::find(working.begin(), working.end(), id) == working.end()) return;
-  ui::EnableMenuCommand(mainMenu_, id, enabled);
-  ui::EnableMenuCommand(pop1.Get(), id, enabled);
+  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get()})
+    ui::EnableMenuCommand(menu, id, enabled);
   SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(enabled, 0));
 }
 
 void TfrmMain::CheckCommand(int id, bool checked) {
-  ui::CheckMenuCommand(mainMenu_, id, checked);
-  ui::CheckMenuCommand(pop1.Get(), id, checked);
+  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get()})
+    ui::CheckMenuCommand(menu, id, checked);
 }
 
 bool TfrmMain::CommandChecked(int id) const {

@@ -116,6 +116,33 @@ std::vector<MenuItem> TrayMenuItems() {
   };
 }
 
+std::vector<MenuItem> CatPopItems() {
+  return {
+      {cmdSetAsDefault, "&Set as Default", "", {}},
+      {cmdNewCategory, "New &Category", "", {}},
+      {cmdRenameCategory, "&Rename Category", "", {}},
+      {cmdDeleteCategory, "&Delete Category", "", {}},
+      Separator(),
+      {cmdCategoryProperties, "Category &Properties", "", {}},
+  };
+}
+
+std::vector<MenuItem> DetPopItems() {
+  return {
+      {cmdCopy, "&Copy Clip", "", {}},
+      {cmdDelete, "&Delete Clip", "", {}},
+      {cmdItemProperties, "&Item Properties", "", {}},
+      Separator(),
+      {cmdPrint, "Print", "", {}},
+      {cmdSaveAs, "Save As", "", {}},
+      {cmdMergeToNewClip, "&Merge to Clip", "", {}},
+      {cmdMergeToFile, "Merge to &File", "", {}},
+      {cmdSendByEmail, "Send Clip by &Email", "", {}},
+      Separator(),
+      {cmdSelectAll, "Se&lect All", "", {}},
+  };
+}
+
 const std::vector<int>& WorkingCommands() {
   static const std::vector<int> commands{
       cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave, cmdRefresh,

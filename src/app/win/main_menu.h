@@ -38,6 +38,9 @@ enum Cmd : int {
 
 std::vector<ui::MenuItem> MainMenuItems();
 std::vector<ui::MenuItem> TrayMenuItems();
+// The context menus of the category tree (CatPop) and the clip list (DetPop).
+std::vector<ui::MenuItem> CatPopItems();
+std::vector<ui::MenuItem> DetPopItems();
 
 // Commands that work in this build; every other menu item stays disabled.
 const std::vector<int>& WorkingCommands();

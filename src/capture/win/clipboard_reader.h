@@ -25,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 // the last try the clipboard "cannot be opened" and IsOpen() is false.
 class ClipboardOpener {
  public:
-  static constexpr int kAttempts = 10;
+  static constexpr int kAttempts = 50;
   static constexpr DWORD kPauseMilliseconds = 10;
   // Called between two tries with the number of the try that failed (from 1);
   // the default sleeps kPauseMilliseconds. Tests pass their own.
