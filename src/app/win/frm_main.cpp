@@ -90,6 +90,9 @@ void TfrmMain::WireParts() {
   };
   listView_->onSelectionChange = [this] { listCommands_->lstDetailsChange(); };
   listView_->onColumnClick = [this](int column) { listCommands_->lstDetailsColumnClick(column); };
+  listView_->onUrlClick = [this](const std::string& url) {
+    if (browse::IsLaunchableLink(url)) browse::LaunchURL(Handle(), url);
+  };
 }
 
 void TfrmMain::SetSplashProgress(int percent) {
@@ -435,6 +438,12 @@ void TfrmMain::OnCommand(int id) {
       break;
     case cmdSelectAll:
       listCommands_->SelectAll1Click();
+      break;
+    case cmdLaunchURL:
+      listCommands_->mnuLaunchURLClick();
+      break;
+    case cmdLaunchURLOnSelect:
+      CheckCommand(cmdLaunchURLOnSelect, !CommandChecked(cmdLaunchURLOnSelect));
       break;
     default:
       break;

@@ -211,7 +211,7 @@ void TfrmMain::UpdateCommandStates() {
   // follow the selection in the list and the tree.
   for (int id : {cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave,
                  cmdRefresh, cmdHotKeyItemsOnly, cmdNewCategory, cmdCaptureOn, cmdTrayCaptureOn,
-                 cmdAppendClips, cmdReconnectChain, cmdSelectAll})
+                 cmdAppendClips, cmdReconnectChain, cmdSelectAll, cmdLaunchURLOnSelect})
     EnableCommand(id, true);
 }
 

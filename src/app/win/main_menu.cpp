@@ -147,7 +147,8 @@ const std::vector<int>& WorkingCommands() {
   static const std::vector<int> commands{
       cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave, cmdRefresh,
       cmdHotKeyItemsOnly, cmdNewCategory, cmdRenameCategory, cmdDeleteCategory, cmdSetAsDefault,
-      cmdCaptureOn, cmdTrayCaptureOn, cmdAppendClips, cmdReconnectChain, cmdDelete, cmdSelectAll};
+      cmdCaptureOn, cmdTrayCaptureOn, cmdAppendClips, cmdReconnectChain, cmdDelete, cmdSelectAll,
+      cmdLaunchURL, cmdLaunchURLOnSelect};
   return commands;
 }
 

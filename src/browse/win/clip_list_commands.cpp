@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/win/main_menu.h"
+#include "browse/win/web_view.h"
 #include "capture/win/capture.h"
 #include "categories/category_store.h"
 #include "categories/category_tree.h"
@@ -66,6 +67,18 @@ void ClipListCommands::lstDetailsClick() {
       main_.EnableCommand(id, !image);
   }
   LastShownClipIndex = index;
+  // On every click, also on the row already shown.
+  if (index >= 0 && main_.CommandChecked(app::cmdLaunchURLOnSelect)) {
+    const std::string url(TrimBlanks(list_.Row(index).url));
+    if (!url.empty()) LaunchURL(main_.MainWindow(), url);
+  }
+}
+
+void ClipListCommands::mnuLaunchURLClick() {
+  const int index = list_.SelectedIndex();
+  if (index < 0) return;
+  const std::string url(TrimBlanks(list_.Row(index).url));
+  if (!url.empty()) LaunchURL(main_.MainWindow(), url);
 }
 
 void ClipListCommands::SelectFirstAndShow() {

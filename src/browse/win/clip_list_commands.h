@@ -37,6 +37,7 @@ class ClipListCommands {
   void lstDetailsDblClick();
   void popDetDelClick();
   void SelectAll1Click();
+  void mnuLaunchURLClick();
   void mnuHKsClick();
   void lstDetailsColumnClick(int column);
   // Shows the first row, when there is one.

@@ -3,7 +3,12 @@
 #include <windows.h>
 #include <exdisp.h>
 
+#include <shellapi.h>
+
+#include "browse/launch_url.h"
+#include "text/win/wide.h"
 #include "ui/com.h"
+#include "ui/dialogs.h"
 
 namespace browse {
 namespace {
@@ -20,6 +25,15 @@ bool WebBrowserAvailable() {
   ui::ComPtr<IUnknown> document;
   return SUCCEEDED(CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_IUnknown, reinterpret_cast<void**>(document.Put())));
+}
+
+void LaunchURL(HWND owner, const std::string& url) {
+  if (!IsSafeToLaunch(url)) {
+    ui::ShowMessage(owner, "This address cannot be opened: " + url, "Stashling",
+                    MB_OK | MB_ICONWARNING);
+    return;
+  }
+  ShellExecuteW(owner, L"open", Widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace browse
