@@ -26,10 +26,8 @@ INT_PTR CALLBACK InputProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        HWND edit = GetDlgItem(dialog, kEditId);
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-        reinterpret_cast<InputState*>(GetWindowLongPtrW(dialog, DWLP_USER))->text = Narrow(text);
+        reinterpret_cast<InputState*>(GetWindowLongPtrW(dialog, DWLP_USER))->text =
+            WindowText(GetDlgItem(dialog, kEditId));
         EndDialog(dialog, IDOK);
         return TRUE;
       }

@@ -93,6 +93,13 @@ HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWO
   return hwnd;
 }
 
+std::string WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return Narrow(text);
+}
+
 RECT ClientRect(HWND hwnd) {
   RECT rc{};
   GetClientRect(hwnd, &rc);

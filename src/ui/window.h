@@ -102,6 +102,9 @@ class Window {
 HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
                  HWND parent, int id);
 
+// The window's text as UTF-8.
+std::string WindowText(HWND hwnd);
+
 // Client rectangle helpers.
 RECT ClientRect(HWND hwnd);
 void MoveTo(HWND hwnd, int x, int y, int width, int height);

@@ -104,6 +104,19 @@ void Capture::OnNotification() {
     ui::SetText(cache, remembered);
     return true;
   };
+  // Plain text and file lists: into EditCache in the clip font, the
+  // clipboard let go, then the repeat test. False for a repeat.
+  auto takeText = [&](const std::string& text, ClipKind textKind) {
+    const std::string remembered = ui::GetPlainText(cache);
+    ui::SetTextMode(cache, true);
+    ui::SetPlainText(cache, text, settings.defFont, settings.defSize);
+    clipboard.Close();
+    watcher_->PassOn();
+    if (textIsRepeat(remembered)) return false;
+    facts.kind = textKind;
+    facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
+    return true;
+  };
   auto nameFromText = [&](const std::string& text) {
     facts.name = NameFromText(text);
     if (facts.url.empty()) facts.url = UrlFromName(facts.name);
@@ -149,15 +162,7 @@ void Capture::OnNotification() {
     }
     case ClipKind::Text: {
       auto unicode = ReadUnicodeText(clipboard);
-      if (!unicode) return;
-      const std::string remembered = ui::GetPlainText(cache);
-      ui::SetTextMode(cache, true);
-      ui::SetPlainText(cache, *unicode, settings.defFont, settings.defSize);
-      clipboard.Close();
-      watcher_->PassOn();
-      if (textIsRepeat(remembered)) return;
-      facts.kind = ClipKind::Text;
-      facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
+      if (!unicode || !takeText(*unicode, ClipKind::Text)) return;
       nameFromText(ui::GetPlainText(cache));
       break;
     }
@@ -167,15 +172,7 @@ void Capture::OnNotification() {
       break;
     case ClipKind::DropFiles: {
       auto list = ReadDroppedFiles(clipboard);
-      if (!list) return;
-      const std::string remembered = ui::GetPlainText(cache);
-      ui::SetTextMode(cache, true);
-      ui::SetPlainText(cache, *list, settings.defFont, settings.defSize);
-      clipboard.Close();
-      watcher_->PassOn();
-      if (textIsRepeat(remembered)) return;
-      facts.kind = ClipKind::DropFiles;
-      facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
+      if (!list || !takeText(*list, ClipKind::DropFiles)) return;
       facts.name = DroppedFilesName(*list);
       break;
     }

@@ -19,14 +19,6 @@ struct DialogState {
   std::string result;  // the text on OK
 };
 
-std::wstring WindowText(HWND hwnd) {
-  const int length = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 void CenterOver(HWND dialog, HWND owner) {
   RECT outer{}, self{};
   if (!owner || !GetWindowRect(owner, &outer) || !GetWindowRect(dialog, &self)) return;
@@ -91,7 +83,7 @@ INT_PTR CALLBACK TfrmCategoryName::DialogProc(HWND dialog, UINT msg, WPARAM wPar
         auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
         if (LOWORD(wParam) == IDOK && state) {
           HWND edit = GetDlgItem(dialog, kTxtCategoryNameId);
-          const std::string text = Narrow(WindowText(edit));
+          const std::string text = ui::WindowText(edit);
           if (CategoryNameTooLong(text)) {
             ui::ShowError(dialog, kNameTooLongMessage);
             SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
