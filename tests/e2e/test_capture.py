@@ -38,8 +38,16 @@ class CaptureTest(unittest.TestCase):
         self.app.wait_started()
 
     def wait_clips(self, count):
-        return wait_for(lambda: (lambda c: c if len(c) == count else None)(clips(self.app.store)),
-                        what=f"{count} clips")
+        """The clips once there are `count` of them and each has its payload,
+        which is written just after the row."""
+        def ready():
+            rows = clips(self.app.store)
+            if len(rows) != count:
+                return None
+            paid = store_rows(self.app.store, "SELECT COUNT(DISTINCT ClipID) FROM BLOBS "
+                              "WHERE ClipID IS NOT NULL")[0][0]
+            return rows if paid == count else None
+        return wait_for(ready, what=f"{count} clips")
 
     def settle(self):
         """Waits long enough for a copy that should not be captured."""
@@ -78,7 +86,9 @@ class CaptureTest(unittest.TestCase):
 
         copy_to_clipboard({"UTF8_STRING": "from a page",
                            "text/html": "<p>from a <b>page</b></p>"})
-        html = self.wait_clips(6)[-1]
+        self.wait_clips(6)
+        html = wait_for(lambda: (lambda c: c if c["Notes"] else None)(clips(self.app.store)[-1]),
+                        what="the notes")
         self.assertEqual(html["Type"], "Text")
         self.assertIn("<b>page</b>", html["Notes"])
 
@@ -112,7 +122,10 @@ class CaptureTest(unittest.TestCase):
         self.start()
         self.wait_clips(1)
         setclip("html", "https://example.org/page", "copied from a page")
-        page = self.wait_clips(2)[-1]
+        self.wait_clips(2)
+        # The notes are written just after the row and its payload.
+        page = wait_for(lambda: [c for c in clips(self.app.store) if c["Notes"]],
+                        what="the notes")[0]
         self.assertEqual((page["Name"], page["URL"]), ("copied from a page", "https://example.org/page"))
         self.assertIn("<b>copied from a page</b>", page["Notes"])
 
