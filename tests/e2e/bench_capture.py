@@ -36,13 +36,21 @@ def main():
         done = threading.Event()
 
         def watch():
-            con = sqlite3.connect(app.store)
+            # Reads without taking the file's lock: a reading connection
+            # would make the program's own writes fail as "database is
+            # locked", which no user's setup does. A read that catches a
+            # write half done is simply tried again.
+            uri = "file:" + app.store + "?mode=ro&immutable=1"
             while not done.is_set():
                 now = time.monotonic()
-                for (name,) in con.execute("SELECT Name FROM CLIPDATA"):
-                    seen.setdefault(name, now)
+                try:
+                    con = sqlite3.connect(uri, uri=True)
+                    for (name,) in con.execute("SELECT Name FROM CLIPDATA"):
+                        seen.setdefault(name, now)
+                    con.close()
+                except sqlite3.DatabaseError:
+                    pass
                 time.sleep(0.005)
-            con.close()
 
         watcher = threading.Thread(target=watch)
         watcher.start()
@@ -62,8 +70,9 @@ def main():
                                                   "SELECT Name FROM CLIPDATA ORDER BY ROWID")]
         stored = [n for n in names if n.startswith("benchmark text")]
         latencies = sorted((seen[t] - copied[t]) * 1000 for t in texts if t in seen)
+        missing = [t for t in texts if t not in stored]
         print(f"copies: {COUNT}, stored: {len(stored)}, distinct: {len(set(stored))}, "
-              f"in order: {stored == texts[:len(stored)]}")
+              f"in copy order: {stored == sorted(stored)}, missing: {missing}")
         if latencies:
             print(f"copy to row: median {statistics.median(latencies):.0f} ms, "
                   f"90th percentile {latencies[int(len(latencies) * 0.9) - 1]:.0f} ms, "

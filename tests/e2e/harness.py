@@ -132,12 +132,24 @@ def wine_path_to_unix(path):
     return run_wine(["winepath", "-u", path])[1].strip()
 
 
+def _read(db_path, work):
+    """Reads the store without taking its lock: a reading connection would
+    make the running program's writes fail as "database is locked". A read
+    that meets a write half done is tried again."""
+    for _ in range(50):
+        try:
+            con = sqlite3.connect("file:" + db_path + "?mode=ro&immutable=1", uri=True)
+            try:
+                return work(con)
+            finally:
+                con.close()
+        except sqlite3.DatabaseError:
+            time.sleep(0.05)
+    raise AssertionError("cannot read " + db_path)
+
+
 def store_rows(db_path, sql, params=()):
-    con = sqlite3.connect(db_path)
-    try:
-        return con.execute(sql, params).fetchall()
-    finally:
-        con.close()
+    return _read(db_path, lambda con: con.execute(sql, params).fetchall())
 
 
 class Stashling:
@@ -288,13 +300,11 @@ def stop_copiers():
 
 def clips(db_path):
     """Every clip row, oldest first, as dicts with the column names."""
-    con = sqlite3.connect(db_path)
-    con.row_factory = sqlite3.Row
-    try:
+    def work(con):
+        con.row_factory = sqlite3.Row
         return [dict(r) | {"ROWID": r["ROWID"]} for r in
                 con.execute("SELECT *, ROWID FROM CLIPDATA ORDER BY ROWID")]
-    finally:
-        con.close()
+    return _read(db_path, work)
 
 
 def payload(db_path, clip_id):
