@@ -7,8 +7,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (BUILD, WINE, Stashling, clips, copy_text, copy_to_clipboard, payload,
-                     run_wine, screenshot, stop_copiers, store_rows, wait_for, wine_env)
+from harness import (BUILD, WINE, Stashling, clips, copy_text, copy_to_clipboard, main_windows,
+                     payload, press_keys_in_main_window, run_wine, screenshot, stop_copiers,
+                     store_rows, tray_menu_click, wait_for, wine_env)
 
 SETCLIP = os.path.join(BUILD, "setclip.exe")
 
@@ -164,6 +165,27 @@ class CaptureTest(unittest.TestCase):
         counts = store_rows(self.app.store, "SELECT c.ROWID, COUNT(b.ROWID) FROM CLIPDATA c "
                             "LEFT JOIN BLOBS b ON b.ClipID = c.ROWID GROUP BY c.ROWID")
         self.assertTrue(all(n == 1 for _, n in counts), counts)
+
+    def test_append_clips_merges_texts_into_the_newest_clip(self):
+        self.start()
+        welcome = self.wait_clips(1)[0]
+        self.app.show_from_tray()
+        press_keys_in_main_window("alt+t", "a")  # Tools, "&Append Clips"
+        tray_menu_click("Hide Stashling")
+        wait_for(lambda: not any(w["visible"] for w in main_windows()), what="hiding")
+        # The welcome clip is the newest of the category: both texts join it.
+        copy_text("older words")
+        wait_for(lambda: b"older words" in payload(self.app.store, welcome["ROWID"]),
+                 what="the first appended text")
+        copy_text("newer words")
+        wait_for(lambda: b"newer words" in payload(self.app.store, welcome["ROWID"]),
+                 what="the appended text")
+        merged = clips(self.app.store)
+        self.assertEqual(len(merged), 1, "no new clip is made")
+        body = payload(self.app.store, welcome["ROWID"])
+        self.assertLess(body.index(b"older words"), body.index(b"newer words"))
+        self.assertEqual((merged[0]["Name"], merged[0]["Date"], merged[0]["Size"]),
+                         (welcome["Name"], welcome["Date"], len(body)))
 
     def test_nothing_is_captured_while_capture_is_off(self):
         self.start(CaptureOff="1")
