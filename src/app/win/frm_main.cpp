@@ -145,8 +145,8 @@ void TfrmMain::FormCreate() {
     StartTimer();
     // 15.
     StartupPending = true;
-    WindowBusy = false;
-    DragInProgress = false;
+    categoryCommands_->WindowBusy = false;
+    categoryCommands_->DragInProgress = false;
     SetSplashProgress(90);
     SetSplashProgress(100);
     // 23, 24, 25.
@@ -359,7 +359,6 @@ void TfrmMain::FormCloseQuery() {
   terminating_ = true;  // the message hook does nothing from here on
   capture_->StopWatching();
   StopTimer();
-  WindowBusy = true;
   categoryCommands_->WindowBusy = true;
   listCommands_->WindowBusy = true;
   // The store is written only when it was opened and its tables exist: a

@@ -124,9 +124,6 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   bool TrayHidden = false;
   bool terminating_ = false;
   bool closed_ = false;
-  bool fullPane_ = false;
-  bool WindowBusy = false;
-  bool DragInProgress = false;
   bool SkipNextCapture = false;
   int rememberedLeft_ = 0;
 
