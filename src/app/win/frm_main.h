@@ -57,6 +57,7 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   void EnableCommand(int id, bool enabled) override;
   void CheckCommand(int id, bool checked) override;
   bool CommandChecked(int id) const override;
+  bool CommandAvailable(int id) const override;
   void RunCommand(int id) override { OnCommand(id); }
   void FreezePainting(bool frozen) override;
   bool BrowserShowing() const override { return false; }

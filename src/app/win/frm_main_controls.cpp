@@ -228,10 +228,14 @@ void TfrmMain::ShowReconnectItem(bool visible) {
   DrawMenuBar(Handle());
 }
 
+bool TfrmMain::CommandAvailable(int id) const {
+  const auto& working = WorkingCommands();
+  return std::find(working.begin(), working.end(), id) != working.end();
+}
+
 void TfrmMain::EnableCommand(int id, bool enabled) {
   // A command that this build does not carry out stays disabled.
-  const auto& working = WorkingCommands();
-  if (enabled && std::find(working.begin(), working.end(), id) == working.end()) return;
+  if (enabled && !CommandAvailable(id)) return;
   for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get()})
     ui::EnableMenuCommand(menu, id, enabled);
   SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(enabled, 0));

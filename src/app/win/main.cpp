@@ -1,7 +1,7 @@
 // Program entry: single instance, splash, the main window and its message loop.
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
+#include <ole2.h>
 
 #include <memory>
 
@@ -13,10 +13,12 @@
 
 namespace {
 
-// COM for the picture decoder and the web browser; released at exit.
-struct ComApartment {
-  ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  ~ComApartment() { CoUninitialize(); }
+// OLE (an apartment-threaded COM thread) for the picture decoder, the web
+// browser, the rich edits' clipboard commands and drag and drop; released
+// at exit.
+struct OleApartment {
+  OleApartment() { OleInitialize(nullptr); }
+  ~OleApartment() { OleUninitialize(); }
 };
 
 }  // namespace
@@ -36,7 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
                                             ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
-  ComApartment com;
+  OleApartment ole;
   const std::string exeFolder = app::win::ExeFolder();
 
   // 4. Splash, unless switched off.

@@ -143,6 +143,26 @@ std::vector<MenuItem> DetPopItems() {
   };
 }
 
+std::vector<MenuItem> ViewerPopItems() {
+  return {
+      {cmdViewerCopy, "&Copy", "Ctrl+C", {}},
+      {cmdPaste, "&Paste", "", {}},
+      {cmdViewerUndo, "&Undo", "", {}},
+      Separator(),
+      {cmdReformatClip, "&Reformat", "", {}},
+      {0, "Change Ca&se...", "", {
+          {cmdUpperCase, "&Upper Case", "", {}},
+          {cmdLowerCase, "&Lower Case", "", {}},
+          {cmdMixedCase, "&Mixed Case", "", {}},
+          {cmdToggleCase, "&Toggle Case", "", {}},
+      }},
+      {cmdWordWrap, "&Word Wrap", "", {}},
+      Separator(),
+      {cmdSaveAs, "Save &As...", "", {}},
+      {cmdViewAsHTML, "View as &HTML", "", {}},
+  };
+}
+
 const std::vector<int>& WorkingCommands() {
   static const std::vector<int> commands{
       cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave, cmdRefresh,

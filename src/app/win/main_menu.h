@@ -34,6 +34,8 @@ enum Cmd : int {
   cmdTrayCopyClip,
   // Toolbar-only buttons
   cmdToolbarEmail,
+  // The viewer's pop-up menu; its other items share the ids of the main menu.
+  cmdViewerCopy, cmdViewerUndo, cmdWordWrap,
 };
 
 std::vector<ui::MenuItem> MainMenuItems();
@@ -41,6 +43,8 @@ std::vector<ui::MenuItem> TrayMenuItems();
 // The context menus of the category tree (CatPop) and the clip list (DetPop).
 std::vector<ui::MenuItem> CatPopItems();
 std::vector<ui::MenuItem> DetPopItems();
+// The context menu of the clip editor and the picture (ViewerPop).
+std::vector<ui::MenuItem> ViewerPopItems();
 
 // Commands that work in this build; every other menu item stays disabled.
 const std::vector<int>& WorkingCommands();

@@ -26,6 +26,8 @@ class MainServices {
   virtual void EnableCommand(int id, bool enabled) = 0;
   virtual void CheckCommand(int id, bool checked) = 0;
   virtual bool CommandChecked(int id) const = 0;
+  // Whether this build carries the command out at all; the others stay disabled.
+  virtual bool CommandAvailable(int id) const = 0;
   // Runs a command as its menu item would.
   virtual void RunCommand(int id) = 0;
   // Freezes painting of the whole window while a pane is refilled.
