@@ -1,0 +1,22 @@
+// The file-drop list that a "Drop Files" clip goes back on the clipboard as.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paste {
+
+// The lines of a file list as a text control shows them: split at CR LF, a
+// lone CR or a lone LF; a final line break adds no empty line; an empty text
+// has no lines. Empty lines inside the text are kept.
+std::vector<std::string> FileListLines(std::string_view text);
+
+// The file-drop (CF_HDROP) block, byte for byte: a 20-byte header (offset of
+// the list 20, drop point 0,0, non-client flag 0, wide flag 0, each a
+// little-endian 32-bit value), then each name followed by one zero byte, then
+// two zero bytes. The names are single-byte text (the system code page).
+std::vector<std::uint8_t> FileDropBlock(const std::vector<std::string>& names);
+
+}  // namespace paste

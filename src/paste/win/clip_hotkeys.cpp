@@ -1,0 +1,95 @@
+#include "paste/win/clip_hotkeys.h"
+
+#include "paste/clip_hotkey.h"
+#include "text/shortcut.h"
+#include "text/win/wide.h"
+
+namespace paste::win {
+namespace {
+
+// Registration failures are not reported: a combination another program
+// already holds simply stays inactive.
+void Register(ATOM id, unsigned modifiers, int vk) {
+  if (id != 0) RegisterHotKey(nullptr, id, modifiers, static_cast<UINT>(vk));
+}
+
+void Release(ATOM& id, bool deleteAtom) {
+  if (id == 0) return;
+  UnregisterHotKey(nullptr, id);
+  if (deleteAtom) {
+    DeleteAtom(id);
+    id = 0;
+  }
+}
+
+}  // namespace
+
+ClipHotkeys::~ClipHotkeys() { ReleaseAll(true); }
+
+void ClipHotkeys::RegisterFixedHotKeys() {
+  prevClipId_ = AddAtomW(L"HPPrevClip");
+  nextClipId_ = AddAtomW(L"HPNextClip");
+  Register(prevClipId_, MOD_ALT, VK_UP);
+  Register(nextClipId_, MOD_ALT, VK_DOWN);
+}
+
+void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
+  UnregisterClipHotKeys();
+  // Single quotes: our SQLite takes double-quoted text as a column name only.
+  auto query =
+      db.TryPrepare("SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>''");
+  if (!query) return;
+  while (HotKeyCount() < kMaxHotKeys && query->Step()) {
+    const std::string chars = query->ColumnText(0);
+    // Clips with the same value share the atom, and so the hotkey id.
+    const ATOM id = AddAtomW(Widen(chars).c_str());
+    hotKeyList_.push_back({id, query->ColumnText(2), static_cast<int>(query->ColumnInt64(1))});
+    if (const auto keys = ClipHotkeyKeys(chars, layout_)) Register(id, keys->modifiers, keys->vk);
+  }
+}
+
+void ClipHotkeys::UnregisterClipHotKeys() {
+  for (const MyHotKeyInfo& entry : hotKeyList_) {
+    UnregisterHotKey(nullptr, entry.id);
+    DeleteAtom(static_cast<ATOM>(entry.id));
+  }
+  hotKeyList_.clear();
+}
+
+void ClipHotkeys::RegisterPastePickerHotKey(const std::string& pastePickerSetting,
+                                            const std::string& shortcutText) {
+  if (pastePickerSetting != "1") return;
+  pastePickerShortcut_ = shortcutText;
+  // One reference to the atom, so that the close really deletes it.
+  if (pastePickerId_ == 0) pastePickerId_ = AddAtomW(L"STASHLINGCTRLV");
+  const auto shortcut = text::ParseShortcut(shortcutText);
+  if (!shortcut) return;
+  Register(pastePickerId_,
+           (shortcut->shift ? MOD_SHIFT : 0) | (shortcut->ctrl ? MOD_CONTROL : 0) |
+               (shortcut->alt ? MOD_ALT : 0),
+           shortcut->key);
+}
+
+void ClipHotkeys::UnregisterPastePickerHotKey() { Release(pastePickerId_, false); }
+
+void ClipHotkeys::ReleaseAll(bool deletePastePickerAtom) {
+  UnregisterClipHotKeys();
+  Release(prevClipId_, true);
+  Release(nextClipId_, true);
+  Release(pastePickerId_, deletePastePickerAtom);
+}
+
+ClipHotkeys::Kind ClipHotkeys::Find(int hotkeyId, const MyHotKeyInfo** entry) const {
+  if (hotkeyId == 0) return Kind::None;
+  if (hotkeyId == prevClipId_) return Kind::PrevClip;
+  if (hotkeyId == nextClipId_) return Kind::NextClip;
+  if (hotkeyId == pastePickerId_) return Kind::PastePicker;
+  for (const MyHotKeyInfo& info : hotKeyList_) {
+    if (info.id != hotkeyId) continue;
+    if (entry) *entry = &info;
+    return Kind::Clip;
+  }
+  return Kind::None;
+}
+
+}  // namespace paste::win

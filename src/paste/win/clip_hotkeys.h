@@ -1,0 +1,66 @@
+// Every system-wide hotkey of the program: the clip hotkeys, Alt+Up and
+// Alt+Down, and the PastePicker hotkey. All are thread hotkeys (no window):
+// WM_HOTKEY arrives in the GUI thread's queue with no window. Their ids are
+// atoms of the local atom table named after what they stand for.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "paste/win/send_keys.h"
+#include "store/database.h"
+
+namespace paste::win {
+
+// One registered clip hotkey.
+struct MyHotKeyInfo {
+  int id = 0;  // atom named by the HotkeyChars text
+  std::string clipId;
+  int action = 0;  // HotkeyAction
+};
+
+class ClipHotkeys {
+ public:
+  static constexpr int kMaxHotKeys = 255;
+
+  ClipHotkeys() = default;
+  // Releases whatever is still registered.
+  ~ClipHotkeys();
+  ClipHotkeys(const ClipHotkeys&) = delete;
+  ClipHotkeys& operator=(const ClipHotkeys&) = delete;
+
+  // "HPPrevClip" Alt+Up and "HPNextClip" Alt+Down, once at start.
+  void RegisterFixedHotKeys();
+  // Releases all clip hotkeys, then one per clip row with a hotkey (at most
+  // 255 rows; an entry counts even when its value registers nothing). A query
+  // that cannot be prepared registers nothing.
+  void RegisterClipHotKeys(store::Database& db);
+  void UnregisterClipHotKeys();
+  // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerSetting
+  // is "1"; never releases. Keeps the shortcut text.
+  void RegisterPastePickerHotKey(const std::string& pastePickerSetting,
+                                 const std::string& shortcutText);
+  void UnregisterPastePickerHotKey();
+  // Program close: clip hotkeys, Alt+Up/Alt+Down and the PastePicker hotkey
+  // released, the atoms of the fixed ones deleted (the PastePicker atom when
+  // deletePastePickerAtom).
+  void ReleaseAll(bool deletePastePickerAtom);
+
+  enum class Kind { None, PrevClip, NextClip, PastePicker, Clip };
+  // What a WM_HOTKEY id stands for; for Kind::Clip the first matching entry.
+  Kind Find(int hotkeyId, const MyHotKeyInfo** entry = nullptr) const;
+  int HotKeyCount() const { return static_cast<int>(hotKeyList_.size()); }
+  const std::string& PastePickerShortcut() const { return pastePickerShortcut_; }
+
+ private:
+  WinKeyboardLayout layout_;
+  std::vector<MyHotKeyInfo> hotKeyList_;
+  ATOM prevClipId_ = 0;
+  ATOM nextClipId_ = 0;
+  ATOM pastePickerId_ = 0;
+  std::string pastePickerShortcut_;
+};
+
+}  // namespace paste::win

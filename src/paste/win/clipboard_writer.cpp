@@ -1,0 +1,247 @@
+#include "paste/win/clipboard_writer.h"
+
+#include <richedit.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "capture/clip_storage.h"
+#include "capture/win/clipboard_reader.h"
+#include "paste/file_drop.h"
+#include "text/win/wide.h"
+#include "ui/rich_edit.h"
+
+namespace paste::win {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct GlobalTraits {
+  static void Close(HGLOBAL h) { GlobalFree(h); }
+};
+using UniqueGlobal = ui::UniqueHandle<HGLOBAL, GlobalTraits>;
+using UniquePalette = ui::UniqueHandle<HPALETTE, ui::GdiTraits>;
+
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// A memory device context with one bitmap selected into it while it lives.
+class BitmapDc {
+ public:
+  BitmapDc(HDC compatible, HBITMAP bitmap) : dc_(CreateCompatibleDC(compatible)) {
+    if (dc_) previous_ = SelectObject(dc_, bitmap);
+  }
+  ~BitmapDc() {
+    if (!dc_) return;
+    if (previous_) SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+  }
+  BitmapDc(const BitmapDc&) = delete;
+  BitmapDc& operator=(const BitmapDc&) = delete;
+  HDC Get() const { return dc_; }
+  bool Ready() const { return dc_ && previous_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_ = nullptr;
+};
+
+// Switches the hidden editor to rich text for as long as it lives, and back
+// to plain text on every path.
+class RichTextMode {
+ public:
+  explicit RichTextMode(HWND edit) : edit_(edit) { ui::SetTextMode(edit_, true); }
+  ~RichTextMode() { ui::SetTextMode(edit_, false); }
+  RichTextMode(const RichTextMode&) = delete;
+  RichTextMode& operator=(const RichTextMode&) = delete;
+
+ private:
+  HWND edit_;
+};
+
+// Opens the clipboard and empties it, so that `owner` owns what is put there.
+class ClipboardWriter {
+ public:
+  explicit ClipboardWriter(HWND owner) : clipboard_(owner) {
+    if (!clipboard_.IsOpen()) throw std::runtime_error("Cannot open clipboard");
+    EmptyClipboard();
+  }
+
+  // The clipboard owns the data once it has taken it.
+  template <typename Handle, typename Traits>
+  void Put(UINT format, ui::UniqueHandle<Handle, Traits>& data) {
+    if (!SetClipboardData(format, data.Get())) throw std::runtime_error("Cannot write to clipboard");
+    data.Release();
+  }
+
+ private:
+  capture::win::ClipboardOpener clipboard_;
+};
+
+// A moveable, zero-filled, shareable global block holding the bytes.
+UniqueGlobal GlobalBlock(const void* data, std::size_t size) {
+  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, size));
+  void* target = block ? GlobalLock(block.Get()) : nullptr;
+  if (!target) throw std::bad_alloc();
+  std::memcpy(target, data, size);
+  GlobalUnlock(block.Get());
+  return block;
+}
+
+// The text in the system's ANSI code page; characters it lacks become '?'.
+std::string AnsiFromUtf8(const std::string& utf8) {
+  const std::wstring wide = Widen(utf8);
+  if (wide.empty() || wide.size() > INT_MAX) return std::string();
+  const int wideLength = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr, nullptr);
+  return ansi;
+}
+
+// A bitmap of the screen's format with the same picture: the clipboard's
+// bitmap must not depend on memory of our process, as a DIB section does.
+ui::UniqueBitmap DeviceBitmapCopy(HBITMAP bitmap) {
+  BITMAP facts{};
+  if (!GetObjectW(bitmap, sizeof facts, &facts)) throw std::runtime_error("The picture cannot be read.");
+  ScreenDc screen;
+  ui::UniqueBitmap copy(CreateCompatibleBitmap(screen.Get(), facts.bmWidth, facts.bmHeight));
+  if (!copy) throw std::bad_alloc();
+  BitmapDc from(screen.Get(), bitmap);
+  BitmapDc to(screen.Get(), copy.Get());
+  if (!from.Ready() || !to.Ready() ||
+      !BitBlt(to.Get(), 0, 0, facts.bmWidth, facts.bmHeight, from.Get(), 0, 0, SRCCOPY))
+    throw std::runtime_error("The picture cannot be read.");
+  return copy;
+}
+
+// The colour table of a DIB section as a palette; none for other bitmaps.
+UniquePalette PaletteOf(HBITMAP bitmap) {
+  DIBSECTION section{};
+  if (GetObjectW(bitmap, sizeof section, &section) != sizeof section || section.dsBmih.biBitCount > 8)
+    return {};
+  RGBQUAD colours[256];
+  UINT count = 0;
+  {
+    ScreenDc screen;
+    BitmapDc dc(screen.Get(), bitmap);
+    if (dc.Ready()) count = GetDIBColorTable(dc.Get(), 0, 256, colours);
+  }
+  if (count == 0) return {};
+  struct {
+    WORD version = 0x300;
+    WORD count = 0;
+    PALETTEENTRY entries[256];
+  } palette;
+  palette.count = static_cast<WORD>(count);
+  for (UINT i = 0; i < count; ++i) {
+    palette.entries[i] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0};
+  }
+  return UniquePalette(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&palette)));
+}
+
+}  // namespace
+
+ui::UniqueBitmap BitmapFromBmpFile(const Bytes& bmp) {
+  static constexpr char kUnreadable[] = "The clip's picture is not a bitmap that can be read.";
+  const Bytes dib = capture::DibFromBmpFile(bmp);
+  const std::optional<capture::DibLayout> layout = capture::InspectDib(dib);
+  if (!layout) throw std::runtime_error(kUnreadable);
+
+  // The section takes the picture's header, colour table and any colour
+  // profile after it. A DIB section cannot hold compressed bits, so a
+  // compressed picture's header is marked uncompressed and GDI decodes into it.
+  Bytes sectionInfo = dib;
+  if (layout->headerSize >= sizeof(BITMAPINFOHEADER)) {
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(sectionInfo.data());
+    if (header->biCompression == BI_RLE8 || header->biCompression == BI_RLE4) {
+      header->biCompression = BI_RGB;
+      header->biSizeImage = 0;
+    }
+  }
+  ScreenDc screen;
+  void* bits = nullptr;
+  ui::UniqueBitmap section(CreateDIBSection(screen.Get(),
+                                            reinterpret_cast<const BITMAPINFO*>(sectionInfo.data()),
+                                            DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!section) throw std::runtime_error(kUnreadable);
+  if (SetDIBits(screen.Get(), section.Get(), 0, static_cast<UINT>(layout->height),
+                dib.data() + layout->bitsOffset, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                DIB_RGB_COLORS) == 0)
+    throw std::runtime_error(kUnreadable);
+  return section;
+}
+
+UniqueEnhMetafile EnhMetafileFromBytes(const Bytes& emf) {
+  static constexpr char kUnreadable[] = "The clip's picture is not a metafile that can be read.";
+  // The header check keeps the system from reading past the bytes.
+  if (!capture::EmfPictureSize(emf) || emf.size() > UINT_MAX) throw std::runtime_error(kUnreadable);
+  UniqueEnhMetafile metafile(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+  if (!metafile) throw std::runtime_error(kUnreadable);
+  return metafile;
+}
+
+void WriteBitmapToClipboard(HWND owner, HBITMAP bitmap) {
+  ui::UniqueBitmap copy = DeviceBitmapCopy(bitmap);
+  UniquePalette palette = PaletteOf(bitmap);
+  ClipboardWriter clipboard(owner);
+  clipboard.Put(CF_BITMAP, copy);
+  if (palette) clipboard.Put(CF_PALETTE, palette);
+}
+
+bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type, const Bytes& payload) {
+  if (type == "Bitmap") {
+    WriteBitmapToClipboard(owner, BitmapFromBmpFile(payload).Get());
+    return true;
+  }
+  if (type == "Metafile") {
+    UniqueEnhMetafile metafile = EnhMetafileFromBytes(payload);
+    ClipboardWriter clipboard(owner);
+    clipboard.Put(CF_ENHMETAFILE, metafile);
+    return true;
+  }
+
+  const RichTextMode richText(editCache);
+  // What the editor could read of a damaged document is what the viewer
+  // shows too, so that is what goes on the clipboard.
+  ui::LoadRtf(editCache, payload);
+  if (type == "Text" || type == "RTF") {
+    const std::wstring plain = Widen(ui::GetPlainText(editCache));
+    Bytes rich = ui::SaveRtf(editCache);
+    rich.push_back(0);  // readers take the document up to its NUL
+    UniqueGlobal text = GlobalBlock(plain.c_str(), (plain.size() + 1) * sizeof(wchar_t));
+    UniqueGlobal rtf = GlobalBlock(rich.data(), rich.size());
+    ClipboardWriter clipboard(owner);
+    clipboard.Put(CF_UNICODETEXT, text);
+    clipboard.Put(RegisterClipboardFormatW(CF_RTF), rtf);
+    return true;
+  }
+  if (type == "Drop Files") {
+    std::vector<std::string> names = FileListLines(ui::GetPlainText(editCache));
+    if (names.empty()) return false;
+    for (std::string& name : names) name = AnsiFromUtf8(name);
+    const Bytes list = FileDropBlock(names);
+    UniqueGlobal block = GlobalBlock(list.data(), list.size());
+    ClipboardWriter clipboard(owner);
+    clipboard.Put(CF_HDROP, block);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace paste::win

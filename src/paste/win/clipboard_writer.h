@@ -1,0 +1,52 @@
+// Putting a stored clip back on the clipboard in the form it was captured in,
+// and the decoding of stored pictures that the viewer shares.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/window.h"
+
+namespace paste::win {
+
+struct EnhMetafileTraits {
+  static void Close(HENHMETAFILE h) { DeleteEnhMetaFile(h); }
+};
+using UniqueEnhMetafile = ui::UniqueHandle<HENHMETAFILE, EnhMetafileTraits>;
+
+// A BMP file image as a DIB section of the same depth and colour table
+// (compressed pictures are decoded); throws std::runtime_error when it is not
+// a BMP that can be read.
+ui::UniqueBitmap BitmapFromBmpFile(const std::vector<std::uint8_t>& bmp);
+
+// An EMF stream as a metafile handle; throws std::runtime_error when it is not
+// a whole enhanced metafile.
+UniqueEnhMetafile EnhMetafileFromBytes(const std::vector<std::uint8_t>& emf);
+
+// Puts a stored clip on the clipboard, owned by `owner`, by its `Type`
+// (already trimmed, compared exactly); true when the clipboard was written.
+//  "Bitmap"     the BMP payload as CF_BITMAP, with CF_PALETTE when the picture
+//               has a colour table;
+//  "Metafile"   the EMF payload as CF_ENHMETAFILE;
+//  "Text"/"RTF" the payload loaded into `editCache` in rich-text mode, then
+//               CF_UNICODETEXT and "Rich Text Format";
+//  "Drop Files" the payload loaded the same way; its lines, in the system
+//               code page, as CF_HDROP; no lines: nothing written;
+//  other types  nothing written.
+// `editCache` is the hidden rich edit, kept in plain-text mode: it is switched
+// back to plain text (and so emptied) on every path.
+// A picture that does not decode throws std::runtime_error before the
+// clipboard is emptied, so it keeps what it had; a clipboard that cannot be
+// opened throws std::runtime_error("Cannot open clipboard"), and memory that
+// cannot be had throws std::bad_alloc.
+bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type,
+                          const std::vector<std::uint8_t>& payload);
+
+// Puts a copy of the picture on the clipboard as CF_BITMAP (with CF_PALETTE
+// when it is a DIB section with a colour table); the caller keeps `bitmap`.
+void WriteBitmapToClipboard(HWND owner, HBITMAP bitmap);
+
+}  // namespace paste::win
