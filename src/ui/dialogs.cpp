@@ -1,5 +1,9 @@
 #include "ui/dialogs.h"
 
+#include <commdlg.h>
+
+#include <algorithm>
+
 #include "text/win/wide.h"
 
 namespace ui {
@@ -25,6 +29,43 @@ int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
   request.flags = flags;
   if (auto answer = AskResponder(request)) return *answer;
   return MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), flags);
+}
+
+bool ChooseFontDialog(HWND owner, FontChoice& choice) {
+  DialogRequest request;
+  request.kind = "font";
+  request.text = choice.face;
+  request.font = &choice;
+  if (auto answer = AskResponder(request)) return *answer == IDOK;
+
+  HDC screen = GetDC(nullptr);
+  const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(choice.points, pixelsPerInch, 72);
+  font.lfWeight = choice.bold ? FW_BOLD : FW_NORMAL;
+  font.lfItalic = choice.italic;
+  font.lfUnderline = choice.underline;
+  font.lfStrikeOut = choice.strikeOut;
+  font.lfCharSet = DEFAULT_CHARSET;
+  const std::wstring face = Widen(choice.face).substr(0, LF_FACESIZE - 1);
+  std::copy(face.begin(), face.end(), font.lfFaceName);
+
+  CHOOSEFONTW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpLogFont = &font;
+  dialog.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+  dialog.rgbColors = choice.color;
+  if (!ChooseFontW(&dialog)) return false;
+  choice.face = Narrow(font.lfFaceName);
+  choice.points = dialog.iPointSize / 10;
+  choice.bold = font.lfWeight >= FW_SEMIBOLD;
+  choice.italic = font.lfItalic != 0;
+  choice.underline = font.lfUnderline != 0;
+  choice.strikeOut = font.lfStrikeOut != 0;
+  choice.color = dialog.rgbColors;
+  return true;
 }
 
 }  // namespace ui

@@ -11,8 +11,19 @@
 
 namespace ui {
 
+// The font the font dialog starts from and gives back.
+struct FontChoice {
+  std::string face;
+  int points = 10;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  COLORREF color = RGB(0, 0, 0);
+};
+
 struct DialogRequest {
-  std::string kind;     // "message", "input"
+  std::string kind;     // "message", "input", "font"
   std::string caption;
   std::string text;     // the message; for "input" the label of the edit box
   UINT flags = 0;
@@ -20,6 +31,9 @@ struct DialogRequest {
   // puts the text it enters before it answers IDOK.
   std::string input;
   std::string* answer = nullptr;
+  // "font": the font the dialog starts with; the responder changes it
+  // before it answers IDOK.
+  FontChoice* font = nullptr;
 };
 
 // Returns the answer (IDOK, IDYES …), or nullopt to let the real dialog show.
@@ -32,5 +46,9 @@ std::optional<int> AskResponder(const DialogRequest& request);
 
 // MessageBoxW with UTF-8 texts; returns the button pressed.
 int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+
+// The common font dialog (screen fonts, with effects and colour), starting
+// from the choice. True, with the choice changed, when the user chose OK.
+bool ChooseFontDialog(HWND owner, FontChoice& choice);
 
 }  // namespace ui

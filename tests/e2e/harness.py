@@ -318,7 +318,9 @@ TREE_ID, LIST_ID = 102, 103
 
 def control(control_id):
     """(hwnd, (left, top, right, bottom)) of a control of the main window."""
-    main = wait_for(lambda: [w for w in main_windows() if w["visible"]], what="the main window")[0]
+    # The visible main window; a hidden one (in the tray) still has its controls.
+    main = wait_for(lambda: sorted(main_windows(), key=lambda w: not w["visible"]),
+                    what="the main window")[0]
     out = run_wine([WINTOOL, "child", main["hwnd"], str(control_id)])[1].split("\t")
     return out[0], tuple(int(v) for v in out[1].split(","))
 
@@ -371,3 +373,54 @@ def drag(start, end):
 
 def type_text(text):
     xdotool("type", "--delay", "20", text)
+
+
+def read_clipboard(target="UTF8_STRING"):
+    """What a Linux program gets when it pastes the clipboard as the target."""
+    proc = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target],
+                          capture_output=True, timeout=20, env=wine_env())
+    return proc.stdout if proc.returncode == 0 else None
+
+
+def clipboard_targets():
+    out = read_clipboard("TARGETS")
+    return set(out.decode().split()) if out else set()
+
+
+class Notepad:
+    """Wine's own notepad: another Windows application to paste into."""
+
+    def __init__(self):
+        subprocess.run(["pkill", "-f", "notepad.exe"], check=False)
+        self.process = subprocess.Popen([WINE, "notepad"], env=wine_env(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = wait_for(
+            lambda: next((w for w in windows() if w["cls"] == "Notepad" and w["visible"]), None),
+            what="notepad")
+
+    def xid(self):
+        return wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "Notepad").split(),
+                        what="notepad on the display")[0]
+
+    def move_aside(self):
+        """To the lower right corner, clear of the main window."""
+        xdotool("windowsize", "--sync", self.xid(), 420, 300)
+        xdotool("windowmove", "--sync", self.xid(), 850, 700)
+
+    def focus(self):
+        """Gives notepad the keyboard, as a user clicking into it would."""
+        xdotool("windowfocus", "--sync", self.xid())
+        wait_for(lambda: run_wine([WINTOOL, "foreground"])[1].strip() == self.window["hwnd"],
+                 what="notepad in the foreground")
+
+    def text(self):
+        code, out = run_wine([WINTOOL, "edittext", self.window["hwnd"]], check=False)
+        if code != 0:
+            return None
+        # One line, ended by the console's CR LF.
+        return out.rstrip("\r\n").replace("\\r", "\r").replace("\\n", "\n")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)

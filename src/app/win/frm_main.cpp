@@ -18,6 +18,7 @@
 #include "categories/category_store.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/category_tree_view.h"
+#include "paste/win/paste_commands.h"
 #include "store/win/data_protector.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
@@ -43,6 +44,7 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   pop1.Reset(ui::BuildPopupMenu(TrayMenuItems()));
   CatPop.Reset(ui::BuildPopupMenu(CatPopItems()));
   DetPop.Reset(ui::BuildPopupMenu(DetPopItems()));
+  ViewerPop.Reset(ui::BuildPopupMenu(ViewerPopItems()));
   accelerators_.Reset(ui::BuildAccelerators(MainMenuItems()));
 
   // The designed client area is 813 x 479; the layout settings resize it.
@@ -93,6 +95,50 @@ void TfrmMain::WireParts() {
   listView_->onUrlClick = [this](const std::string& url) {
     if (browse::IsLaunchableLink(url)) browse::LaunchURL(Handle(), url);
   };
+  listCommands_->onShowClip = [this] { ShowClipKeepingTab(); };
+  listCommands_->onClearViewer = [this] { viewer_->ClearForCategoryChange(); };
+  categoryCommands_->onSaveEdit = [this] {
+    if (viewer_->EditorFocused()) viewer_->EditViewExit();
+  };
+  categoryCommands_->onClearViewer = [this] { viewer_->ClearForCategoryChange(); };
+  paste_ = std::make_unique<paste::win::PasteCommands>(
+      *this, *listView_, *listCommands_, *viewer_, SkipNextCapture, [this] { ProcessMessages(); });
+}
+
+void TfrmMain::ShowClipKeepingTab() {
+  const int tab = static_cast<int>(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0));
+  viewer_->ShowSelectedClip(categoryCommands_->DragInProgress);
+  if (tab > 0) {
+    SendMessageW(viewer_->tc1(), TCM_SETCURSEL, tab, 0);
+    viewer_->tc1Change(false);
+  }
+}
+
+std::optional<browse::win::ViewerRow> TfrmMain::SelectedRow() {
+  const int index = listView_->SelectedIndex();
+  if (index < 0) return std::nullopt;
+  const browse::ClipRow& row = listView_->Row(index);
+  return browse::win::ViewerRow{row.id, row.type, row.url};
+}
+
+void TfrmMain::RowTypeChanged(std::int64_t id, const std::string& type) {
+  const int index = listView_->IndexOfClip(id);
+  if (index < 0) return;
+  browse::ClipRow row = listView_->Row(index);
+  row.type = type;
+  listView_->UpdateRow(index, row);
+}
+
+void TfrmMain::ShowViewerMenu(POINT screen) { ShowPopup(ViewerPop.Get(), screen); }
+
+void TfrmMain::LaunchURL(const std::string& url) { browse::LaunchURL(Handle(), url); }
+
+void TfrmMain::FullPaneView1Click() {
+  FreezePainting(true);
+  FullPaneMode = !FullPaneMode;
+  LayoutControls();
+  CheckCommand(cmdFullPaneView, FullPaneMode);
+  FreezePainting(false);
 }
 
 void TfrmMain::SetSplashProgress(int percent) {
@@ -113,7 +159,7 @@ void TfrmMain::FormCreate() {
       TCITEMW item{};
       item.mask = TCIF_TEXT;
       item.pszText = const_cast<wchar_t*>(L"Web Browser");
-      SendMessageW(tc1, TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&item));
+      SendMessageW(viewer_->tc1(), TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&item));
     }
     // 3, 4. The clip store and its tables.
     db_.Open(JoinPath(dataFolder_, "stashling.db3"));
@@ -139,6 +185,7 @@ void TfrmMain::FormCreate() {
     // 11. The category tree and the first clip list.
     categoryCommands_->LoadCategoryTree();
     treeLoaded_ = true;
+    paste_->RegisterHotKeysAtStart();
     // 12, 13. Clipboard watching.
     capture_->StartWatching(/*preferChain=*/false);
     ShowReconnectItem(!capture_->UseFormatListener());
@@ -177,15 +224,9 @@ void TfrmMain::LoadSettings() {
   capture_->SetCaptureOn(captureOn);
   ui::CheckMenuCommand(mainMenu_, cmdCaptureOn, captureOn);
   ui::CheckMenuCommand(pop1.Get(), cmdTrayCaptureOn, captureOn);
-  const bool directPaste = settings_.directPaste == "1";
-  ui::CheckMenuCommand(mainMenu_, cmdDirectPasteOn, directPaste);
-  ui::CheckMenuCommand(pop1.Get(), cmdTrayDirectPaste, directPaste);
-  SetStatusText(1, directPaste ? "DirectPaste On" : "DirectPaste Off");
-
-  // Word wrap: vertical scroll bar only while wrapping, both otherwise.
-  const bool wrap = settings_.WordWrapOn();
-  SendMessageW(EditView, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1);
-  ShowScrollBar(EditView, SB_HORZ, !wrap);
+  paste_->ApplyDirectPasteSetting();
+  paste_->RegisterPastePickerHotKey();
+  viewer_->ApplySettings();
 
   // Opening the key creates it when missing.
   win::WinSettingsRegistry registry;
@@ -223,7 +264,6 @@ void TfrmMain::SaveLayout() {
 
 void TfrmMain::RePosition() {
   LayoutControls();
-  if (IsWindowVisible(EditView)) InvalidateRect(EditView, nullptr, TRUE);
 }
 
 void TfrmMain::Start() {
@@ -337,6 +377,10 @@ bool TfrmMain::WMSysCommand(WPARAM command) {
 
 bool TfrmMain::AppMessage(MSG& msg) {
   if (terminating_) return false;
+  if (msg.message == WM_HOTKEY && msg.hwnd == nullptr) {
+    paste_->OnHotKey(static_cast<int>(msg.wParam));
+    return true;
+  }
   if (context_.activationMessage != 0 && msg.message == context_.activationMessage) {
     if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
     ShowWindow(Handle(), SW_SHOW);
@@ -345,6 +389,30 @@ bool TfrmMain::AppMessage(MSG& msg) {
     return true;
   }
   return false;
+}
+
+bool TfrmMain::PreTranslate(MSG& msg) {
+  try {
+    if (AppMessage(msg)) return true;
+  } catch (...) {
+    ui::HandleCurrentException(Handle());
+    return true;
+  }
+  return Handle() && TranslateAcceleratorW(Handle(), accelerators_.Get(), &msg);
+}
+
+void TfrmMain::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The main loop must still see it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (PreTranslate(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void TfrmMain::Close() {
@@ -357,13 +425,18 @@ void TfrmMain::Close() {
 
 void TfrmMain::FormCloseQuery() {
   terminating_ = true;  // the message hook does nothing from here on
+  if (FullPaneMode) FullPaneView1Click();
   capture_->StopWatching();
   StopTimer();
+  paste_->ReleaseHotKeys();
   categoryCommands_->WindowBusy = true;
   listCommands_->WindowBusy = true;
   // The store is written only when it was opened and its tables exist: a
   // file that is not a database must stay as it was.
   if (!storeReady_) return;
+  // An edit still open in the viewer is saved before the store closes.
+  if (viewer_->EditorFocused()) viewer_->EditViewExit();
+  if (GetFocus() == viewer_->memoComments()) viewer_->memoCommentsExit();
   // A tree that never loaded must not replace the stored one.
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
   SaveLayout();
@@ -444,6 +517,40 @@ void TfrmMain::OnCommand(int id) {
     case cmdLaunchURLOnSelect:
       CheckCommand(cmdLaunchURLOnSelect, !CommandChecked(cmdLaunchURLOnSelect));
       break;
+    case cmdCopy:
+      paste_->mnuCopyClick();
+      break;
+    case cmdCut:
+      paste_->mnuCutClick();
+      break;
+    case cmdViewerCopy:
+      paste_->vpCopyClick();
+      break;
+    case cmdPaste:
+      paste_->mnuPasteClick();
+      break;
+    case cmdDirectPasteOn:
+    case cmdTrayDirectPaste:
+      paste_->mnuDirectPasteClick();
+      break;
+    case cmdUndo:
+      viewer_->mnuUndoClick();
+      break;
+    case cmdViewerUndo:
+      viewer_->Undo1Click();
+      break;
+    case cmdClipFont:
+      viewer_->mnuFontClick();
+      break;
+    case cmdWordWrap:
+      viewer_->mnuWordWrapClick();
+      break;
+    case cmdToggleClipComments:
+      viewer_->ToggleClipComments1Click();
+      break;
+    case cmdFullPaneView:
+      FullPaneView1Click();
+      break;
     default:
       break;
   }
@@ -462,9 +569,9 @@ void TfrmMain::mnuNewClick() {
   listCommands_->LastShownClipIndex = -1;
   if (!capture_->mnuNewClick(listCommands_->CurrentCategoryId.value_or(0))) return;
   // The new clip is ready to be overwritten in the editor.
-  SendMessageW(tc1, TCM_SETCURSEL, 0, 0);
-  SetFocus(EditView);
-  SendMessageW(EditView, EM_SETSEL, 0, -1);
+  viewer_->SelectClipTab();
+  SetFocus(viewer_->EditView());
+  SendMessageW(viewer_->EditView(), EM_SETSEL, 0, -1);
 }
 
 std::int64_t TfrmMain::DefaultCategoryId() const { return categoryStore_->DefaultId(); }
@@ -491,9 +598,12 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       result = 0;
       return true;
     case WM_TIMER:
+      if (wParam == kTimer1) paste_->TrackPasteTarget();
       result = 0;
       return true;
     case WM_INITMENUPOPUP:
+      if (reinterpret_cast<HMENU>(wParam) == GetSubMenu(mainMenu_, 1))
+        EnableCommand(cmdClipFont, viewer_->EditorVisible());  // mnuEditClick
       if (reinterpret_cast<HMENU>(wParam) == GetSubMenu(mainMenu_, 3))
         categoryCommands_->Categories1Click();
       return false;

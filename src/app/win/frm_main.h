@@ -9,6 +9,7 @@
 
 #include "app/layout.h"
 #include "app/win/main_services.h"
+#include "browse/win/clip_viewer.h"
 #include "capture/win/capture.h"
 #include "store/database.h"
 #include "store/settings.h"
@@ -20,6 +21,7 @@ namespace browse { class ClipListView; }
 namespace browse::win { class ClipListCommands; }
 namespace categories { class CategoryStore; }
 namespace categories::win { class CategoryCommands; class CategoryTreeView; }
+namespace paste::win { class PasteCommands; }
 
 namespace app {
 
@@ -32,7 +34,10 @@ struct StartupContext {
   TfrmSplash* splash = nullptr;  // null when the splash is off
 };
 
-class TfrmMain : public ui::Window, public MainServices, public capture::win::CaptureHost {
+class TfrmMain : public ui::Window,
+                 public MainServices,
+                 public capture::win::CaptureHost,
+                 public browse::win::ClipViewerHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -44,7 +49,11 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   // The application-wide message hook, run by the message loop for every
   // queued message before it is dispatched. True when the message was used.
   bool AppMessage(MSG& msg);
-  HACCEL Accelerators() const { return accelerators_.Get(); }
+  // The hook and the menu shortcuts for a queued message: true when the
+  // message was used and must not be dispatched.
+  bool PreTranslate(MSG& msg);
+  // One pass of the message loop over every pending message.
+  void ProcessMessages();
 
   // MainServices and CaptureHost.
   HWND MainWindow() const override { return Handle(); }
@@ -66,6 +75,12 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   void StartTimer() override;
   void ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
                   const std::string& date, bool inserted) override;
+
+  // ClipViewerHost.
+  std::optional<browse::win::ViewerRow> SelectedRow() override;
+  void RowTypeChanged(std::int64_t id, const std::string& type) override;
+  void ShowViewerMenu(POINT screen) override;
+  void LaunchURL(const std::string& url) override;
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -102,6 +117,8 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   void OnTrayMessage(LPARAM mouseMessage);
   void ShowPopup(HMENU menu, POINT screen);
   void ShowHint(const std::string& hint);
+  void FullPaneView1Click();
+  void ShowClipKeepingTab();
 
   // Controls
   void WireParts();
@@ -146,13 +163,17 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   HWND StatusBar1 = nullptr;
   HWND etCategories = nullptr;
   HWND lstDetails = nullptr;
-  HWND tc1 = nullptr;
-  HWND EditView = nullptr;
-  HWND memoComments = nullptr;
   HWND EditCache_ = nullptr;
   std::unique_ptr<ui::Splitter> Splitter1;
   std::unique_ptr<ui::Splitter> HSplit;
-  ui::UniqueFont commentsFont_, listFont_;
+  ui::UniqueFont listFont_;
+  ui::UniqueMenu ViewerPop;
+
+  // Full pane view: the viewer takes the whole client area below the
+  // toolbar; the pane sizes before it are kept here.
+  bool FullPaneMode = false;
+  int savedTreeWidth_ = 0;
+  int savedListHeight_ = 0;
 
   // The parts of the program the window wires together.
   std::unique_ptr<capture::win::Capture> capture_;
@@ -161,6 +182,8 @@ class TfrmMain : public ui::Window, public MainServices, public capture::win::Ca
   std::unique_ptr<browse::ClipListView> listView_;
   std::unique_ptr<browse::win::ClipListCommands> listCommands_;
   std::unique_ptr<categories::win::CategoryCommands> categoryCommands_;
+  std::unique_ptr<browse::win::ClipViewer> viewer_;
+  std::unique_ptr<paste::win::PasteCommands> paste_;
   bool treeLoaded_ = false;
   bool reconnectShown_ = true;
 };

@@ -9,6 +9,7 @@
 #include "app/win/frm_main.h"
 #include "app/win/main_menu.h"
 #include "browse/win/clip_list_view.h"
+#include "browse/win/clip_viewer.h"
 #include "categories/win/category_tree_view.h"
 #include "text/win/wide.h"
 #include "ui/menu.h"
@@ -16,8 +17,7 @@
 namespace app {
 namespace {
 
-enum ControlId { idToolBar = 100, idStatusBar, idTree, idList, idTabs, idEditView, idComments,
-                 idEditCache };
+enum ControlId { idToolBar = 100, idStatusBar, idTree, idList, idEditCache };
 
 struct ToolButton {
   int command;
@@ -97,24 +97,10 @@ void TfrmMain::CreateControls() {
     LayoutControls();
   });
 
-  tc1 = ui::CreateChild(WC_TABCONTROLW, L"", WS_VISIBLE | WS_CLIPSIBLINGS, 0, self, idTabs);
-  SendMessageW(tc1, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  for (const wchar_t* caption : {L"Clip", L"Comments"}) {
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(caption);
-    SendMessageW(tc1, TCM_INSERTITEMW, SendMessageW(tc1, TCM_GETITEMCOUNT, 0, 0),
-                 reinterpret_cast<LPARAM>(&item));
-  }
-
+  // The viewer panel: the tabs with the editor, the picture and the comments.
   LoadRichEdit();
-  EditView = ui::CreateChild(MSFTEDIT_CLASS, L"",
-                             WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                 ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN,
-                             WS_EX_CLIENTEDGE, self, idEditView);
-  memoComments = ui::CreateChild(L"EDIT", L"",
-                                 WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                                 WS_EX_CLIENTEDGE, self, idComments);
+  viewer_ = std::make_unique<browse::win::ClipViewer>(*this, *this, self, /*browserTab=*/false,
+                                                      context_.exeFolder);
   // Capture, storage and paste-back move rich text through this hidden control.
   EditCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
 
@@ -170,30 +156,23 @@ void TfrmMain::LayoutControls() {
   const int parts[3] = {std::max(0, width - 400), std::max(0, width - 220), -1};
   SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
 
-  const int treeWidth = std::clamp(treeWidth_, 0, std::max(0, width - kSplitterSize));
+  // In full pane view the viewer takes everything: no tree, no list, no splitters.
+  const int splitter = FullPaneMode ? 0 : kSplitterSize;
+  const int treeWidth = FullPaneMode ? 0 : std::clamp(treeWidth_, 0, std::max(0, width - splitter));
   ui::MoveTo(etCategories, 0, top, treeWidth, bottom - top);
-  ui::MoveTo(Splitter1->Handle(), treeWidth, top, kSplitterSize, bottom - top);
+  ui::MoveTo(Splitter1->Handle(), treeWidth, top, splitter, bottom - top);
 
-  const int left = treeWidth + kSplitterSize;
-  const int listHeight = std::clamp(listHeight_, 0, std::max(0, bottom - top - kSplitterSize));
+  const int left = treeWidth + splitter;
+  const int listHeight =
+      FullPaneMode ? 0 : std::clamp(listHeight_, 0, std::max(0, bottom - top - splitter));
   ui::MoveTo(lstDetails, left, top, width - left, listHeight);
-  ui::MoveTo(HSplit->Handle(), left, top + listHeight, width - left, kSplitterSize);
-  const int tabTop = top + listHeight + kSplitterSize;
-  ui::MoveTo(tc1, left, tabTop, width - left, bottom - tabTop);
-
-  // The tab pages sit over the tab control's display area, as its siblings.
-  RECT page{left, tabTop, width, bottom};
-  SendMessageW(tc1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
-  for (HWND pageControl : {EditView, memoComments})
-    ui::MoveTo(pageControl, page.left, page.top, page.right - page.left, page.bottom - page.top);
-  SetWindowPos(EditView, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetWindowPos(memoComments, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ui::MoveTo(HSplit->Handle(), left, top + listHeight, width - left, splitter);
+  const int viewerTop = top + listHeight + splitter;
+  if (viewer_) ui::MoveTo(viewer_->Handle(), left, viewerTop, width - left, bottom - viewerTop);
 }
 
 void TfrmMain::ApplyFonts() {
-  commentsFont_ = MakeFont(settings_.commentFont, settings_.commentSize);
   listFont_ = MakeFont(settings_.clipListFont, settings_.sizeClipListFont);
-  SendMessageW(memoComments, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont_.Get()), TRUE);
   if (listView_) {
     listView_->SetFont(listFont_.Get());
     listView_->SetLinkColor(static_cast<COLORREF>(settings_.urlColor));
@@ -211,7 +190,9 @@ void TfrmMain::UpdateCommandStates() {
   // follow the selection in the list and the tree.
   for (int id : {cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave,
                  cmdRefresh, cmdHotKeyItemsOnly, cmdNewCategory, cmdCaptureOn, cmdTrayCaptureOn,
-                 cmdAppendClips, cmdReconnectChain, cmdSelectAll, cmdLaunchURLOnSelect})
+                 cmdAppendClips, cmdReconnectChain, cmdSelectAll, cmdLaunchURLOnSelect,
+                 cmdDirectPasteOn, cmdTrayDirectPaste, cmdToggleClipComments, cmdFullPaneView,
+                 cmdUndo, cmdViewerUndo, cmdPaste, cmdViewerCopy, cmdWordWrap, cmdClipFont})
     EnableCommand(id, true);
 }
 
@@ -236,18 +217,24 @@ bool TfrmMain::CommandAvailable(int id) const {
 void TfrmMain::EnableCommand(int id, bool enabled) {
   // A command that this build does not carry out stays disabled.
   if (enabled && !CommandAvailable(id)) return;
-  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get()})
+  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get(), ViewerPop.Get()})
     ui::EnableMenuCommand(menu, id, enabled);
   SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(enabled, 0));
+  if (viewer_) viewer_->EnableBarCommand(id, enabled);
 }
 
 void TfrmMain::CheckCommand(int id, bool checked) {
-  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get()})
+  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get(), ViewerPop.Get()})
     ui::CheckMenuCommand(menu, id, checked);
 }
 
 bool TfrmMain::CommandChecked(int id) const {
-  return (GetMenuState(mainMenu_, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
+  // The first menu that carries the command tells.
+  for (HMENU menu : {mainMenu_, pop1.Get(), ViewerPop.Get()}) {
+    const UINT state = GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
+    if (state != static_cast<UINT>(-1)) return (state & MF_CHECKED) != 0;
+  }
+  return false;
 }
 
 std::string TfrmMain::StatusText(int panel) const {

@@ -63,14 +63,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 6. The message loop, with the application-wide hook in front.
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    try {
-      if (main->AppMessage(msg)) continue;
-    } catch (...) {
-      ui::HandleCurrentException(main->Handle());
-      continue;
-    }
-    if (main->Handle() && TranslateAcceleratorW(main->Handle(), main->Accelerators(), &msg))
-      continue;
+    if (main->PreTranslate(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

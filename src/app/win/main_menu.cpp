@@ -168,7 +168,9 @@ const std::vector<int>& WorkingCommands() {
       cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave, cmdRefresh,
       cmdHotKeyItemsOnly, cmdNewCategory, cmdRenameCategory, cmdDeleteCategory, cmdSetAsDefault,
       cmdCaptureOn, cmdTrayCaptureOn, cmdAppendClips, cmdReconnectChain, cmdDelete, cmdSelectAll,
-      cmdLaunchURL, cmdLaunchURLOnSelect};
+      cmdLaunchURL, cmdLaunchURLOnSelect, cmdCopy, cmdCut, cmdPaste, cmdViewerCopy,
+      cmdDirectPasteOn, cmdTrayDirectPaste, cmdUndo, cmdViewerUndo, cmdClipFont, cmdWordWrap,
+      cmdToggleClipComments, cmdFullPaneView};
   return commands;
 }
 

@@ -65,6 +65,7 @@ void ClipListCommands::lstDetailsClick() {
     const bool image = IsImageType(row.type);
     for (int id : {app::cmdMergeToNewClip, app::cmdMergeToFile, app::cmdReformatClip})
       main_.EnableCommand(id, !image);
+    if (onShowClip) onShowClip();
   }
   LastShownClipIndex = index;
   // On every click, also on the row already shown.
@@ -123,6 +124,8 @@ void ClipListCommands::popDetDelClick() {
   if (next >= 0) {
     list_.SelectFocusAndShow(next);
     lstDetailsClick();
+  } else if (onClearViewer) {
+    onClearViewer();
   }
   lstDetailsChange();
   LastShownClipIndex = -1;
@@ -186,6 +189,7 @@ void ClipListCommands::lstDetailsEndDrag(POINT screen) {
   }
   list_.RemoveRows(indexes);
   ListEditing = false;
+  if (onClearViewer) onClearViewer();
   WriteStatus();
   lstDetailsChange();
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,11 @@ class ClipListCommands {
 
   // Handles the list's WM_NOTIFY; true when answered (result set).
   bool HandleNotify(const NMHDR* header, LRESULT& result);
+
+  // The viewer: show the selected clip (keeping the viewer's tab), or show
+  // an empty editor when the shown clip has gone.
+  std::function<void()> onShowClip;
+  std::function<void()> onClearViewer;
 
   std::optional<std::int64_t> CurrentCategoryId;
   std::string CurrentCategoryName;

@@ -154,9 +154,11 @@ void CategoryCommands::Categories1Click() {
 
 void CategoryCommands::etCategoriesItemSelectedChange(std::optional<std::int64_t> id) {
   Categories1Click();
+  if (onSaveEdit) onSaveEdit();
   if (WindowBusy || DragInProgress) return;
   list_.LastShownClipIndex = -1;
   app::WaitCursor wait;
+  if (onClearViewer) onClearViewer();
   if (!id || id == list_.CurrentCategoryId) return;
   const std::string saved = main_.StatusText(1);
   main_.SetStatusText(1, "Loading category, please wait ... ");

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "app/win/main_services.h"
@@ -38,6 +39,11 @@ class CategoryCommands {
   void Categories1Click();
   void etCategoriesItemSelectedChange(std::optional<std::int64_t> id);
   void etCategoriesDragDrop(std::int64_t draggedId, std::int64_t targetId);
+
+  // The viewer: save an edit in progress before the category changes, and
+  // clear it for the new category.
+  std::function<void()> onSaveEdit;
+  std::function<void()> onClearViewer;
 
   bool WindowBusy = false;
   bool DragInProgress = false;

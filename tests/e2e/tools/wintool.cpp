@@ -12,6 +12,8 @@
 //                                   depth<TAB>text<TAB>x,y (screen centre)<TAB>selected<TAB>expanded
 //   wintool lvdump <hwnd>           the list view's rows: index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
 //   wintool foreground              the foreground window's handle (0 for none)
+//   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
+//                                   page), with CR and LF written as \r and \n
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
 #include <windows.h>
@@ -222,12 +224,29 @@ int wmain(int argc, wchar_t** argv) {
     EnumChildWindows(ParseHwnd(argv[2]), PrintChild, 0);
     return 0;
   }
+  if (argc >= 3 && std::wcscmp(argv[1], L"edittext") == 0) {
+    HWND edit = FindWindowExW(ParseHwnd(argv[2]), nullptr, L"Edit", nullptr);
+    if (!edit) return 2;
+    static wchar_t text[32768];
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(edit, WM_GETTEXT, 32768, reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 3000, &ignored))
+      return 3;
+    std::string out;
+    for (char c : Utf8(text)) {
+      if (c == '\r') out += "\\r";
+      else if (c == '\n') out += "\\n";
+      else out += c;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+  }
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
     HWND hwnd = ParseHwnd(argv[2]);
     WPARAM cmd = std::wcscmp(argv[3], L"close") == 0 ? SC_CLOSE : SC_MINIMIZE;
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | syscommand <hwnd> <minimize|close>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | syscommand <hwnd> <minimize|close>\n");
   return 1;
 }

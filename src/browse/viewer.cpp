@@ -1,0 +1,89 @@
+#include "browse/viewer.h"
+
+#include "text/convert.h"
+#include "text/utf.h"
+
+namespace browse {
+
+std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t pointerIndex) {
+  const std::u16string text = text::Utf8ToUtf16(line);
+  const std::size_t start = text.find(u"http://");
+  if (start == std::u16string::npos) return std::nullopt;
+  const std::size_t blank = text.find(u' ', start);
+  const std::size_t end = blank == std::u16string::npos ? text.size() : blank + 1;
+  return LineAddress{text::Utf16ToUtf8(std::u16string_view(text).substr(start, end - start)),
+                     pointerIndex >= start && pointerIndex < end};
+}
+
+ImageMode ImageModeFromSetting(std::string_view imageScale) {
+  if (imageScale == "1") return ImageMode::Scale;
+  if (imageScale == "2") return ImageMode::Stretch;
+  return ImageMode::Scroll;
+}
+
+PictureBox ScaleToFit(int pictureWidth, int pictureHeight, int boxWidth, int boxHeight) {
+  PictureBox box;
+  box.width = pictureWidth;
+  box.height = pictureHeight;
+  for (int percent = 100; percent >= kMinScalePercent; --percent) {
+    if (box.height <= boxHeight - 10 && box.width <= boxWidth - 10) break;
+    // In 64 bits: a large picture times 100 would not fit in an int.
+    box.width = static_cast<int>(static_cast<std::int64_t>(pictureWidth) * percent / 100);
+    box.height = static_cast<int>(static_cast<std::int64_t>(pictureHeight) * percent / 100);
+  }
+  box.left = (boxWidth - box.width - 5) / 2;
+  box.top = (boxHeight - box.height - 5) / 2;
+  return box;
+}
+
+std::optional<int> FontSizeFromText(std::string_view sizeText) {
+  try {
+    const int size = text::StrToInt(sizeText);
+    if (size > 0) return size;
+  } catch (const text::ConversionError&) {
+    // Not a whole number: not applied, nothing reported.
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> EditorLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t brk = text.find("\r\n", start);
+    if (brk == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, brk - start));
+    start = brk + 2;
+  }
+  return lines;
+}
+
+std::string WrittenBackType(const std::string& rowType, const std::vector<std::string>& lines,
+                            const std::function<bool(const std::string&)>& fileExists) {
+  if (rowType != "Drop Files") return rowType;
+  for (const std::string& line : lines)
+    if (!fileExists(line)) return "Text";
+  return rowType;
+}
+
+void WriteBackClip(store::Database& db, std::int64_t clipId, const store::Bytes& richText,
+                   const std::string& type) {
+  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId));
+  store::InsertPayload(db, richText, clipId);
+  store::Statement update = db.Prepare("UPDATE CLIPDATA SET Size=?, Type=? WHERE ROWID=?");
+  update.BindInt64(1, static_cast<std::int64_t>(richText.size()));
+  update.BindText(2, type);
+  update.BindInt64(3, clipId);
+  update.Step();
+}
+
+std::string ReadClipNotes(store::Database& db, std::int64_t clipId) {
+  auto query = db.TryPrepare("SELECT NOTES FROM CLIPDATA WHERE ROWID=" + std::to_string(clipId));
+  if (!query || !query->Step()) return std::string();
+  return query->ColumnText(0);
+}
+
+}  // namespace browse

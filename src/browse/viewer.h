@@ -1,0 +1,81 @@
+// The clip viewer's decisions: the web address under the pointer in the
+// editor, the fitting of a picture in Scale mode, the type a clip is written
+// back with, and the viewer's reads and writes of the store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database.h"
+
+namespace browse {
+
+// ---- Web address under the pointer ------------------------------------------
+
+struct LineAddress {
+  std::string url;    // from "http://" up to and including the next blank, or to the line end
+  bool underPointer;  // the character under the pointer lies within it
+};
+
+// The first "http://" address of an editor line (only that scheme, case as
+// written). pointerIndex is the character under the pointer, counted from
+// the start of the line in UTF-16 code units as the editor counts. nullopt
+// when the line holds no "http://".
+std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t pointerIndex);
+
+// ---- Pictures -------------------------------------------------------------------
+
+// How the image viewer shows a picture, from the setting "ImageScale".
+enum class ImageMode { Scroll, Scale, Stretch };
+ImageMode ImageModeFromSetting(std::string_view imageScale);
+
+struct PictureBox {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The smallest percentage Scale mode shrinks a picture to. A box less than
+// 10 pixels high or wide can never be fitted; the picture then shows at this
+// percentage rather than the search going on for ever.
+constexpr int kMinScalePercent = 1;
+
+// Scale mode: the picture shrinks in whole percent steps (sizes truncated)
+// until it is at most the box size less 10 each way, and is centred with
+// left = (boxWidth - width - 5) / 2 and top likewise.
+PictureBox ScaleToFit(int pictureWidth, int pictureHeight, int boxWidth, int boxHeight);
+
+// ---- Edit toolbar ---------------------------------------------------------------
+
+// The point size typed in the size box: a whole number above 0 (blanks
+// around it allowed); nullopt for anything else, which is not applied.
+std::optional<int> FontSizeFromText(std::string_view text);
+
+// ---- Write-back -----------------------------------------------------------------
+
+// The lines of the editor's text (CR LF breaks); a break at the very end
+// starts no further line, so "a\r\nb\r\n" has two lines and "" none.
+std::vector<std::string> EditorLines(std::string_view text);
+
+// The type a clip is written back with: its row's type, except that a
+// "Drop Files" clip becomes "Text" as soon as one line is not the path of an
+// existing file.
+std::string WrittenBackType(const std::string& rowType, const std::vector<std::string>& lines,
+                            const std::function<bool(const std::string&)>& fileExists);
+
+// Replaces the clip's payload with the editor's rich text and sets its Size
+// to the byte length of that text and its Type; the values are bound.
+void WriteBackClip(store::Database& db, std::int64_t clipId, const store::Bytes& richText,
+                   const std::string& type);
+
+// The clip's Notes; "" when NULL, when there is no such clip, or when the
+// query cannot be prepared.
+std::string ReadClipNotes(store::Database& db, std::int64_t clipId);
+
+}  // namespace browse

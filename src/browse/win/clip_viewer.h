@@ -1,0 +1,172 @@
+// The viewer pane below the clip list: the tab control tc1 with the clip
+// editor EditView and its toolbar EditBar, the picture view ImageView, the
+// comments memo memoComments, and the place of the web browser. The panel
+// creates and owns these controls and handles their notifications; the main
+// window places the panel and routes its menu commands to the methods here.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+#include <richedit.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/win/main_services.h"
+#include "browse/win/edit_bar.h"
+#include "ui/com.h"
+#include "ui/window.h"
+
+namespace browse::win {
+
+class ImageView;
+
+// The editor's drop target: it accepts only data in the clipboard format
+// "MyDragDrop Format", which nothing offers, so nothing can be dropped on
+// the editor. A new object with one reference.
+IDropTarget* NewEditorDropTarget();
+
+// The clip list row the viewer shows: the clip id, its type and address.
+struct ViewerRow {
+  std::int64_t id = 0;
+  std::string type;
+  std::string url;
+};
+
+// What the viewer asks of the main window.
+class ClipViewerHost {
+ public:
+  virtual ~ClipViewerHost() = default;
+  virtual std::optional<ViewerRow> SelectedRow() = 0;  // nullopt: no row selected
+  // The written-back type of a clip changed: update its list row and icon.
+  virtual void RowTypeChanged(std::int64_t id, const std::string& type) = 0;
+  virtual void ShowViewerMenu(POINT screen) = 0;  // the main window shows ViewerPop
+  virtual void LaunchURL(const std::string& url) = 0;
+  // The "Web Browser" tab was chosen (true) or left (false): show or hide the
+  // browser, webbar and WebStatus.
+  virtual void ShowWebBrowser(bool /*visible*/) {}
+};
+
+class ClipViewer : public ui::Window {
+ public:
+  // Tabs "Clip", "Comments", and "Web Browser" when browserTab is true.
+  // exeFolder is where "bak.tmp" of the Reformat undo lives.
+  ClipViewer(app::MainServices& main, ClipViewerHost& host, HWND parent, bool browserTab,
+             std::string exeFolder);
+  ~ClipViewer() override;
+
+  HWND tc1() const { return tc1_; }
+  HWND EditView() const { return EditView_; }
+  HWND memoComments() const { return memoComments_; }
+  HWND ImageViewWindow() const;    // the scroll box
+  HWND ImageViewerWindow() const;  // the picture inside it
+  HWND EditBar() const { return EditBar_; }
+  HWND FontName() const { return FontName_; }
+  HWND FontSize() const { return FontSize_; }
+
+  // Fonts, word wrap and the picture mode from main.Settings().
+  void ApplySettings();
+
+  void ShowSelectedClip(bool dragInProgress);
+  void tc1Change(bool raisedByTabControl);
+  void SelectClipTab();  // tab 0, then tc1Change(false)
+  void ToggleClipComments1Click();
+  void EditViewExit();  // write-back of the editor; also called by the main window
+  void memoCommentsExit();
+  void ClearForCategoryChange();  // clears the editor and shows the Clip tab
+  void mnuUndoClick();            // the editor's own undo
+  void Undo1Click();              // undo with the Reformat restore from "bak.tmp"
+  void mnuFontClick();
+  void mnuWordWrapClick();  // flips, stores "WordWrap" "1"/"0", checks cmdWordWrap
+  void tbEVSaveClick() { EditViewExit(); }
+  // The main window forwards EnableCommand here for the bar's buttons that
+  // carry its commands (Clip Font, Full Pane View, Reformat, Spell Check).
+  void EnableBarCommand(int commandId, bool enabled);
+
+  bool EditorFocused() const { return editorFocused_; }
+  bool EditorVisible() const;
+  bool CommentsVisible() const;
+  bool ImageVisible() const;
+  bool SelectionEmpty() const;
+  void CopySelection();
+  void CutSelection();
+  void PasteIntoVisible();          // into EditView or memoComments, whichever shows
+  void SetReadOnly(bool readOnly);  // EditView and memoComments (during a DirectPaste)
+  // The picture the image viewer holds, as a bitmap; empty when none.
+  ui::UniqueBitmap PictureAsBitmap() const;
+
+  bool ReformatUndoMark = false;  // set by Reformat, cleared by any editor change
+
+ protected:
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  void CreateControls(bool browserTab);
+  void FillFontNames();
+  void LayoutControls();
+  int CurrentTab() const;
+  bool WebBrowserExists() const;
+  void ShowEditBar(bool visible);
+  void ShowPage(HWND page, bool visible);
+  void EnableFontItems(bool enabled);
+  void EnableBarButton(int id, bool enabled);
+  void EnableTextCommands(bool enabled);
+  void ResetEditor();  // empty, plain format, no undo history
+  void LoadEditor(const std::vector<std::uint8_t>& payload);
+  CHARFORMAT2W PlainTextFormat() const;
+  void SetEditorWrap(bool wrap);
+
+  bool OnCommand(WPARAM wParam, LPARAM lParam);
+  bool OnNotify(const NMHDR* header, LRESULT& result);
+  void OnBarButton(int id);
+
+  // Editor events.
+  void EditViewEnter();
+  void EditViewChange();
+  void EditViewSelectionChange();
+  void EditViewMouseMove(POINT client);
+  void EditViewMouseDown();
+  void FollowCopyButton();
+  static LRESULT CALLBACK EditViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
+
+  // Toolbar actions.
+  void FontNameChange();
+  void FontSizeChange();
+  void StyleButtonClick(int button, DWORD effect);
+  void BulletsButtonClick();
+  void AlignClick(WORD alignment);
+
+  app::MainServices& main_;
+  ClipViewerHost& host_;
+  std::string exeFolder_;
+
+  HWND tc1_ = nullptr;
+  HWND EditBar_ = nullptr;
+  HWND FontName_ = nullptr;
+  HWND FontSize_ = nullptr;
+  HWND UpDown1_ = nullptr;
+  HWND EditView_ = nullptr;
+  HWND memoComments_ = nullptr;
+  std::unique_ptr<ImageView> ImageView_;
+  ui::UniqueFont commentsFont_;
+  ui::UniqueBitmap barGlyphs_;          // pictures of the bar's buttons
+  ui::ComPtr<IDropTarget> dropTarget_;  // registered for EditView while it lives
+
+  bool editBarShown_ = true;
+  bool editorFocused_ = false;
+  bool ToolbarSync = false;  // the bar is being set from the selection
+  bool wordWrap_ = true;
+  // The clip whose notes the memo holds and, with TextClipLoaded, whose text
+  // the editor holds; a write-back goes only to that clip.
+  std::int64_t shownClipId_ = 0;
+  bool TextClipLoaded = false;
+  std::string HoveredUrl;
+  bool handCursor_ = false;
+  std::wstring tip_;  // the tooltip text handed out last
+};
+
+}  // namespace browse::win

@@ -1,0 +1,935 @@
+// The clip viewer panel with its real controls in a test window, over a
+// temporary clip store: showing text and pictures, the write-back of the
+// editor and the comments, the tabs, the picture modes, word wrap, the edit
+// toolbar, the web address under the pointer, undo, and the drop target.
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/win/main_menu.h"
+#include "app_win_fixtures.h"
+#include "browse/viewer.h"
+#include "browse/win/clip_viewer.h"
+#include "capture/clip_storage.h"
+#include "store/database.h"
+#include "store/settings.h"
+#include "text/win/wide.h"
+#include "ui/dialogs.h"
+#include "ui/rich_edit.h"
+
+namespace {
+
+using browse::win::ClipViewer;
+using browse::win::ViewerRow;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The main window as the viewer sees it: commands are recorded, and enabling
+// reaches the viewer's bar as the real main window forwards it.
+class FakeMain : public app::MainServices {
+ public:
+  HWND MainWindow() const override { return window; }
+  store::Database& Store() override { return db; }
+  const store::Settings& Settings() const override { return settings; }
+  const std::string& DataFolder() const override { return folder; }
+  HWND EditCache() const override { return nullptr; }
+  void SetStatusText(int, const std::string&) override {}
+  std::string StatusText(int) const override { return ""; }
+  void EnableCommand(int id, bool enabled) override {
+    if (enabled && !CommandAvailable(id)) return;
+    this->enabled[id] = enabled;
+    if (viewer) viewer->EnableBarCommand(id, enabled);
+  }
+  void CheckCommand(int id, bool checked) override { this->checked[id] = checked; }
+  bool CommandChecked(int id) const override {
+    const auto it = checked.find(id);
+    return it != checked.end() && it->second;
+  }
+  // Spell checking comes later.
+  bool CommandAvailable(int id) const override { return id != app::cmdSpellCheck; }
+  void RunCommand(int id) override { ran.push_back(id); }
+  void FreezePainting(bool) override {}
+
+  bool Enabled(int id) const {
+    const auto it = enabled.find(id);
+    return it != enabled.end() && it->second;
+  }
+
+  HWND window = nullptr;
+  store::Database db;
+  store::Settings settings;
+  std::string folder;
+  ClipViewer* viewer = nullptr;
+  std::map<int, bool> enabled;
+  std::map<int, bool> checked;
+  std::vector<int> ran;
+};
+
+class FakeHost : public browse::win::ClipViewerHost {
+ public:
+  std::optional<ViewerRow> SelectedRow() override { return row; }
+  void RowTypeChanged(std::int64_t id, const std::string& type) override {
+    typeChanges.emplace_back(id, type);
+    if (row && row->id == id) row->type = type;
+  }
+  void ShowViewerMenu(POINT screen) override { menus.push_back(screen); }
+  void LaunchURL(const std::string& url) override { launched.push_back(url); }
+  void ShowWebBrowser(bool visible) override { browserShown = visible; }
+
+  std::optional<ViewerRow> row;
+  std::optional<bool> browserShown;
+  std::vector<std::pair<std::int64_t, std::string>> typeChanges;
+  std::vector<POINT> menus;
+  std::vector<std::string> launched;
+};
+
+// A BMP file of one colour; 32 bits per pixel, so rows need no padding.
+Bytes BmpFile(int width, int height, COLORREF colour) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  header.biCompression = BI_RGB;
+  Bytes dib(sizeof header + static_cast<std::size_t>(width) * height * 4);
+  std::memcpy(dib.data(), &header, sizeof header);
+  for (std::size_t i = sizeof header; i < dib.size(); i += 4) {
+    dib[i] = GetBValue(colour);
+    dib[i + 1] = GetGValue(colour);
+    dib[i + 2] = GetRValue(colour);
+  }
+  return capture::BmpFileFromDib(dib);
+}
+
+// An enhanced metafile of one filled rectangle, made for the screen.
+Bytes EmfFile(int width, int height, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  const int mmX = GetDeviceCaps(screen, HORZSIZE) * 100, pxX = GetDeviceCaps(screen, HORZRES);
+  const int mmY = GetDeviceCaps(screen, VERTSIZE) * 100, pxY = GetDeviceCaps(screen, VERTRES);
+  const RECT frame{0, 0, MulDiv(width, mmX, pxX), MulDiv(height, mmY, pxY)};
+  HDC dc = CreateEnhMetaFileW(screen, nullptr, &frame, nullptr);
+  ReleaseDC(nullptr, screen);
+  const RECT all{0, 0, width, height};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  HENHMETAFILE emf = CloseEnhMetaFile(dc);
+  Bytes bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+  GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(emf);
+  return bytes;
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  return SIZE{info.bmWidth, info.bmHeight};
+}
+
+COLORREF CentrePixel(HBITMAP bitmap) {
+  const SIZE size = BitmapSize(bitmap);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF pixel = GetPixel(dc, size.cx / 2, size.cy / 2);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return pixel;
+}
+
+// Where a child lies in its parent's client area.
+RECT RectInParent(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// With this set (milliseconds), the test window shows and stays on screen
+// that long at the pauses, so that a screenshot can be taken from outside.
+constexpr char kScreenshotPause[] = "VIEWER_SCREENSHOT_PAUSE_MS";
+
+void PauseForScreenshot() {
+  const char* pause = std::getenv(kScreenshotPause);
+  if (!pause) return;
+  const DWORD until = GetTickCount() + static_cast<DWORD>(std::atoi(pause));
+  while (static_cast<int>(until - GetTickCount()) > 0) {
+    PumpMessages();
+    Sleep(20);
+  }
+}
+
+bool HasStyle(HWND hwnd, LONG_PTR style) {
+  return (GetWindowLongPtrW(hwnd, GWL_STYLE) & style) == style;
+}
+
+class ClipViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ui::LoadRichEditLibrary());
+    static const bool registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"ClipViewerTestFrame";
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+      wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+      return RegisterClassW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    frame_.Reset(CreateWindowExW(0, L"ClipViewerTestFrame", L"Stashling viewer test",
+                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, 820, 600, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(frame_);
+    main_.window = frame_.Get();
+    main_.folder = temp_.Path();
+    main_.db.Open(temp_.Sub("stashling.db3"));
+    store::CreateTables(main_.db);
+    MakeViewer();
+    // Hiding a shown window waits two seconds for a window manager that
+    // is not there; the controls work the same in a hidden one.
+    if (std::getenv(kScreenshotPause)) ShowWindow(frame_.Get(), SW_SHOW);
+    PumpMessages();
+    ui::SetDialogResponder([this](const ui::DialogRequest& request) -> std::optional<int> {
+      requests_.push_back(request.kind);
+      return respond_ ? respond_(request) : std::optional<int>(IDCANCEL);
+    });
+  }
+
+  void TearDown() override {
+    ui::SetDialogResponder(nullptr);
+    main_.viewer = nullptr;
+    viewer_.reset();
+  }
+
+  void MakeViewer(bool browserTab = false) {
+    main_.viewer = nullptr;
+    viewer_.reset();
+    viewer_ = std::make_unique<ClipViewer>(main_, host_, frame_.Get(), browserTab, temp_.Path());
+    main_.viewer = viewer_.get();
+    const RECT client = ui::ClientRect(frame_.Get());
+    ui::MoveTo(viewer_->Handle(), 0, 0, client.right, client.bottom);
+    viewer_->ApplySettings();
+  }
+
+  std::int64_t AddClip(const std::string& type, const Bytes& payload,
+                       const std::string& notes = "") {
+    store::Statement insert = main_.db.Prepare(
+        "INSERT INTO CLIPDATA (CatID,Name,Size,Type,Notes) VALUES (1,'clip',?,?,?)");
+    insert.BindInt64(1, static_cast<std::int64_t>(payload.size()));
+    insert.BindText(2, type);
+    insert.BindText(3, notes);
+    insert.Step();
+    const std::int64_t id = main_.db.LastInsertRowId();
+    store::InsertPayload(main_.db, payload, id);
+    return id;
+  }
+
+  // Selects the clip in the "list" and shows it, as a click on its row does.
+  void Show(std::int64_t id, const std::string& type) {
+    host_.row = ViewerRow{id, type, ""};
+    viewer_->ShowSelectedClip(false);
+  }
+
+  std::string StoredText(const std::string& sql) {
+    auto query = main_.db.TryPrepare(sql);
+    return query && query->Step() ? query->ColumnText(0) : "<none>";
+  }
+
+  std::string EditorText() const { return ui::GetPlainText(viewer_->EditView()); }
+
+  // The font faces of the bar's list, which holds the screen's fonts.
+  std::vector<std::string> ListedFaces() const {
+    std::vector<std::string> faces;
+    const int count = static_cast<int>(SendMessageW(viewer_->FontName(), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      wchar_t face[LF_FACESIZE + 1] = L"";
+      SendMessageW(viewer_->FontName(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(face));
+      faces.push_back(Narrow(face));
+    }
+    return faces;
+  }
+
+  CHARFORMAT2W FormatOf(int from, int to) const {
+    SendMessageW(viewer_->EditView(), EM_SETSEL, from, to);
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(viewer_->EditView(), EM_GETCHARFORMAT, SCF_SELECTION,
+                 reinterpret_cast<LPARAM>(&format));
+    return format;
+  }
+
+  bool BarButtonChecked(int id) const {
+    return SendMessageW(viewer_->EditBar(), TB_ISBUTTONCHECKED, id, 0) != 0;
+  }
+  bool BarButtonEnabled(int id) const {
+    return SendMessageW(viewer_->EditBar(), TB_ISBUTTONENABLED, id, 0) != 0;
+  }
+  // A click on a bar button, as the user makes it.
+  void ClickBarButton(int id) {
+    RECT button{};
+    SendMessageW(viewer_->EditBar(), TB_GETRECT, id, reinterpret_cast<LPARAM>(&button));
+    const LPARAM at =
+        MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    SendMessageW(viewer_->EditBar(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(viewer_->EditBar(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  }
+
+  // A click on a tab of tc1, as the user makes it.
+  void ClickTab(int index) {
+    RECT tab{};
+    SendMessageW(viewer_->tc1(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    SendMessageW(viewer_->tc1(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(viewer_->tc1(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  }
+
+  win_test::TempFolder temp_;
+  ui::UniqueWindow frame_;
+  FakeMain main_;
+  FakeHost host_;
+  std::unique_ptr<ClipViewer> viewer_;
+  std::vector<std::string> requests_;
+  std::function<std::optional<int>(const ui::DialogRequest&)> respond_;
+};
+
+// ---- Showing clips -------------------------------------------------------------------------
+
+TEST_F(ClipViewerTest, TextClipsShowInTheEditorPlainOrFormatted) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 plain \\b bold\\b0  end\\par}";
+  const std::int64_t plain = AddClip("Text", AsBytes("first line\r\nsecond {\\b line}"), "a note");
+  const std::int64_t rich = AddClip("RTF", AsBytes(rtf));
+
+  Show(plain, "Text");
+  EXPECT_EQ(EditorText(), "first line\r\nsecond {\\b line}");
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "a note");
+  EXPECT_TRUE(viewer_->EditorVisible());
+  EXPECT_FALSE(viewer_->ImageVisible());
+  EXPECT_FALSE(viewer_->CommentsVisible());
+  EXPECT_TRUE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
+  EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(main_.Enabled(app::cmdItemProperties));
+  EXPECT_TRUE(main_.Enabled(app::cmdReformatClip));
+  EXPECT_TRUE(main_.Enabled(app::cmdPaste));
+  EXPECT_TRUE(main_.Enabled(app::cmdClipFont));
+  EXPECT_FALSE(main_.Enabled(app::cmdViewAsHTML)) << "no web browser";
+  EXPECT_TRUE(BarButtonEnabled(app::cmdReformatClip));
+  EXPECT_FALSE(BarButtonEnabled(app::cmdSpellCheck)) << "spell checking is not there yet";
+
+  Show(rich, "RTF");
+  EXPECT_EQ(EditorText(), "plain bold end");
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "") << "the earlier clip's notes are gone";
+  const CHARFORMAT2W boldPart = FormatOf(6, 10);
+  EXPECT_TRUE((boldPart.dwMask & CFM_BOLD) && (boldPart.dwEffects & CFE_BOLD));
+  const CHARFORMAT2W plainPart = FormatOf(0, 5);
+  EXPECT_TRUE((plainPart.dwMask & CFM_BOLD) && !(plainPart.dwEffects & CFE_BOLD));
+  // Undo cannot bring back the first clip's text.
+  SendMessageW(viewer_->EditView(), EM_UNDO, 0, 0);
+  EXPECT_EQ(EditorText(), "plain bold end");
+  PauseForScreenshot();
+}
+
+TEST_F(ClipViewerTest, PicturesShowInTheImageViewInsteadOfTheEditor) {
+  const std::int64_t text = AddClip("Text", AsBytes("words"));
+  const std::int64_t bitmap = AddClip("Bitmap", BmpFile(120, 80, RGB(200, 30, 30)), "bmp note");
+  const std::int64_t metafile = AddClip("Metafile", EmfFile(60, 40, RGB(20, 160, 40)));
+  const std::int64_t broken = AddClip("Bitmap", AsBytes("not a picture"));
+
+  EXPECT_FALSE(viewer_->PictureAsBitmap()) << "nothing shown yet";
+  Show(text, "Text");
+  Show(bitmap, "Bitmap");
+  EXPECT_TRUE(viewer_->ImageVisible());
+  EXPECT_FALSE(viewer_->EditorVisible());
+  EXPECT_FALSE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "bmp note");
+  for (int id : {app::cmdReformatClip, app::cmdUpperCase, app::cmdToggleCase, app::cmdPaste,
+                 app::cmdViewerUndo, app::cmdClipFont})
+    EXPECT_FALSE(main_.Enabled(id)) << id;
+  EXPECT_FALSE(BarButtonEnabled(app::cmdReformatClip));
+  EXPECT_TRUE(main_.Enabled(app::cmdItemProperties));
+  ui::UniqueBitmap shown = viewer_->PictureAsBitmap();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(BitmapSize(shown.Get()).cx, 120);
+  EXPECT_EQ(BitmapSize(shown.Get()).cy, 80);
+  EXPECT_EQ(CentrePixel(shown.Get()), RGB(200, 30, 30));
+  PauseForScreenshot();
+
+  Show(metafile, "Metafile");
+  shown = viewer_->PictureAsBitmap();
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(BitmapSize(shown.Get()).cx, 60, 1);
+  EXPECT_NEAR(BitmapSize(shown.Get()).cy, 40, 1);
+  EXPECT_EQ(CentrePixel(shown.Get()), RGB(20, 160, 40));
+
+  // A payload that is no picture leaves the picture as it was, silently.
+  Show(broken, "Bitmap");
+  shown = viewer_->PictureAsBitmap();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(CentrePixel(shown.Get()), RGB(20, 160, 40));
+  EXPECT_TRUE(viewer_->ImageVisible());
+  EXPECT_TRUE(requests_.empty());
+
+  // Back to text: the editor and its bar return.
+  Show(text, "Text");
+  EXPECT_TRUE(viewer_->EditorVisible());
+  EXPECT_FALSE(viewer_->ImageVisible());
+  EXPECT_TRUE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
+  EXPECT_TRUE(main_.Enabled(app::cmdReformatClip));
+}
+
+TEST_F(ClipViewerTest, NoSelectionOrADragShowsNothing) {
+  const std::int64_t id = AddClip("Text", AsBytes("kept"));
+  Show(id, "Text");
+  main_.enabled[app::cmdItemProperties] = true;
+  viewer_->ShowSelectedClip(/*dragInProgress=*/true);
+  EXPECT_FALSE(main_.Enabled(app::cmdItemProperties));
+  EXPECT_EQ(EditorText(), "kept");
+  host_.row.reset();
+  main_.enabled[app::cmdItemProperties] = true;
+  viewer_->ShowSelectedClip(false);
+  EXPECT_FALSE(main_.Enabled(app::cmdItemProperties));
+}
+
+// ---- Write-back ------------------------------------------------------------------------------
+
+TEST_F(ClipViewerTest, LeavingTheEditorRewritesThePayloadAsRichText) {
+  const std::int64_t id = AddClip("Text", AsBytes("unchanged text"));
+  const std::int64_t other = AddClip("Text", AsBytes("other"));
+  Show(id, "Text");
+  // A real focus change, as the user makes it.
+  SetFocus(viewer_->EditView());
+  EXPECT_TRUE(viewer_->EditorFocused());
+  SetFocus(frame_.Get());
+  EXPECT_FALSE(viewer_->EditorFocused());
+
+  const Bytes payload = store::ReadPayload(main_.db, id);
+  ASSERT_GT(payload.size(), 5u);
+  EXPECT_EQ(std::string(payload.begin(), payload.begin() + 5), "{\\rtf");
+  EXPECT_EQ(StoredText("SELECT Size FROM CLIPDATA WHERE ROWID=" + std::to_string(id)),
+            std::to_string(payload.size()));
+  EXPECT_EQ(StoredText("SELECT Type FROM CLIPDATA WHERE ROWID=" + std::to_string(id)), "Text");
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM BLOBS WHERE CLIPID=" + std::to_string(id)), "1");
+  EXPECT_EQ(store::ReadPayload(main_.db, other), AsBytes("other"));
+  EXPECT_TRUE(host_.typeChanges.empty());
+
+  // The rich text reads back as the same text.
+  Show(other, "Text");
+  Show(id, "Text");
+  EXPECT_EQ(EditorText(), "unchanged text");
+}
+
+TEST_F(ClipViewerTest, DropFilesStayFilesUntilALineNamesNoFile) {
+  const std::string first = temp_.Sub("first file.txt");
+  const std::string second = temp_.Sub("second.txt");
+  win_test::WriteFileText(first, "1");
+  win_test::WriteFileText(second, "2");
+  const std::int64_t id = AddClip("Drop Files", AsBytes(first + "\r\n" + second + "\r\n"));
+  Show(id, "Drop Files");
+
+  viewer_->tbEVSaveClick();
+  EXPECT_EQ(StoredText("SELECT Type FROM CLIPDATA WHERE ROWID=" + std::to_string(id)),
+            "Drop Files");
+  EXPECT_TRUE(host_.typeChanges.empty());
+
+  // The second line now names no file.
+  HWND edit = viewer_->EditView();
+  const LRESULT secondLine = SendMessageW(edit, EM_LINEINDEX, 1, 0);
+  SendMessageW(edit, EM_SETSEL, secondLine, secondLine);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"X"));
+  viewer_->EditViewExit();
+  EXPECT_EQ(StoredText("SELECT Type FROM CLIPDATA WHERE ROWID=" + std::to_string(id)), "Text");
+  ASSERT_EQ(host_.typeChanges.size(), 1u);
+  EXPECT_EQ(host_.typeChanges[0], std::make_pair(id, std::string("Text")));
+  EXPECT_EQ(browse::EditorLines(EditorText()), (std::vector<std::string>{first, "X" + second}));
+}
+
+TEST_F(ClipViewerTest, WriteBackGoesOnlyToTheClipTheEditorHolds) {
+  const std::int64_t shown = AddClip("Text", AsBytes("shown"));
+  const std::int64_t picture = AddClip("Bitmap", BmpFile(10, 10, RGB(0, 0, 255)));
+  const std::int64_t notShown = AddClip("Text", AsBytes("never shown"));
+  Show(shown, "Text");
+  // Selected in the list but never shown: the editor's text is not its own.
+  host_.row = ViewerRow{notShown, "Text", ""};
+  viewer_->EditViewExit();
+  viewer_->memoCommentsExit();
+  EXPECT_EQ(store::ReadPayload(main_.db, notShown), AsBytes("never shown"));
+  EXPECT_EQ(StoredText("SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(notShown)), "");
+  // After a category change the editor holds no clip at all.
+  host_.row = ViewerRow{shown, "Text", ""};
+  viewer_->ClearForCategoryChange();
+  EXPECT_EQ(EditorText(), "");
+  viewer_->EditViewExit();
+  EXPECT_EQ(store::ReadPayload(main_.db, shown), AsBytes("shown"));
+  // A picture is never written back.
+  const Bytes bmp = store::ReadPayload(main_.db, picture);
+  Show(picture, "Bitmap");
+  viewer_->EditViewExit();
+  EXPECT_EQ(store::ReadPayload(main_.db, picture), bmp);
+  // A closing window has closed the store: no write-back, nothing reported.
+  Show(shown, "Text");
+  main_.db.Close();
+  viewer_->EditViewExit();
+  viewer_->memoCommentsExit();
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(ClipViewerTest, CommentsAreWrittenBackWhenTheMemoLosesTheFocus) {
+  const std::int64_t id = AddClip("Text", AsBytes("text"), "old note");
+  const std::int64_t other = AddClip("Text", AsBytes("other"), "other note");
+  Show(id, "Text");
+  viewer_->ToggleClipComments1Click();
+  ASSERT_TRUE(viewer_->CommentsVisible());
+  SetFocus(viewer_->memoComments());
+  SetWindowTextW(viewer_->memoComments(), L"new note\r\nit's second line");
+  SetFocus(frame_.Get());
+  EXPECT_EQ(StoredText("SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(id)),
+            "new note\r\nit's second line");
+  EXPECT_EQ(StoredText("SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(other)),
+            "other note");
+  EXPECT_EQ(store::ReadPayload(main_.db, id), AsBytes("text")) << "only the notes change";
+}
+
+// ---- Tabs ---------------------------------------------------------------------------------------
+
+TEST_F(ClipViewerTest, TheTabControlReloadsTheClipButToggleDoesNot) {
+  const std::int64_t id = AddClip("Text", AsBytes("as first shown"));
+  Show(id, "Text");
+  // The store changes behind the viewer's back.
+  capture::ReplaceClipPayload(main_.db, id, AsBytes("changed in the store"));
+
+  viewer_->ToggleClipComments1Click();
+  EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(viewer_->CommentsVisible());
+  EXPECT_FALSE(viewer_->EditorVisible());
+  EXPECT_FALSE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
+  EXPECT_FALSE(main_.Enabled(app::cmdClipFont));
+  viewer_->ToggleClipComments1Click();
+  EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(viewer_->EditorVisible());
+  EXPECT_FALSE(viewer_->CommentsVisible());
+  EXPECT_EQ(EditorText(), "as first shown");
+
+  ClickTab(1);
+  EXPECT_TRUE(viewer_->CommentsVisible());
+  ClickTab(0);
+  EXPECT_TRUE(viewer_->EditorVisible());
+  EXPECT_EQ(EditorText(), "changed in the store");
+}
+
+TEST_F(ClipViewerTest, TheWebBrowserTabHidesTheClipPages) {
+  MakeViewer(/*browserTab=*/true);
+  ASSERT_EQ(SendMessageW(viewer_->tc1(), TCM_GETITEMCOUNT, 0, 0), 3);
+  const std::int64_t id = AddClip("Text", AsBytes("text"));
+  Show(id, "Text");
+  EXPECT_TRUE(main_.Enabled(app::cmdViewAsHTML)) << "the browser is there";
+  EXPECT_EQ(host_.browserShown, std::optional<bool>(false));
+
+  ClickTab(2);
+  EXPECT_EQ(host_.browserShown, std::optional<bool>(true));
+  EXPECT_FALSE(viewer_->EditorVisible());
+  EXPECT_FALSE(viewer_->CommentsVisible());
+  EXPECT_FALSE(viewer_->ImageVisible());
+  EXPECT_FALSE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
+  EXPECT_FALSE(BarButtonEnabled(app::cmdReformatClip));
+  viewer_->ToggleClipComments1Click();
+  EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(host_.browserShown, std::optional<bool>(false));
+  EXPECT_TRUE(viewer_->EditorVisible());
+  EXPECT_TRUE(BarButtonEnabled(app::cmdReformatClip));
+}
+
+// ---- Picture modes ----------------------------------------------------------------------------
+
+TEST_F(ClipViewerTest, PictureModesPlaceTheViewer) {
+  const std::int64_t small = AddClip("Bitmap", BmpFile(40, 30, RGB(1, 2, 3)));
+  const std::int64_t big = AddClip("Bitmap", BmpFile(1600, 1200, RGB(1, 2, 3)));
+  HWND box = viewer_->ImageViewWindow();
+  HWND picture = viewer_->ImageViewerWindow();
+  RECT outer{};
+
+  main_.settings.imageScale = "1";  // Scale
+  viewer_->ApplySettings();
+  Show(small, "Bitmap");
+  GetWindowRect(box, &outer);
+  const int boxW = outer.right - outer.left, boxH = outer.bottom - outer.top;
+  ASSERT_GT(boxW, 100);
+  ASSERT_GT(boxH, 100);
+  RECT at = RectInParent(picture);
+  EXPECT_EQ(at.right - at.left, 40) << "a small picture keeps its own size";
+  EXPECT_EQ(at.bottom - at.top, 30);
+  EXPECT_EQ(at.left, (boxW - 40 - 5) / 2);
+  EXPECT_EQ(at.top, (boxH - 30 - 5) / 2);
+
+  Show(big, "Bitmap");
+  at = RectInParent(picture);
+  const int w = at.right - at.left, h = at.bottom - at.top;
+  EXPECT_LE(w, boxW - 10);
+  EXPECT_LE(h, boxH - 10);
+  // A whole percentage of the picture, and the largest one that fits.
+  int percent = 100;
+  while (percent > 1 && (1600 * percent / 100 != w || 1200 * percent / 100 != h)) --percent;
+  EXPECT_EQ(1600 * percent / 100, w);
+  EXPECT_EQ(1200 * percent / 100, h);
+  EXPECT_TRUE(1600 * (percent + 1) / 100 > boxW - 10 || 1200 * (percent + 1) / 100 > boxH - 10);
+  EXPECT_EQ(at.left, (boxW - w - 5) / 2);
+  EXPECT_EQ(at.top, (boxH - h - 5) / 2);
+
+  main_.settings.imageScale = "2";  // Stretch
+  viewer_->ApplySettings();
+  const RECT client = ui::ClientRect(box);
+  at = RectInParent(picture);
+  EXPECT_EQ(at.left, 0);
+  EXPECT_EQ(at.top, 0);
+  EXPECT_EQ(at.right, client.right);
+  EXPECT_EQ(at.bottom, client.bottom);
+
+  main_.settings.imageScale = "0";  // Scroll: own size from the top left, scroll bars
+  viewer_->ApplySettings();
+  at = RectInParent(picture);
+  EXPECT_EQ(at.left, 0);
+  EXPECT_EQ(at.top, 0);
+  EXPECT_EQ(at.right - at.left, 1600);
+  EXPECT_EQ(at.bottom - at.top, 1200);
+  EXPECT_TRUE(HasStyle(box, WS_HSCROLL | WS_VSCROLL));
+  SendMessageW(box, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_LT(RectInParent(picture).top, 0) << "scrolling moves the picture up";
+}
+
+// ---- Editor settings and toolbar ----------------------------------------------------------------
+
+TEST_F(ClipViewerTest, WordWrapOffShowsBothScrollBars) {
+  std::string text;
+  for (int i = 0; i < 80; ++i)
+    text += "a rather long line of words that goes on and on " + std::to_string(i) + " ";
+  for (int i = 0; i < 80; ++i) text += "\r\nline";
+  const std::int64_t id = AddClip("Text", AsBytes(text));
+  Show(id, "Text");
+  HWND edit = viewer_->EditView();
+  EXPECT_TRUE(main_.CommandChecked(app::cmdWordWrap)) << "wrapping is on at first";
+  EXPECT_FALSE(HasStyle(edit, WS_HSCROLL));
+
+  viewer_->mnuWordWrapClick();
+  EXPECT_EQ(store::ReadSetting(main_.db, "WordWrap"), "0");
+  EXPECT_FALSE(main_.CommandChecked(app::cmdWordWrap));
+  EXPECT_TRUE(HasStyle(edit, WS_HSCROLL | WS_VSCROLL));
+
+  viewer_->mnuWordWrapClick();
+  EXPECT_EQ(store::ReadSetting(main_.db, "WordWrap"), "1");
+  EXPECT_TRUE(main_.CommandChecked(app::cmdWordWrap));
+  EXPECT_FALSE(HasStyle(edit, WS_HSCROLL));
+  EXPECT_TRUE(HasStyle(edit, WS_VSCROLL));
+
+  // The stored value applies at the next start.
+  main_.settings.wordWrap = "0";
+  MakeViewer();
+  EXPECT_FALSE(main_.CommandChecked(app::cmdWordWrap));
+  EXPECT_TRUE(HasStyle(viewer_->EditView(), WS_HSCROLL | WS_VSCROLL));
+}
+
+TEST_F(ClipViewerTest, TheToolbarFollowsTheSelection) {
+  const std::vector<std::string> faces = ListedFaces();
+  ASSERT_GE(faces.size(), 2u);
+  const std::string first = faces.front(), last = faces.back();
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 " + first + ";}{\\f1 " + last +
+                          ";}}\\f0\\fs20 plain {\\f1\\fs28\\b bold}\\par\\qc centred\\par}";
+  const std::int64_t id = AddClip("RTF", AsBytes(rtf));
+  SetFocus(frame_.Get());
+  Show(id, "RTF");
+  EXPECT_EQ(GetFocus(), frame_.Get()) << "setting the bar from the selection takes no focus";
+  HWND edit = viewer_->EditView();
+  SetFocus(edit);
+  const struct {
+    int from, to;
+    bool bold;
+    const char* size;
+    std::string face;
+    int alignButton;
+    bool copyEnabled;
+  } cases[] = {
+      {6, 10, true, "14", last, browse::win::LeftAlign, true},
+      {0, 5, false, "10", first, browse::win::LeftAlign, true},
+      {2, 2, false, "10", first, browse::win::LeftAlign, false},
+      {0, 10, false, "", "", browse::win::LeftAlign, true},  // mixed: nothing shown
+      {12, 14, false, "10", first, browse::win::CentreAlign, true},
+  };
+  for (const auto& c : cases) {
+    SendMessageW(edit, EM_SETSEL, c.from, c.to);
+    EXPECT_EQ(BarButtonChecked(browse::win::BoldButton), c.bold) << c.from;
+    EXPECT_EQ(ui::WindowText(viewer_->FontSize()), c.size) << c.from;
+    EXPECT_EQ(ui::WindowText(viewer_->FontName()), c.face) << c.from;
+    for (int align : {browse::win::LeftAlign, browse::win::CentreAlign, browse::win::RightAlign})
+      EXPECT_EQ(BarButtonChecked(align), align == c.alignButton) << c.from;
+    EXPECT_EQ(BarButtonEnabled(browse::win::CopyButton), c.copyEnabled) << c.from;
+    EXPECT_EQ(BarButtonEnabled(browse::win::CutButton), c.copyEnabled) << c.from;
+    // While the editor has the focus, Edit Copy and Cut follow the button.
+    EXPECT_EQ(main_.Enabled(app::cmdCopy), c.copyEnabled) << c.from;
+    EXPECT_EQ(main_.Enabled(app::cmdCut), c.copyEnabled) << c.from;
+  }
+  // Leaving the editor gives Copy and Cut back to the list's selection.
+  SendMessageW(edit, EM_SETSEL, 2, 2);
+  SetFocus(frame_.Get());
+  EXPECT_TRUE(main_.Enabled(app::cmdCopy));
+  EXPECT_TRUE(main_.Enabled(app::cmdCut));
+}
+
+TEST_F(ClipViewerTest, ToolbarButtonsFormatTheSelection) {
+  const std::int64_t id = AddClip("Text", AsBytes("one two three\r\nnext"));
+  Show(id, "Text");
+  HWND edit = viewer_->EditView();
+  SendMessageW(edit, EM_SETSEL, 4, 7);
+  for (const auto& [button, effect] : {std::pair{browse::win::BoldButton, CFE_BOLD},
+                                       std::pair{browse::win::ItalicButton, CFE_ITALIC},
+                                       std::pair{browse::win::UnderlineButton, CFE_UNDERLINE}}) {
+    ClickBarButton(button);
+    EXPECT_TRUE(FormatOf(4, 7).dwEffects & effect) << button;
+    EXPECT_FALSE(FormatOf(0, 3).dwEffects & effect) << button;
+    SendMessageW(edit, EM_SETSEL, 4, 7);
+    ClickBarButton(button);
+    EXPECT_FALSE(FormatOf(4, 7).dwEffects & effect) << button;
+    SendMessageW(edit, EM_SETSEL, 4, 7);
+  }
+  PARAFORMAT2 paragraph{};
+  paragraph.cbSize = sizeof paragraph;
+  ClickBarButton(browse::win::RightAlign);
+  ClickBarButton(browse::win::BulletsButton);
+  SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+  EXPECT_EQ(paragraph.wAlignment, PFA_RIGHT);
+  EXPECT_EQ(paragraph.wNumbering, PFN_BULLET);
+  EXPECT_TRUE(BarButtonChecked(browse::win::RightAlign));
+  EXPECT_FALSE(BarButtonChecked(browse::win::LeftAlign));
+
+  // The buttons of the main window's commands run them there.
+  main_.EnableCommand(app::cmdClipFont, true);
+  main_.EnableCommand(app::cmdFullPaneView, true);
+  EXPECT_TRUE(BarButtonEnabled(app::cmdClipFont));
+  ClickBarButton(app::cmdFullPaneView);
+  ClickBarButton(app::cmdClipFont);
+  EXPECT_EQ(main_.ran, (std::vector<int>{app::cmdFullPaneView, app::cmdClipFont}));
+}
+
+TEST_F(ClipViewerTest, OnlyAWholeFontSizeIsApplied) {
+  const std::int64_t id = AddClip("Text", AsBytes("some sized text"));
+  Show(id, "Text");
+  HWND edit = viewer_->EditView();
+  const struct {
+    const wchar_t* typed;
+    LONG twips;  // the selection's size afterwards
+  } cases[] = {{L"12", 240}, {L"abc", 240}, {L"10.5", 240},
+               {L"", 240},   {L"0", 240},   {L" 20 ", 400}};
+  for (const auto& c : cases) {
+    SendMessageW(edit, EM_SETSEL, 5, 10);
+    SetWindowTextW(viewer_->FontSize(), c.typed);
+    EXPECT_EQ(FormatOf(5, 10).yHeight, c.twips) << Narrow(c.typed);
+  }
+  EXPECT_NE(FormatOf(0, 4).yHeight, 400) << "only the selection changes";
+
+  const std::vector<std::string> faces = ListedFaces();
+  ASSERT_FALSE(faces.empty()) << "the font list holds the screen fonts";
+  SendMessageW(edit, EM_SETSEL, 5, 10);
+  SendMessageW(viewer_->FontName(), CB_SETCURSEL, faces.size() - 1, 0);
+  SendMessageW(viewer_->Handle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(viewer_->FontName()));
+  EXPECT_EQ(Narrow(FormatOf(5, 10).szFaceName), faces.back());
+  EXPECT_EQ(GetFocus(), edit) << "the editor gets the focus back";
+}
+
+TEST_F(ClipViewerTest, ClipFontAppliesTheFontDialogsChoice) {
+  const std::int64_t id = AddClip("Text", AsBytes("dialog text"));
+  Show(id, "Text");
+  SendMessageW(viewer_->EditView(), EM_SETSEL, 0, 6);
+  const std::string chosenFace = ListedFaces().back();
+  std::string offeredFace;
+  respond_ = [&](const ui::DialogRequest& request) -> std::optional<int> {
+    if (request.kind != "font" || !request.font) return IDCANCEL;
+    offeredFace = request.font->face;
+    request.font->face = chosenFace;
+    request.font->points = 16;
+    request.font->italic = true;
+    request.font->color = RGB(0, 0, 200);
+    return IDOK;
+  };
+  viewer_->mnuFontClick();
+  EXPECT_EQ(requests_, std::vector<std::string>{"font"});
+  EXPECT_EQ(offeredFace, "Arial") << "the dialog starts from the selection's font";
+  const CHARFORMAT2W chosen = FormatOf(0, 6);
+  EXPECT_EQ(Narrow(chosen.szFaceName), chosenFace);
+  EXPECT_EQ(chosen.yHeight, 320);
+  EXPECT_TRUE(chosen.dwEffects & CFE_ITALIC);
+  EXPECT_EQ(chosen.crTextColor, RGB(0, 0, 200));
+  EXPECT_EQ(Narrow(FormatOf(7, 11).szFaceName), "Arial") << "the plain text clip font";
+  EXPECT_EQ(GetFocus(), viewer_->EditView());
+
+  // Only while the editor shows.
+  viewer_->ToggleClipComments1Click();
+  viewer_->mnuFontClick();
+  EXPECT_EQ(requests_.size(), 1u);
+}
+
+// ---- Undo ---------------------------------------------------------------------------------------
+
+TEST_F(ClipViewerTest, UndoRestoresTheReformatBackupOnlyWhileMarked) {
+  const std::int64_t id = AddClip("Text", AsBytes("reformatted text"));
+  Show(id, "Text");
+  const std::string backup = temp_.Sub("bak.tmp");
+  win_test::WriteFileText(backup, "{\\rtf1\\ansi before   reformat\\par}");
+
+  // Any change clears the mark.
+  viewer_->ReformatUndoMark = true;
+  SendMessageW(viewer_->EditView(), EM_SETSEL, 0, 0);
+  SendMessageW(viewer_->EditView(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed "));
+  EXPECT_FALSE(viewer_->ReformatUndoMark);
+  // Unmarked, the editor's own undo runs and the backup stays.
+  viewer_->Undo1Click();
+  EXPECT_EQ(EditorText(), "reformatted text");
+  EXPECT_TRUE(win_test::ReadFileText(backup).has_value());
+
+  viewer_->ReformatUndoMark = true;
+  viewer_->Undo1Click();
+  EXPECT_EQ(EditorText(), "before   reformat");
+  EXPECT_FALSE(win_test::ReadFileText(backup).has_value()) << "the backup is used up";
+  EXPECT_FALSE(viewer_->ReformatUndoMark);
+  viewer_->Undo1Click();  // no mark: the editor's undo, no file needed
+  EXPECT_TRUE(requests_.empty());
+}
+
+// ---- Pointer and menus
+// ---------------------------------------------------------------------------
+
+TEST_F(ClipViewerTest, AClickOnAnHttpAddressLaunchesIt) {
+  const std::int64_t id =
+      AddClip("Text", AsBytes("see http://example.com/page here\r\nhttps://secure.example.com"));
+  Show(id, "Text");
+  HWND edit = viewer_->EditView();
+  const struct {
+    int character;
+    std::vector<std::string> launched;
+  } cases[] = {
+      {6, {"http://example.com/page "}},  // on the address
+      {1, {}},                            // before it
+      {30, {}},                           // after its blank
+      {40, {}},                           // the secure scheme is not recognised
+  };
+  for (const auto& c : cases) {
+    host_.launched.clear();
+    POINTL at{};
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), c.character);
+    const LPARAM point = MAKELPARAM(at.x + 2, at.y + 4);
+    SendMessageW(edit, WM_MOUSEMOVE, 0, point);
+    SendMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(edit, WM_LBUTTONUP, 0, point);
+    EXPECT_EQ(host_.launched, c.launched) << c.character;
+  }
+}
+
+TEST_F(ClipViewerTest, RightClicksOnTheEditorAndThePictureAskForTheViewerMenu) {
+  const std::int64_t text = AddClip("Text", AsBytes("text"));
+  const std::int64_t bitmap = AddClip("Bitmap", BmpFile(50, 50, RGB(9, 9, 9)));
+  Show(text, "Text");
+  SendMessageW(viewer_->EditView(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(viewer_->EditView()),
+               MAKELPARAM(100, 120));
+  Show(bitmap, "Bitmap");
+  SendMessageW(viewer_->ImageViewerWindow(), WM_CONTEXTMENU,
+               reinterpret_cast<WPARAM>(viewer_->ImageViewerWindow()), MAKELPARAM(30, 40));
+  ASSERT_EQ(host_.menus.size(), 2u);
+  EXPECT_EQ(host_.menus[0].x, 100);
+  EXPECT_EQ(host_.menus[0].y, 120);
+  EXPECT_EQ(host_.menus[1].x, 30);
+  EXPECT_EQ(host_.menus[1].y, 40);
+}
+
+// ---- Clipboard commands and drops ---------------------------------------------------------------
+
+TEST_F(ClipViewerTest, PasteGoesToTheVisibleEditorAndReadOnlyStopsIt) {
+  const std::int64_t id = AddClip("Text", AsBytes("base"));
+  Show(id, "Text");
+  HWND edit = viewer_->EditView();
+  SendMessageW(edit, EM_SETSEL, 0, 4);
+  EXPECT_FALSE(viewer_->SelectionEmpty());
+  viewer_->CopySelection();
+  SendMessageW(edit, EM_SETSEL, 4, 4);
+  EXPECT_TRUE(viewer_->SelectionEmpty());
+  viewer_->PasteIntoVisible();
+  EXPECT_EQ(EditorText(), "basebase");
+
+  viewer_->ToggleClipComments1Click();
+  viewer_->PasteIntoVisible();
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "base");
+  EXPECT_EQ(EditorText(), "basebase") << "the hidden editor gets nothing";
+
+  viewer_->SetReadOnly(true);
+  viewer_->PasteIntoVisible();
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "base");
+  viewer_->SetReadOnly(false);
+  viewer_->PasteIntoVisible();
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "basebase");
+}
+
+// The clipboard's content as a data object, as a drag would offer it.
+ui::ComPtr<IDataObject> OfferOnClipboard(HWND owner, UINT format, const std::string& data) {
+  if (OpenClipboard(owner)) {
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, data.size() + 2);
+    std::memcpy(GlobalLock(memory), data.data(), data.size());
+    GlobalUnlock(memory);
+    SetClipboardData(format, memory);
+    CloseClipboard();
+  }
+  ui::ComPtr<IDataObject> object;
+  OleGetClipboard(object.Put());
+  return object;
+}
+
+TEST_F(ClipViewerTest, TheEditorTakesOnlyItsOwnDragFormat) {
+  ui::ComPtr<IDropTarget> target;
+  *target.Put() = browse::win::NewEditorDropTarget();
+  const struct {
+    UINT format;
+    DWORD effect;
+  } cases[] = {
+      {CF_TEXT, DROPEFFECT_NONE},
+      {RegisterClipboardFormatW(L"Rich Text Format"), DROPEFFECT_NONE},
+      {RegisterClipboardFormatW(L"MyDragDrop Format"), DROPEFFECT_COPY},
+  };
+  for (const auto& c : cases) {
+    ui::ComPtr<IDataObject> data = OfferOnClipboard(frame_.Get(), c.format, "dragged words");
+    ASSERT_TRUE(data);
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data.Get(), MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+    EXPECT_EQ(effect, c.effect) << c.format;
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, POINTL{12, 12}, &effect);
+    EXPECT_EQ(effect, c.effect) << c.format;
+    effect = DROPEFFECT_COPY;
+    target->Drop(data.Get(), 0, POINTL{12, 12}, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << "a drop does nothing";
+  }
+  // The editor carries such a target in place of its own.
+  EXPECT_EQ(RegisterDragDrop(viewer_->EditView(), target.Get()), DRAGDROP_E_ALREADYREGISTERED);
+}
+
+}  // namespace
