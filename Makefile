@@ -13,11 +13,12 @@ run: build-win64
 test: build
 	@python3 tests/run_all.py
 
-# Measurements, not tests: loading and sorting 10,000 clips, and capture
-# under a stream of copies.
+# Measurements, not tests: loading and sorting 10,000 clips, capture under a
+# stream of copies, and pasting a clip by its hotkey.
 bench: build-native build-win64
 	@build/native/clip_list_bench
 	@python3 tests/e2e/bench_capture.py
+	@python3 tests/e2e/bench_paste.py
 
 deps:
 	@./scripts/install-deps.sh

@@ -2,6 +2,7 @@
 """Runs every test layer: native unit tests, Windows tests under Wine, and the
 end-to-end tests of the real program. Its last line is "N passed, N failed"."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -68,6 +69,23 @@ def make_prefix(env):
     # One wineserver for the whole run keeps every Wine process start cheap.
     subprocess.Popen([WINESERVER, "-p"], env=env).wait()
     print(f"test prefix ready in {time.monotonic() - started:.1f} s", flush=True)
+
+
+@contextlib.contextmanager
+def bench_session():
+    """A private display and a fresh prefix for a benchmark script; yields
+    the end-to-end harness, imported once the environment is set."""
+    xvfb, display = start_display()
+    os.environ.update({"DISPLAY": display, "WINEPREFIX": os.path.join(BUILD, "bench-wine"),
+                       "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="})
+    sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+    try:
+        make_prefix(dict(os.environ))
+        import harness
+        yield harness
+    finally:
+        subprocess.run([WINESERVER, "-k"], check=False)
+        xvfb.terminate()
 
 
 def main():

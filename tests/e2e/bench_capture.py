@@ -20,13 +20,7 @@ COUNT, GAP = 200, 0.05
 
 
 def main():
-    xvfb, display = run_all.start_display()
-    os.environ.update({"DISPLAY": display,
-                       "WINEPREFIX": os.path.join(run_all.BUILD, "bench-wine"),
-                       "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="})
-    import harness  # after the environment is set
-    try:
-        run_all.make_prefix(dict(os.environ))
+    with run_all.bench_session() as harness:
         app = harness.Stashling()
         app.prepare_store({"StartMin": "1"})
         app.start(wait_window=False)
@@ -80,9 +74,6 @@ def main():
         app.exit_through_tray()
         harness.stop_copiers()
         app.cleanup()
-    finally:
-        run_all.subprocess.run([run_all.WINESERVER, "-k"], check=False)
-        xvfb.terminate()
 
 
 if __name__ == "__main__":

@@ -179,6 +179,25 @@ class Stashling:
         con.commit()
         con.close()
 
+    def add_clips(self, rows, date="12/15/2026 10:00:00"):
+        """Makes the store with a first start, then files clips in the default
+        category: rows of (name, type, payload, HotkeyChars, HotkeyAction).
+        The program is stopped afterwards; the last row is the newest."""
+        self.start(wait_window=False)
+        self.wait_started()
+        self.exit_through_tray()
+        con = sqlite3.connect(self.store)
+        category = con.execute(
+            "SELECT CatID FROM CLIPDATA WHERE Name = 'Welcome to Stashling'").fetchone()[0]
+        for name, kind, body, hotkey, action in rows:
+            cur = con.execute(
+                "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+                "HotkeyChars, HotkeyAction) VALUES (?, ?, ?, ?, 'test', ?, '', '', ?, ?)",
+                (category, name, len(body), date, kind, hotkey, action))
+            con.execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)", (cur.lastrowid, body))
+        con.commit()
+        con.close()
+
     def start(self, wait_window=True, extra_args=()):
         # A leftover instance of an earlier test would take this start as a second one.
         subprocess.run(["pkill", "-f", "stashling.exe"], check=False)
@@ -412,6 +431,13 @@ class Notepad:
         xdotool("windowfocus", "--sync", self.xid())
         wait_for(lambda: run_wine([WINTOOL, "foreground"])[1].strip() == self.window["hwnd"],
                  what="notepad in the foreground")
+
+    def wait_length(self, length, timeout_ms=20000):
+        """Waits inside Wine until notepad's text is at least `length`
+        characters long; returns the running waiter, which ends then."""
+        return subprocess.Popen([WINE, WINTOOL, "waitlen", self.window["hwnd"], str(length),
+                                 str(timeout_ms)], env=wine_env(), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def text(self):
         code, out = run_wine([WINTOOL, "edittext", self.window["hwnd"]], check=False)

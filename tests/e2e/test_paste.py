@@ -3,7 +3,6 @@ Alt+Up and Alt+Down copy the clips next to the list's selection, and what
 Linux programs can paste afterwards matches the kind of clip. Nothing that
 the program puts on the clipboard comes back as a new clip."""
 
-import sqlite3
 import subprocess
 import time
 import unittest
@@ -12,9 +11,6 @@ from urllib.parse import unquote
 from harness import (Notepad, Stashling, click, clipboard_targets, clips, list_rows,
                      press_keys_in_main_window, read_clipboard, screenshot, stop_copiers,
                      wait_for)
-
-DATE = "12/15/2026 10:00:00"
-
 
 def bmp_picture():
     return subprocess.run(["convert", "-size", "30x20", "xc:blue", "bmp3:-"],
@@ -41,29 +37,14 @@ class PasteTest(unittest.TestCase):
         # Hidden in the tray, with DirectPaste on: the program works in the
         # background while the user types in notepad.
         cls.app.prepare_store({"StartMin": "1", "DirectPaste": "1"})
-        cls.app.start(wait_window=False)
-        cls.app.wait_started()
-        cls.app.exit_through_tray()
-
-        con = sqlite3.connect(cls.app.store)
-        category = con.execute(
-            "SELECT CatID FROM CLIPDATA WHERE Name = 'Welcome to Stashling'").fetchone()[0]
-
-        def add(name, kind, body, hotkey="", action=0):
-            cur = con.execute(
-                "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
-                "HotkeyChars, HotkeyAction) VALUES (?, ?, ?, ?, 'test', ?, '', '', ?, ?)",
-                (category, name, len(body), DATE, kind, hotkey, action))
-            con.execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)", (cur.lastrowid, body))
-
-        # Newest first in the list: the last added is the first row.
-        add("blue picture", "Bitmap", bmp_picture(), "5B")
-        add("two files", "Drop Files", b"C:\\windows\\win.ini\r\nC:\\windows\\system.ini", "5D")
-        add("hotkey paste", "Text", b"pasted by hotkey", "5K", 1)
-        add("typed", "Text", b"first line\r\nsecond line", "5J", 2)
-        add("copy only", "Text", b"only copied", "5L", 0)
-        con.commit()
-        con.close()
+        # Newest first in the list: the last row is the first in the list.
+        cls.app.add_clips([
+            ("blue picture", "Bitmap", bmp_picture(), "5B", 0),
+            ("two files", "Drop Files", b"C:\\windows\\win.ini\r\nC:\\windows\\system.ini", "5D", 0),
+            ("hotkey paste", "Text", b"pasted by hotkey", "5K", 1),
+            ("typed", "Text", b"first line\r\nsecond line", "5J", 2),
+            ("copy only", "Text", b"only copied", "5L", 0),
+        ])
         cls.clip_count = len(clips(cls.app.store))
 
         cls.app.start(wait_window=False)

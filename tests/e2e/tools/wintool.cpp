@@ -14,6 +14,8 @@
 //   wintool foreground              the foreground window's handle (0 for none)
 //   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
 //                                   page), with CR and LF written as \r and \n
+//   wintool waitlen <hwnd> <n> <ms>  waits until that Edit child holds at least n characters
+//                                   (exit 0), or for ms milliseconds (exit 1)
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
 #include <windows.h>
@@ -241,12 +243,23 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%s\n", out.c_str());
     return 0;
   }
+  if (argc >= 5 && std::wcscmp(argv[1], L"waitlen") == 0) {
+    HWND edit = FindWindowExW(ParseHwnd(argv[2]), nullptr, L"Edit", nullptr);
+    if (!edit) return 2;
+    const LRESULT wanted = _wtoi(argv[3]);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(_wtoi(argv[4]));
+    while (SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0) < wanted) {
+      if (static_cast<LONG>(GetTickCount() - end) > 0) return 1;
+      Sleep(2);
+    }
+    return 0;
+  }
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
     HWND hwnd = ParseHwnd(argv[2]);
     WPARAM cmd = std::wcscmp(argv[3], L"close") == 0 ? SC_CLOSE : SC_MINIMIZE;
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | syscommand <hwnd> <minimize|close>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close>\n");
   return 1;
 }
