@@ -473,18 +473,24 @@ TEST_F(ClipViewerTest, WriteBackGoesOnlyToTheClipTheEditorHolds) {
   const std::int64_t picture = AddClip("Bitmap", BmpFile(10, 10, RGB(0, 0, 255)));
   const std::int64_t notShown = AddClip("Text", AsBytes("never shown"));
   Show(shown, "Text");
-  // Selected in the list but never shown: the editor's text is not its own.
+  // The list's selection has moved on (a click in the list takes the focus
+  // after selecting): the edit and the comments still go to the clip shown.
   host_.row = ViewerRow{notShown, "Text", ""};
+  SetWindowTextW(viewer_->memoComments(), L"shown note");
   viewer_->EditViewExit();
   viewer_->memoCommentsExit();
   EXPECT_EQ(store::ReadPayload(main_.db, notShown), AsBytes("never shown"));
   EXPECT_EQ(StoredText("SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(notShown)), "");
+  EXPECT_EQ(StoredText("SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(shown)),
+            "shown note");
+  const Bytes written = store::ReadPayload(main_.db, shown);
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 5), "{\\rtf");
   // After a category change the editor holds no clip at all.
   host_.row = ViewerRow{shown, "Text", ""};
   viewer_->ClearForCategoryChange();
   EXPECT_EQ(EditorText(), "");
   viewer_->EditViewExit();
-  EXPECT_EQ(store::ReadPayload(main_.db, shown), AsBytes("shown"));
+  EXPECT_EQ(store::ReadPayload(main_.db, shown), written);
   // A picture is never written back.
   const Bytes bmp = store::ReadPayload(main_.db, picture);
   Show(picture, "Bitmap");

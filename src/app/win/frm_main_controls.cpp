@@ -17,7 +17,7 @@
 namespace app {
 namespace {
 
-enum ControlId { idToolBar = 100, idStatusBar, idTree, idList, idEditCache };
+enum ControlId { idToolBar = 100, idStatusBar, idTree, idList, idEditCache, idViewer };
 
 struct ToolButton {
   int command;
@@ -100,7 +100,7 @@ void TfrmMain::CreateControls() {
   // The viewer panel: the tabs with the editor, the picture and the comments.
   LoadRichEdit();
   viewer_ = std::make_unique<browse::win::ClipViewer>(*this, *this, self, /*browserTab=*/false,
-                                                      context_.exeFolder);
+                                                      context_.exeFolder, idViewer);
   // Capture, storage and paste-back move rich text through this hidden control.
   EditCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
 

@@ -181,11 +181,11 @@ IDropTarget* NewEditorDropTarget() { return new EditorDropTarget; }
 // ---- Creation and layout -------------------------------------------------------
 
 ClipViewer::ClipViewer(app::MainServices& main, ClipViewerHost& host, HWND parent, bool browserTab,
-                       std::string exeFolder)
+                       std::string exeFolder, int controlId)
     : main_(main), host_(host), exeFolder_(std::move(exeFolder)) {
   ui::LoadRichEditLibrary();
   Create(L"TClipViewer", WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, L"", 0, 0, 0,
-         0, parent, nullptr);
+         0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)));
   CreateControls(browserTab);
 }
 
@@ -359,8 +359,11 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
     main_.EnableCommand(app::cmdItemProperties, false);
     return;
   }
+  // An edit in progress belongs to the clip shown until now.
+  if (editorFocused_) WriteBackEditor();
   const store::Bytes payload = store::ReadPayload(main_.Store(), row->id);
   shownClipId_ = row->id;
+  shownClipType_ = row->type;
   if (!IsImageType(row->type)) {
     if (!CommentsVisible()) {
       ShowPage(ImageView_->Handle(), false);
@@ -486,22 +489,30 @@ void ClipViewer::EditViewExit() {
   handCursor_ = false;
   // Cleared first, so that a failing write cannot leave it set.
   editorFocused_ = false;
-  const std::optional<ViewerRow> row = host_.SelectedRow();
-  if (!row || !TextClipLoaded || row->id == 0 || row->id != shownClipId_) return;
+  WriteBackEditor();
+}
+
+// The edit goes to the clip the editor holds. The list's selection may
+// already have moved on when the editor loses the focus to a click in the
+// list, and the text must not land in the newly selected clip.
+void ClipViewer::WriteBackEditor() {
+  if (!TextClipLoaded || shownClipId_ == 0) return;
   if (!main_.Store().IsOpen()) return;  // the window is closing
   const store::Bytes rtf = ui::SaveRtf(EditView_);
   app::win::WinFileSystem files;
   const std::string type =
-      WrittenBackType(row->type, EditorLines(ui::GetPlainText(EditView_)),
+      WrittenBackType(shownClipType_, EditorLines(ui::GetPlainText(EditView_)),
                       [&files](const std::string& path) { return files.FileExists(path); });
-  WriteBackClip(main_.Store(), row->id, rtf, type);
-  if (type != row->type) host_.RowTypeChanged(row->id, type);
+  WriteBackClip(main_.Store(), shownClipId_, rtf, type);
+  if (type != shownClipType_) {
+    shownClipType_ = type;
+    host_.RowTypeChanged(shownClipId_, type);
+  }
 }
 
 void ClipViewer::memoCommentsExit() {
-  const std::optional<ViewerRow> row = host_.SelectedRow();
-  if (!row || row->id != shownClipId_ || !main_.Store().IsOpen()) return;
-  capture::SetClipNotes(main_.Store(), row->id, ui::WindowText(memoComments_));
+  if (shownClipId_ == 0 || !main_.Store().IsOpen()) return;
+  capture::SetClipNotes(main_.Store(), shownClipId_, ui::WindowText(memoComments_));
 }
 
 // ---- Undo -----------------------------------------------------------------------------------

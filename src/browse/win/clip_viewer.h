@@ -55,7 +55,7 @@ class ClipViewer : public ui::Window {
   // Tabs "Clip", "Comments", and "Web Browser" when browserTab is true.
   // exeFolder is where "bak.tmp" of the Reformat undo lives.
   ClipViewer(app::MainServices& main, ClipViewerHost& host, HWND parent, bool browserTab,
-             std::string exeFolder);
+             std::string exeFolder, int controlId = 0);
   ~ClipViewer() override;
 
   HWND tc1() const { return tc1_; }
@@ -118,6 +118,7 @@ class ClipViewer : public ui::Window {
   void LoadEditor(const std::vector<std::uint8_t>& payload);
   CHARFORMAT2W PlainTextFormat() const;
   void SetEditorWrap(bool wrap);
+  void WriteBackEditor();
 
   bool OnCommand(WPARAM wParam, LPARAM lParam);
   bool OnNotify(const NMHDR* header, LRESULT& result);
@@ -163,6 +164,7 @@ class ClipViewer : public ui::Window {
   // The clip whose notes the memo holds and, with TextClipLoaded, whose text
   // the editor holds; a write-back goes only to that clip.
   std::int64_t shownClipId_ = 0;
+  std::string shownClipType_;
   bool TextClipLoaded = false;
   std::string HoveredUrl;
   bool handCursor_ = false;

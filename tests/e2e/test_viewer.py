@@ -1,0 +1,77 @@
+"""Editing clips in the viewer of the real program: typed text reaches the
+store when the editor loses the focus, a file list edited into plain text
+becomes a text clip, and comments are kept."""
+
+import unittest
+
+from harness import (WINTOOL, Stashling, click, clips, list_rows, payload,
+                     press_keys_in_main_window, run_wine, screenshot, type_text, wait_for,
+                     xdotool)
+
+VIEWER_ID, EDITOR_ID, COMMENTS_ID = 105, 6, 7
+
+
+def viewer_control(control_id):
+    """The centre of a control of the viewer panel on screen."""
+    main = wait_for(lambda: [w for w in __import__("harness").main_windows() if w["visible"]],
+                    what="the main window")[0]
+    panel = run_wine([WINTOOL, "child", main["hwnd"], str(VIEWER_ID)])[1].split("\t")[0]
+    rect = run_wine([WINTOOL, "child", panel, str(control_id)])[1].split("\t")[1]
+    left, top, right, bottom = (int(v) for v in rect.split(","))
+    return (left + right) // 2, (top + bottom) // 2
+
+
+class ViewerTest(unittest.TestCase):
+    def setUp(self):
+        self.app = Stashling()
+        self.app.prepare_store({"StartMin": "0"})
+        self.app.add_clips([
+            ("files", "Drop Files", b"C:\\windows\\win.ini", "", 0),
+            ("editable", "Text", b"first words", "", 0),
+        ])
+        self.app.start()
+
+    def tearDown(self):
+        self.app.cleanup()
+
+    def row(self, name):
+        return next(r for r in list_rows() if r["cells"][0] == name)
+
+    def clip(self, name):
+        return next(c for c in clips(self.app.store) if c["Name"] == name)
+
+    def test_edits_and_comments_are_written_back(self):
+        click(self.row("editable")["point"])
+        click(viewer_control(EDITOR_ID))
+        xdotool("key", "ctrl+End")
+        type_text(" added")
+        screenshot("viewer-editing")
+        # Leaving the editor writes the clip back, as rich text.
+        click(self.row("files")["point"])
+        edited = wait_for(lambda: (lambda c: c if b"added" in (payload(self.app.store, c["ROWID"])
+                                                                or b"") else None)(
+            self.clip("editable")), what="the edit in the store")
+        body = payload(self.app.store, edited["ROWID"])
+        self.assertTrue(body.startswith(b"{\\rtf"))
+        self.assertIn(b"first words added", body)
+        self.assertEqual(edited["Size"], len(body))
+
+        # The file list still names an existing file: it stays a file list.
+        self.assertEqual(self.clip("files")["Type"], "Drop Files")
+        click(viewer_control(EDITOR_ID))
+        xdotool("key", "ctrl+End", "Return")
+        type_text("not a file")
+        click(self.row("editable")["point"])
+        wait_for(lambda: self.clip("files")["Type"] == "Text", what="the file list to become text")
+        self.assertEqual(self.row("files")["cells"][4], "Text")
+
+        # Comments: Ctrl+T shows them; leaving the memo stores them.
+        press_keys_in_main_window("ctrl+t")
+        click(viewer_control(COMMENTS_ID))
+        type_text("a note")
+        click(self.row("files")["point"])
+        wait_for(lambda: self.clip("editable")["Notes"] == "a note", what="the comment stored")
+
+
+if __name__ == "__main__":
+    unittest.main()
