@@ -8,9 +8,9 @@ import time
 import unittest
 from urllib.parse import unquote
 
-from harness import (Notepad, Stashling, click, clipboard_targets, clips, list_rows,
-                     press_keys_in_main_window, read_clipboard, screenshot, stop_copiers,
-                     wait_for)
+from harness import (Notepad, Stashling, click, clipboard_targets, clips, dismiss_message_box,
+                     list_rows, message_boxes, message_text, press_keys_in_main_window,
+                     read_clipboard, screenshot, stop_copiers, wait_for)
 
 def bmp_picture():
     return subprocess.run(["convert", "-size", "30x20", "xc:blue", "bmp3:-"],
@@ -39,6 +39,7 @@ class PasteTest(unittest.TestCase):
         cls.app.prepare_store({"StartMin": "1", "DirectPaste": "1"})
         # Newest first in the list: the last row is the first in the list.
         cls.app.add_clips([
+            ("broken picture", "Bitmap", b"BM not a picture", "5Q", 0),
             ("blue picture", "Bitmap", bmp_picture(), "5B", 0),
             ("two files", "Drop Files", b"C:\\windows\\win.ini\r\nC:\\windows\\system.ini", "5D", 0),
             ("hotkey paste", "Text", b"pasted by hotkey", "5K", 1),
@@ -118,6 +119,18 @@ class PasteTest(unittest.TestCase):
         uris = read_clipboard("text/uri-list").decode().split()
         self.assertEqual([unquote(u).lower().rsplit("/c:/", 1)[-1] for u in uris],
                          ["windows/win.ini", "windows/system.ini"])
+        self.assertNoNewClip()
+
+    def test_4b_a_picture_that_does_not_decode_is_reported(self):
+        subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+        self.wait_clipboard("only copied")
+        subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
+        box = wait_for(message_boxes, what="the error message")[0]
+        self.assertIn("picture", message_text(box))
+        dismiss_message_box()
+        # The clipboard keeps what it had, and the clip is still there.
+        self.assertEqual(read_clipboard(), b"only copied")
+        self.assertIn("broken picture", [c["Name"] for c in clips(self.app.store)])
         self.assertNoNewClip()
 
     def test_5_alt_up_and_alt_down_copy_the_neighbouring_clips(self):

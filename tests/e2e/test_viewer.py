@@ -1,19 +1,19 @@
 """Editing clips in the viewer of the real program: typed text reaches the
 store when the editor loses the focus, a file list edited into plain text
-becomes a text clip, and comments are kept."""
+becomes a text clip, and comments are kept. Also the DirectPaste switch."""
 
 import unittest
 
-from harness import (WINTOOL, Stashling, click, clips, list_rows, payload,
-                     press_keys_in_main_window, run_wine, screenshot, type_text, wait_for,
-                     xdotool)
+from harness import (WINTOOL, Stashling, click, clips, list_rows, main_windows, payload,
+                     press_keys_in_main_window, run_wine, screenshot, tray_menu_click, type_text,
+                     wait_for, xdotool)
 
 VIEWER_ID, EDITOR_ID, COMMENTS_ID = 105, 6, 7
 
 
 def viewer_control(control_id):
     """The centre of a control of the viewer panel on screen."""
-    main = wait_for(lambda: [w for w in __import__("harness").main_windows() if w["visible"]],
+    main = wait_for(lambda: [w for w in main_windows() if w["visible"]],
                     what="the main window")[0]
     panel = run_wine([WINTOOL, "child", main["hwnd"], str(VIEWER_ID)])[1].split("\t")[0]
     rect = run_wine([WINTOOL, "child", panel, str(control_id)])[1].split("\t")[1]
@@ -71,6 +71,13 @@ class ViewerTest(unittest.TestCase):
         type_text("a note")
         click(self.row("files")["point"])
         wait_for(lambda: self.clip("editable")["Notes"] == "a note", what="the comment stored")
+
+    def test_directpaste_switch_is_kept(self):
+        self.assertEqual(self.app.setting("DirectPaste"), "0")
+        tray_menu_click("DirectPaste On")
+        wait_for(lambda: self.app.setting("DirectPaste") == "1", what="DirectPaste on")
+        tray_menu_click("DirectPaste On")
+        wait_for(lambda: self.app.setting("DirectPaste") == "0", what="DirectPaste off")
 
 
 if __name__ == "__main__":
