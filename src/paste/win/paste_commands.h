@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/win/main_services.h"
@@ -35,7 +36,6 @@ class PasteCommands {
 
   // Timer1: remembers the window of another program in the foreground.
   void TrackPasteTarget();
-  HWND PasteTargetWindow() const { return PasteTargetWindow_; }
 
   // The DirectPaste switch, from the Tools or the tray menu.
   void mnuDirectPasteClick();
@@ -55,7 +55,6 @@ class PasteCommands {
   void RegisterPastePickerHotKey();
   void ReleaseHotKeys();
   void OnHotKey(int hotkeyId);
-  ClipHotkeys& Hotkeys() { return hotkeys_; }
 
  private:
   void SendKeys(const std::wstring& codes) { SendKeys1.SendText(codes); }
