@@ -427,10 +427,22 @@ class Notepad:
         xdotool("windowmove", "--sync", self.xid(), 850, 700)
 
     def focus(self):
-        """Gives notepad the keyboard, as a user clicking into it would."""
-        xdotool("windowfocus", "--sync", self.xid())
-        wait_for(lambda: run_wine([WINTOOL, "foreground"])[1].strip() == self.window["hwnd"],
-                 what="notepad in the foreground")
+        """Gives notepad the keyboard. Right after another window of the
+        prefix has gone (a message box, say) the focus alone may not make it
+        Wine's foreground window; a click into it, as a user would, does."""
+        for attempt in range(5):
+            xdotool("windowfocus", "--sync", self.xid())
+            if attempt:
+                current = next(w for w in windows() if w["hwnd"] == self.window["hwnd"])
+                left, top, right, bottom = current["rect"]
+                xdotool("mousemove", (left + right) // 2, (top + bottom) // 2, "click", "1")
+            try:
+                wait_for(lambda: run_wine([WINTOOL, "foreground"])[1].strip() == self.window["hwnd"],
+                         timeout=3)
+                return
+            except AssertionError:
+                pass
+        raise AssertionError("notepad did not come to the foreground")
 
     def wait_length(self, length, timeout_ms=20000):
         """Waits inside Wine until notepad's text is at least `length`
