@@ -1,6 +1,7 @@
 #include "paste/win/paste_commands.h"
 
 #include <optional>
+#include <utility>
 
 #include "app/win/main_menu.h"
 #include "browse/clip_list.h"
@@ -20,6 +21,19 @@ const std::wstring kAltUp(1, paste::kAltUpCode);
 const std::wstring kCtrlUp(1, paste::kCtrlUpCode);
 const std::wstring kShiftUp(1, paste::kShiftUpCode);
 const std::wstring kCtrlV = std::wstring(1, paste::kCtrlDownCode) + L"v" + kCtrlUp;
+
+// Runs the action when the scope ends, on every way out.
+template <typename Action>
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+  ~AtScopeEnd() { action_(); }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  Action action_;
+};
 
 // The clip's type, or nothing when its row cannot be read: the caller then
 // writes nothing, and says nothing.
@@ -75,18 +89,13 @@ void PasteCommands::PutClipOnClipboard(std::int64_t clipId) {
 
 void PasteCommands::DirectPaste() {
   // The PastePicker hotkey may be Ctrl+V itself, and the program's editors
-  // must not take the keys: both are put back on every way out.
-  struct Guard {
-    PasteCommands& self;
-    Guard(PasteCommands& s) : self(s) {
-      self.hotkeys_.UnregisterPastePickerHotKey();
-      self.viewer_.SetReadOnly(true);
-    }
-    ~Guard() {
-      self.viewer_.SetReadOnly(false);
-      self.RegisterPastePickerHotKey();
-    }
-  } guard(*this);
+  // must not take the keys.
+  hotkeys_.UnregisterPastePickerHotKey();
+  viewer_.SetReadOnly(true);
+  AtScopeEnd restore([this] {
+    viewer_.SetReadOnly(false);
+    RegisterPastePickerHotKey();
+  });
   POINT caret{};
   MakeWindowActive(PasteTargetWindow_, caret);
   if (GetForegroundWindow() != main_.MainWindow()) SendKeys(kAltUp + kCtrlV);
@@ -245,13 +254,10 @@ void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
   // The copy itself must never DirectPaste: the action decides about pasting.
   const bool directPaste = main_.CommandChecked(app::cmdDirectPasteOn);
   main_.CheckCommand(app::cmdDirectPasteOn, false);
-  try {
+  {
+    AtScopeEnd restore([&] { main_.CheckCommand(app::cmdDirectPasteOn, directPaste); });
     PutClipOnClipboard(clipId);
-  } catch (...) {
-    main_.CheckCommand(app::cmdDirectPasteOn, directPaste);
-    throw;
   }
-  main_.CheckCommand(app::cmdDirectPasteOn, directPaste);
   processMessages_();
   if (entry.action != 1 && entry.action != 2) return;
 
@@ -272,13 +278,8 @@ void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
     return;
   }
   hotkeys_.UnregisterPastePickerHotKey();
-  try {
-    SendKeys(kCtrlV);
-  } catch (...) {
-    RegisterPastePickerHotKey();
-    throw;
-  }
-  RegisterPastePickerHotKey();
+  AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
+  SendKeys(kCtrlV);
 }
 
 }  // namespace paste::win
