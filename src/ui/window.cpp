@@ -93,6 +93,15 @@ HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWO
   return hwnd;
 }
 
+UniqueFont MakeFont(const std::string& face, int points) {
+  HDC screen = GetDC(nullptr);
+  const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  ReleaseDC(nullptr, screen);
+  return UniqueFont(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH, Widen(face).c_str()));
+}
+
 std::string WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   const int got = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));

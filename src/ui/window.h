@@ -102,6 +102,9 @@ class Window {
 HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
                  HWND parent, int id);
 
+// A normal-weight font of the face at the point size, on the screen's resolution.
+UniqueFont MakeFont(const std::string& face, int points);
+
 // The window's text as UTF-8.
 std::string WindowText(HWND hwnd);
 

@@ -50,15 +50,6 @@ HMODULE LoadRichEdit() {
   return module;
 }
 
-ui::UniqueFont MakeFont(const std::string& face, int points) {
-  HDC screen = GetDC(nullptr);
-  const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
-  return ui::UniqueFont(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                    DEFAULT_QUALITY, DEFAULT_PITCH, Widen(face).c_str()));
-}
-
 }  // namespace
 
 void TfrmMain::CreateControls() {
@@ -172,7 +163,7 @@ void TfrmMain::LayoutControls() {
 }
 
 void TfrmMain::ApplyFonts() {
-  listFont_ = MakeFont(settings_.clipListFont, settings_.sizeClipListFont);
+  listFont_ = ui::MakeFont(settings_.clipListFont, settings_.sizeClipListFont);
   if (listView_) {
     listView_->SetFont(listFont_.Get());
     listView_->SetLinkColor(static_cast<COLORREF>(settings_.urlColor));

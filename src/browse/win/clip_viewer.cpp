@@ -43,14 +43,6 @@ bool IsImageType(const std::string& type) { return type == "Bitmap" || type == "
 
 bool Shown(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-ui::UniqueFont MakeFont(const std::string& face, int points) {
-  ScreenDc screen;
-  const int height = -MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
-  return ui::UniqueFont(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                    DEFAULT_QUALITY, DEFAULT_PITCH, Widen(face).c_str()));
-}
-
 CHARFORMAT2W SelectionFormat(HWND edit) {
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
@@ -313,7 +305,7 @@ void ClipViewer::ShowEditBar(bool visible) {
 
 void ClipViewer::ApplySettings() {
   const store::Settings& settings = main_.Settings();
-  ui::UniqueFont commentsFont = MakeFont(settings.commentFont, settings.commentSize);
+  ui::UniqueFont commentsFont = ui::MakeFont(settings.commentFont, settings.commentSize);
   SendMessageW(memoComments_, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont.Get()), TRUE);
   commentsFont_ = std::move(commentsFont);  // the old font goes once the memo has let it go
   SetFormat(EditView_, SCF_DEFAULT, PlainTextFormat());

@@ -492,12 +492,7 @@ std::optional<std::int64_t> CategoryTreeView::UpdateClipDrag(
 
 void CategoryTreeView::SetFont(const std::string& face, int pointSize) {
   if (!tree_) return;
-  HDC dc = GetDC(tree_);
-  const int height = -MulDiv(pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  ReleaseDC(tree_, dc);
-  ui::UniqueFont font(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH, Widen(face).c_str()));
+  ui::UniqueFont font = ui::MakeFont(face, pointSize);
   if (!font) return;
   SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
   font_ = std::move(font);  // the old one is let go only once the control has the new
