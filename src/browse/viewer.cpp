@@ -46,21 +46,6 @@ std::optional<int> FontSizeFromText(std::string_view sizeText) {
   return std::nullopt;
 }
 
-std::vector<std::string> EditorLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t brk = text.find("\r\n", start);
-    if (brk == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, brk - start));
-    start = brk + 2;
-  }
-  return lines;
-}
-
 std::string WrittenBackType(const std::string& rowType, const std::vector<std::string>& lines,
                             const std::function<bool(const std::string&)>& fileExists) {
   if (rowType != "Drop Files") return rowType;

@@ -59,10 +59,6 @@ std::optional<int> FontSizeFromText(std::string_view text);
 
 // ---- Write-back -----------------------------------------------------------------
 
-// The lines of the editor's text (CR LF breaks); a break at the very end
-// starts no further line, so "a\r\nb\r\n" has two lines and "" none.
-std::vector<std::string> EditorLines(std::string_view text);
-
 // The type a clip is written back with: its row's type, except that a
 // "Drop Files" clip becomes "Text" as soon as one line is not the path of an
 // existing file.

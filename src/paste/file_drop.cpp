@@ -2,22 +2,6 @@
 
 namespace paste {
 
-std::vector<std::string> FileListLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 std::vector<std::uint8_t> FileDropBlock(const std::vector<std::string>& names) {
   constexpr std::uint32_t kListOffset = 20;
   std::vector<std::uint8_t> block;

@@ -3,15 +3,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace paste {
-
-// The lines of a file list as a text control shows them: split at CR LF, a
-// lone CR or a lone LF; a final line break adds no empty line; an empty text
-// has no lines. Empty lines inside the text are kept.
-std::vector<std::string> FileListLines(std::string_view text);
 
 // The file-drop (CF_HDROP) block, byte for byte: a 20-byte header (offset of
 // the list 20, drop point 0,0, non-client flag 0, wide flag 0, each a

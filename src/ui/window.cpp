@@ -5,6 +5,7 @@
 
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
+#include "ui/gdi.h"
 
 namespace ui {
 
@@ -94,9 +95,8 @@ HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWO
 }
 
 UniqueFont MakeFont(const std::string& face, int points) {
-  HDC screen = GetDC(nullptr);
-  const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
+  ScreenDc screen;
+  const int height = -MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
   return UniqueFont(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                 DEFAULT_PITCH, Widen(face).c_str()));

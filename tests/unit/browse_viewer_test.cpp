@@ -110,15 +110,6 @@ TEST(BrowseViewerFontSize, OnlyWholePositiveNumbersAreApplied) {
 
 // ---- Write-back -------------------------------------------------------------------
 
-TEST(BrowseViewerWriteBack, EditorLinesEndWithoutAnEmptyLastLine) {
-  using Lines = std::vector<std::string>;
-  EXPECT_EQ(browse::EditorLines(""), Lines{});
-  EXPECT_EQ(browse::EditorLines("one"), (Lines{"one"}));
-  EXPECT_EQ(browse::EditorLines("a\r\nb\r\n"), (Lines{"a", "b"}));
-  EXPECT_EQ(browse::EditorLines("a\r\n\r\nb"), (Lines{"a", "", "b"}));
-  EXPECT_EQ(browse::EditorLines("\r\n"), (Lines{""}));
-}
-
 TEST(BrowseViewerWriteBack, DropFilesBecomeTextWhenOneLineIsNoFile) {
   const std::set<std::string> files{"C:\\a.txt", "C:\\b.txt"};
   std::vector<std::string> asked;

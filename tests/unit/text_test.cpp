@@ -4,9 +4,39 @@
 #include <vector>
 
 #include "text/convert.h"
+#include "text/lines.h"
 #include "text/utf.h"
 
 namespace {
+
+using Lines = std::vector<std::string>;
+
+struct LinesCase {
+  const char* label;
+  std::string text;
+  Lines lines;
+};
+
+TEST(TextLines, SplitAsATextControlShowsLines) {
+  const std::vector<LinesCase> cases = {
+      {"empty text", "", {}},
+      {"one line without a break", "C:\\a.txt", {"C:\\a.txt"}},
+      {"final CR LF adds no line", "C:\\a.txt\r\n", {"C:\\a.txt"}},
+      {"final lone LF adds no line", "C:\\a.txt\n", {"C:\\a.txt"}},
+      {"final lone CR adds no line", "C:\\a.txt\r", {"C:\\a.txt"}},
+      {"CR LF, lone LF and lone CR all split", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+      {"empty lines inside are kept", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"an empty line before the last", "a\r\n\r\nb", {"a", "", "b"}},
+      {"a break alone is one empty line", "\r\n", {""}},
+      {"two breaks are two empty lines", "\r\n\r\n", {"", ""}},
+      {"blanks are not trimmed", " C:\\a b.txt \r\n", {" C:\\a b.txt "}},
+      {"bytes outside ASCII pass through", "C:\\Gr\xC3\xBC\xC3\x9F\x65\r\nD:\\x", {"C:\\Gr\xC3\xBC\xC3\x9F\x65", "D:\\x"}},
+  };
+  for (const LinesCase& c : cases) {
+    EXPECT_EQ(text::TextLines(c.text), c.lines) << c.label;
+  }
+}
 
 TEST(TextStrToInt, AcceptsDecimalWithSignAndBlanks) {
   struct Case {

@@ -26,6 +26,7 @@
 #include "capture/clip_storage.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
 #include "ui/rich_edit.h"
@@ -465,7 +466,7 @@ TEST_F(ClipViewerTest, DropFilesStayFilesUntilALineNamesNoFile) {
   EXPECT_EQ(StoredText("SELECT Type FROM CLIPDATA WHERE ROWID=" + std::to_string(id)), "Text");
   ASSERT_EQ(host_.typeChanges.size(), 1u);
   EXPECT_EQ(host_.typeChanges[0], std::make_pair(id, std::string("Text")));
-  EXPECT_EQ(browse::EditorLines(EditorText()), (std::vector<std::string>{first, "X" + second}));
+  EXPECT_EQ(text::TextLines(EditorText()), (std::vector<std::string>{first, "X" + second}));
 }
 
 TEST_F(ClipViewerTest, WriteBackGoesOnlyToTheClipTheEditorHolds) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/win/wide.h"
+#include "ui/gdi.h"
 
 namespace browse {
 
@@ -19,23 +20,6 @@ constexpr int kIconHeight = 16;
 constexpr int kRowHeight = 19;  // the image list's height sets the row height
 constexpr COLORREF kMaskColor = RGB(255, 0, 255);
 
-// A GDI object selected into a DC for a scope.
-class Selected {
- public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~Selected() { SelectObject(dc_, old_); }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
-struct DcTraits {
-  static void Close(HDC dc) { DeleteDC(dc); }
-};
-using UniqueDc = ui::UniqueHandle<HDC, DcTraits>;
 
 // Draws with a pen and a brush of the given colours (brush CLR_NONE: hollow).
 class Paint {
@@ -49,8 +33,8 @@ class Paint {
  private:
   ui::UniqueHandle<HGDIOBJ, ui::GdiTraits> pen_;
   ui::UniqueBrush brush_;
-  Selected selectPen_;
-  Selected selectBrush_;
+  ui::SelectedObject selectPen_;
+  ui::SelectedObject selectBrush_;
 };
 
 void Line(HDC dc, int x1, int y1, int x2, int y2) {
@@ -204,16 +188,16 @@ ClipListView::~ClipListView() {
 void ClipListView::MakeImageList(int height) {
   imageHeight_ = height;
   HIMAGELIST images = ImageList_Create(kIconWidth, height, ILC_COLOR24 | ILC_MASK, 5, 0);
-  HDC screen = GetDC(nullptr);
-  UniqueDc dc(CreateCompatibleDC(screen));
+  ui::ScreenDc screen;
+  ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
   using Draw = void (*)(HDC);
   // In RowIcon order, so that IconIndex is the enum's value.
   const std::array<Draw, 5> icons{DrawTextIcon, DrawImageIcon, DrawFileListIcon,
                                   DrawMetafileIcon, DrawWebIcon};
   for (Draw draw : icons) {
-    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, kIconWidth, height));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), kIconWidth, height));
     {
-      Selected select(dc.Get(), bitmap.Get());
+      ui::SelectedObject select(dc.Get(), bitmap.Get());
       RECT all{0, 0, kIconWidth, height};
       ui::UniqueBrush mask(CreateSolidBrush(kMaskColor));
       FillRect(dc.Get(), &all, mask.Get());
@@ -224,7 +208,6 @@ void ClipListView::MakeImageList(int height) {
     }
     ImageList_AddMasked(images, bitmap.Get(), kMaskColor);
   }
-  ReleaseDC(nullptr, screen);
   HIMAGELIST previous = ListView_SetImageList(list_, images, LVSIL_SMALL);
   // The list destroys only the image list it holds at its end; our earlier
   // one is ours to free (one set by someone else is left alone).

@@ -14,9 +14,11 @@
 #include "browse/win/edit_bar.h"
 #include "browse/win/image_viewer.h"
 #include "capture/clip_storage.h"
+#include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
 #include "ui/rich_edit.h"
+#include "ui/gdi.h"
 
 namespace browse::win {
 namespace {
@@ -242,7 +244,7 @@ void ClipViewer::FillFontNames() {
   std::set<std::wstring> faces;
   LOGFONTW all{};
   all.lfCharSet = DEFAULT_CHARSET;
-  ScreenDc screen;
+  ui::ScreenDc screen;
   EnumFontFamiliesExW(screen.Get(), &all, AddFontFace, reinterpret_cast<LPARAM>(&faces), 0);
   for (const std::wstring& face : faces)
     SendMessageW(FontName_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face.c_str()));
@@ -493,7 +495,7 @@ void ClipViewer::WriteBackEditor() {
   const store::Bytes rtf = ui::SaveRtf(EditView_);
   app::win::WinFileSystem files;
   const std::string type =
-      WrittenBackType(shownClipType_, EditorLines(ui::GetPlainText(EditView_)),
+      WrittenBackType(shownClipType_, text::TextLines(ui::GetPlainText(EditView_)),
                       [&files](const std::string& path) { return files.FileExists(path); });
   WriteBackClip(main_.Store(), shownClipId_, rtf, type);
   if (type != shownClipType_) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browse/win/image_viewer.h"
+#include "ui/gdi.h"
 
 namespace browse::win {
 namespace {
@@ -63,10 +64,9 @@ void Letter(HDC dc, int glyph, const wchar_t* text, int weight, bool italic, boo
   ui::UniqueFont font(CreateFontW(-height, 0, 0, 0, weight, italic, underline, FALSE,
                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                   ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Times New Roman"));
-  HGDIOBJ old = SelectObject(dc, font.Get());
+  ui::SelectedObject useFont(dc, font.Get());
   RECT cell{glyph * kImageSize, 0, (glyph + 1) * kImageSize, kImageSize};
   DrawTextW(dc, text, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-  SelectObject(dc, old);
 }
 
 void Bar(HDC dc, int glyph, int x, int y, int width, int height = 1) {
@@ -77,12 +77,12 @@ void Bar(HDC dc, int glyph, int x, int y, int width, int height = 1) {
 // One strip of kGlyphCount pictures on the button face colour, which the
 // toolbar takes as transparent.
 ui::UniqueBitmap DrawGlyphs() {
-  ScreenDc screen;
+  ui::ScreenDc screen;
   ui::UniqueBitmap strip(
       CreateCompatibleBitmap(screen.Get(), kImageSize * kGlyphCount, kImageSize));
-  UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
-  if (!strip || !dc) return {};
-  HGDIOBJ old = SelectObject(dc.Get(), strip.Get());
+  if (!strip) return {};
+  ui::BitmapDc dc(strip.Get());
+  if (!dc.Ready()) return {};
   const RECT all{0, 0, kImageSize * kGlyphCount, kImageSize};
   FillRect(dc.Get(), &all, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc.Get(), TRANSPARENT);
@@ -111,9 +111,7 @@ ui::UniqueBitmap DrawGlyphs() {
   Bar(dc.Get(), gFullPane, 1, 13, 14);
   Bar(dc.Get(), gFullPane, 1, 2, 1, 12);
   Bar(dc.Get(), gFullPane, 14, 2, 1, 12);
-
-  SelectObject(dc.Get(), old);  // a bitmap still selected could not be used by the toolbar
-  return strip;
+  return strip;  // the DC lets go of the strip first, so the toolbar can use it
 }
 
 }  // namespace

@@ -202,15 +202,16 @@ void ImageView::Scroll(int bar, WORD request) {
 
 ui::UniqueBitmap ImageView::AsBitmap() const {
   if (!picture_) return {};
-  ScreenDc screen;
+  ui::ScreenDc screen;
   ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), picture_->width, picture_->height));
-  UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));
-  if (!bitmap || !memory) return {};
-  HGDIOBJ old = SelectObject(memory.Get(), bitmap.Get());
-  const RECT all{0, 0, picture_->width, picture_->height};
-  FillRect(memory.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  picture_->Draw(memory.Get(), all);
-  SelectObject(memory.Get(), old);  // a bitmap selected into a DC cannot be used elsewhere
+  if (!bitmap) return {};
+  {
+    ui::BitmapDc memory(bitmap.Get());
+    if (!memory.Ready()) return {};
+    const RECT all{0, 0, picture_->width, picture_->height};
+    FillRect(memory.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    picture_->Draw(memory.Get(), all);
+  }
   return bitmap;
 }
 

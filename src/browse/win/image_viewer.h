@@ -11,28 +11,9 @@
 
 #include "browse/viewer.h"
 #include "ui/window.h"
+#include "ui/gdi.h"
 
 namespace browse::win {
-
-// Device contexts for drawing off screen.
-
-// The screen's device context while it lives.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() { ReleaseDC(nullptr, dc_); }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-struct MemoryDcTraits {
-  static void Close(HDC dc) { DeleteDC(dc); }
-};
-using UniqueMemoryDc = ui::UniqueHandle<HDC, MemoryDcTraits>;
 
 class ImageView : public ui::Window {
  public:

@@ -8,6 +8,7 @@
 #include "capture/clip_storage.h"
 #include "text/win/wide.h"
 #include "ui/rich_edit.h"
+#include "ui/gdi.h"
 
 namespace capture::win {
 
@@ -41,20 +42,6 @@ Bytes UpToNul(Bytes bytes) {
   }
   return bytes;
 }
-
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
 
 }  // namespace
 
@@ -223,7 +210,7 @@ std::optional<DibPicture> DibFromBitmap(HBITMAP bitmap) {
     RGBQUAD colours[256];
   } info{};
   info.header = header;
-  ScreenDc screen;
+  ui::ScreenDc screen;
   if (!screen.Get()) return std::nullopt;
   const int lines = GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(facts.bmHeight),
                               dib.data() + sizeof header, reinterpret_cast<BITMAPINFO*>(&info),

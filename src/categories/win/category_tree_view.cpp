@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/win/wide.h"
+#include "ui/gdi.h"
 
 namespace categories::win {
 
@@ -19,40 +20,12 @@ constexpr int kScrollZone = 8;
 
 using UniquePen = ui::UniqueHandle<HPEN, ui::GdiTraits>;
 
-class MemoryDc {
- public:
-  MemoryDc() {
-    HDC screen = GetDC(nullptr);
-    dc_ = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-  }
-  ~MemoryDc() { DeleteDC(dc_); }
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-// Selects a GDI object into a DC for the life of the scope.
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~Selection() { SelectObject(dc_, old_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 void Shape(HDC dc, std::initializer_list<POINT> points, COLORREF fill, COLORREF edge) {
   ui::UniqueBrush brush(CreateSolidBrush(fill));
   UniquePen pen(CreatePen(PS_SOLID, 1, edge));
-  Selection useBrush(dc, brush.Get());
-  Selection usePen(dc, pen.Get());
+  ui::SelectedObject useBrush(dc, brush.Get());
+  ui::SelectedObject usePen(dc, pen.Get());
   Polygon(dc, points.begin(), static_cast<int>(points.size()));
 }
 
@@ -62,7 +35,7 @@ void Box(HDC dc, int left, int top, int right, int bottom, COLORREF fill, COLORR
 
 void Stroke(HDC dc, int x1, int y1, int x2, int y2, COLORREF color) {
   UniquePen pen(CreatePen(PS_SOLID, 1, color));
-  Selection usePen(dc, pen.Get());
+  ui::SelectedObject usePen(dc, pen.Get());
   MoveToEx(dc, x1, y1, nullptr);
   LineTo(dc, x2, y2);
 }
@@ -118,11 +91,11 @@ UniqueImageList MakeCategoryImages() {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   ui::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  MemoryDc dc;
-  if (!bitmap || !dc.Get()) return images;
+  ui::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+  if (!bitmap || !dc) return images;
   for (void (*draw)(HDC) : {DrawRoot, DrawFolder, DrawOpenBook, DrawTrash}) {
     {
-      Selection useBitmap(dc.Get(), bitmap.Get());
+      ui::SelectedObject useBitmap(dc.Get(), bitmap.Get());
       ui::UniqueBrush background(CreateSolidBrush(kMaskColor));
       const RECT all{0, 0, kIconSize, kIconSize};
       FillRect(dc.Get(), &all, background.Get());

@@ -11,8 +11,10 @@
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "paste/file_drop.h"
+#include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/rich_edit.h"
+#include "ui/gdi.h"
 
 namespace paste::win {
 
@@ -25,41 +27,6 @@ struct GlobalTraits {
 };
 using UniqueGlobal = ui::UniqueHandle<HGLOBAL, GlobalTraits>;
 using UniquePalette = ui::UniqueHandle<HPALETTE, ui::GdiTraits>;
-
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-// A memory device context with one bitmap selected into it while it lives.
-class BitmapDc {
- public:
-  BitmapDc(HDC compatible, HBITMAP bitmap) : dc_(CreateCompatibleDC(compatible)) {
-    if (dc_) previous_ = SelectObject(dc_, bitmap);
-  }
-  ~BitmapDc() {
-    if (!dc_) return;
-    if (previous_) SelectObject(dc_, previous_);
-    DeleteDC(dc_);
-  }
-  BitmapDc(const BitmapDc&) = delete;
-  BitmapDc& operator=(const BitmapDc&) = delete;
-  HDC Get() const { return dc_; }
-  bool Ready() const { return dc_ && previous_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_ = nullptr;
-};
 
 // Switches the hidden editor to rich text for as long as it lives, and back
 // to plain text on every path.
@@ -119,11 +86,11 @@ std::string AnsiFromUtf8(const std::string& utf8) {
 ui::UniqueBitmap DeviceBitmapCopy(HBITMAP bitmap) {
   BITMAP facts{};
   if (!GetObjectW(bitmap, sizeof facts, &facts)) throw std::runtime_error("The picture cannot be read.");
-  ScreenDc screen;
+  ui::ScreenDc screen;
   ui::UniqueBitmap copy(CreateCompatibleBitmap(screen.Get(), facts.bmWidth, facts.bmHeight));
   if (!copy) throw std::bad_alloc();
-  BitmapDc from(screen.Get(), bitmap);
-  BitmapDc to(screen.Get(), copy.Get());
+  ui::BitmapDc from(bitmap);
+  ui::BitmapDc to(copy.Get());
   if (!from.Ready() || !to.Ready() ||
       !BitBlt(to.Get(), 0, 0, facts.bmWidth, facts.bmHeight, from.Get(), 0, 0, SRCCOPY))
     throw std::runtime_error("The picture cannot be read.");
@@ -138,8 +105,7 @@ UniquePalette PaletteOf(HBITMAP bitmap) {
   RGBQUAD colours[256];
   UINT count = 0;
   {
-    ScreenDc screen;
-    BitmapDc dc(screen.Get(), bitmap);
+    ui::BitmapDc dc(bitmap);
     if (dc.Ready()) count = GetDIBColorTable(dc.Get(), 0, 256, colours);
   }
   if (count == 0) return {};
@@ -174,7 +140,7 @@ ui::UniqueBitmap BitmapFromBmpFile(const Bytes& bmp) {
       header->biSizeImage = 0;
     }
   }
-  ScreenDc screen;
+  ui::ScreenDc screen;
   void* bits = nullptr;
   ui::UniqueBitmap section(CreateDIBSection(screen.Get(),
                                             reinterpret_cast<const BITMAPINFO*>(sectionInfo.data()),
@@ -232,7 +198,7 @@ bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type, c
     return true;
   }
   if (type == "Drop Files") {
-    std::vector<std::string> names = FileListLines(ui::GetPlainText(editCache));
+    std::vector<std::string> names = text::TextLines(ui::GetPlainText(editCache));
     if (names.empty()) return false;
     for (std::string& name : names) name = AnsiFromUtf8(name);
     const Bytes list = FileDropBlock(names);

@@ -1,0 +1,15 @@
+// A text cut into lines as a text control shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+// Split at CR LF, a lone CR or a lone LF; a final line break adds no empty
+// line, so "a\r\nb\r\n" has two lines and "" none. Empty lines inside the
+// text are kept.
+std::vector<std::string> TextLines(std::string_view text);
+
+}  // namespace text
