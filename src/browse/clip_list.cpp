@@ -258,8 +258,10 @@ void MoveClipToCategory(store::Database& db, std::int64_t clipId, std::int64_t c
 void DeleteClipForGood(store::Database& db, std::int64_t clipId) {
   // The payload first: a BLOBS row left behind would show as the content of
   // a later clip that gets this id again.
+  store::Savepoint change(db);
   db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId) + ";");
   db.ExecSQL("DELETE FROM CLIPDATA WHERE ROWID=" + std::to_string(clipId) + ";");
+  change.Commit();
 }
 
 DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,

@@ -56,13 +56,13 @@ std::string WrittenBackType(const std::string& rowType, const std::vector<std::s
 
 void WriteBackClip(store::Database& db, std::int64_t clipId, const store::Bytes& richText,
                    const std::string& type) {
-  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId));
-  store::InsertPayload(db, richText, clipId);
-  store::Statement update = db.Prepare("UPDATE CLIPDATA SET Size=?, Type=? WHERE ROWID=?");
-  update.BindInt64(1, static_cast<std::int64_t>(richText.size()));
-  update.BindText(2, type);
-  update.BindInt64(3, clipId);
+  store::Savepoint change(db);
+  store::ReplacePayload(db, clipId, richText);
+  store::Statement update = db.Prepare("UPDATE CLIPDATA SET Type=? WHERE ROWID=?");
+  update.BindText(1, type);
+  update.BindInt64(2, clipId);
   update.Step();
+  change.Commit();
 }
 
 std::string ReadClipNotes(store::Database& db, std::int64_t clipId) {

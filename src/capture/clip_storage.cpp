@@ -9,6 +9,7 @@ namespace capture {
 // ---- Clip records ------------------------------------------------------------
 
 std::int64_t InsertClip(store::Database& db, const NewClipRow& row, std::istream& payload) {
+  store::Savepoint change(db);
   std::int64_t clipId;
   {
     store::Statement insert = db.Prepare(
@@ -25,6 +26,7 @@ std::int64_t InsertClip(store::Database& db, const NewClipRow& row, std::istream
     clipId = db.LastInsertRowId();
   }
   store::InsertPayloadStreamed(db, payload, clipId);
+  change.Commit();
   return clipId;
 }
 
@@ -33,13 +35,6 @@ std::optional<std::int64_t> NewestClipOfCategory(store::Database& db, std::int64
                              std::to_string(categoryId) + " ORDER BY ROWID DESC LIMIT 1");
   if (!query || !query->Step()) return std::nullopt;
   return query->ColumnInt64(0);
-}
-
-void ReplaceClipPayload(store::Database& db, std::int64_t clipId, const store::Bytes& payload) {
-  const std::string id = std::to_string(clipId);
-  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + id);
-  store::InsertPayload(db, payload, clipId);
-  db.ExecSQL("UPDATE CLIPDATA SET SIZE=" + std::to_string(payload.size()) + " WHERE ROWID=" + id);
 }
 
 void SetClipNotes(store::Database& db, std::int64_t clipId, std::string_view notes) {

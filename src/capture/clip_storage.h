@@ -38,10 +38,6 @@ std::int64_t InsertClip(store::Database& db, const NewClipRow& row, std::istream
 // The id of the newest clip of the category, the target of an appended text.
 std::optional<std::int64_t> NewestClipOfCategory(store::Database& db, std::int64_t categoryId);
 
-// Puts a merged payload in place of the clip's payload and sets the clip's
-// size to the payload's byte length. Name, date, window, type and URL stay.
-void ReplaceClipPayload(store::Database& db, std::int64_t clipId, const store::Bytes& payload);
-
 // Sets the clip's Notes (bound as text).
 void SetClipNotes(store::Database& db, std::int64_t clipId, std::string_view notes);
 

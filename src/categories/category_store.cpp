@@ -20,29 +20,6 @@ bool Contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
 // Groups the statements of one command so that a failure half-way leaves
 // the store as it was. A savepoint, so that it also nests inside a
 // transaction someone else opened.
-class Savepoint {
- public:
-  explicit Savepoint(store::Database& db) : db_(db) { db_.ExecSQL("SAVEPOINT categories"); }
-  ~Savepoint() {
-    if (done_) return;
-    try {
-      db_.ExecSQL("ROLLBACK TO categories; RELEASE categories");
-    } catch (const store::StoreError&) {
-      // The store already reports the error that brought us here.
-    }
-  }
-  Savepoint(const Savepoint&) = delete;
-  Savepoint& operator=(const Savepoint&) = delete;
-  void Commit() {
-    db_.ExecSQL("RELEASE categories");
-    done_ = true;
-  }
-
- private:
-  store::Database& db_;
-  bool done_ = false;
-};
-
 bool RowExists(store::Database& db, std::int64_t id) {
   auto query = db.TryPrepare("SELECT ROWID FROM Categories WHERE ROWID=" + Id(id));
   return query && query->Step();
@@ -285,7 +262,7 @@ bool CategoryStore::Delete(std::int64_t id) {
   if (CheckDelete(id) != DeleteCheck::Allowed) return false;
   const std::vector<std::int64_t> ids = SubtreeIds(*FindNode(tree_, id));
   {
-    Savepoint savepoint(db_);
+    store::Savepoint savepoint(db_);
     for (std::int64_t category : ids) {
       // Payloads first: a payload left behind would show up as the content
       // of a later clip that gets the same id.

@@ -245,6 +245,30 @@ bool Database::StepWithRetry(Statement& statement) {
   }
 }
 
+// ---- Savepoint ---------------------------------------------------------
+
+Savepoint::Savepoint(Database& db) : db_(db) {
+  if (!db_.IsOpen()) return;
+  db_.ExecSQL("SAVEPOINT change");
+  open_ = true;
+}
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  try {
+    db_.ExecSQL("ROLLBACK TO change; RELEASE change");
+  } catch (const StoreError&) {
+    // The error that left the scope early is the one to report.
+  }
+}
+
+void Savepoint::Commit() {
+  if (!open_) return;
+  Statement release = db_.Prepare("RELEASE change");
+  db_.StepWithRetry(release);
+  open_ = false;
+}
+
 std::int64_t Database::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::SetRetryPauseForTesting(std::function<void(int milliseconds)> pause) {
@@ -300,6 +324,7 @@ Bytes ReadPayload(Database& db, std::int64_t clipId) {
 }
 
 std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId) {
+  Savepoint change(db);
   std::int64_t rowId;
   {
     Statement insert = db.Prepare("INSERT INTO Blobs (item) VALUES (?)");
@@ -308,7 +333,17 @@ std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clip
     rowId = db.LastInsertRowId();
   }
   SetClipId(db, rowId, clipId);
+  change.Commit();
   return rowId;
+}
+
+void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload) {
+  Savepoint change(db);
+  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId));
+  InsertPayload(db, payload, clipId);
+  db.ExecSQL("UPDATE CLIPDATA SET SIZE=" + std::to_string(payload.size()) +
+             " WHERE ROWID=" + std::to_string(clipId));
+  change.Commit();
 }
 
 std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId) {
@@ -325,6 +360,7 @@ std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int6
   const std::int64_t size = static_cast<std::int64_t>(end - start);
   if (size > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
 
+  Savepoint change(db);
   std::int64_t rowId;
   {
     Statement insert = db.Prepare("INSERT INTO Blobs (ITEM) VALUES (?)");
@@ -348,6 +384,7 @@ std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int6
   blob.Close();
 
   SetClipId(db, rowId, clipId);
+  change.Commit();
   return rowId;
 }
 

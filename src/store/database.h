@@ -111,6 +111,23 @@ class Database {
   std::function<void(int)> pause_;
 };
 
+// Groups the writes of one change: they reach the file together when
+// Commit is called, and not at all when the scope is left before that (an
+// exception). Scopes nest. Does nothing on a store that is not open.
+class Savepoint {
+ public:
+  explicit Savepoint(Database& db);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  // The outermost commit waits out a reader like a blob statement does.
+  void Commit();
+
+ private:
+  Database& db_;
+  bool open_ = false;
+};
+
 // The six CREATE TABLE IF NOT EXISTS statements, in their order.
 void CreateTables(Database& db);
 
@@ -123,6 +140,9 @@ void WriteSetting(Database& db, std::string_view name, std::string_view value);
 Bytes ReadPayload(Database& db, std::int64_t clipId);
 // Binds the whole payload as one parameter; returns the payload row id.
 std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId);
+// Puts the payload in place of the clip's old one and sets its Size, as one
+// change: a reader sees the old payload or the new one, never none.
+void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload);
 // Writes the payload through an incremental blob write, never binding it
 // whole; reads the source from its current position to its end.
 std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId);

@@ -90,17 +90,18 @@ TEST_F(CaptureStorageTest, EachInsertGetsItsOwnIdAndPayloadFromTheStreamPosition
             (Table{{"first", ""}, {"second", ""}, {"", ""}}));
 }
 
-TEST_F(CaptureStorageTest, FailuresStopWhereTheyHappen) {
+TEST_F(CaptureStorageTest, AClipIsStoredWholeOrNotAtAll) {
   // No CLIPDATA table: nothing at all is stored.
   db.ExecSQL("DROP TABLE CLIPDATA");
   EXPECT_THROW(Insert(1, "lost", "payload"), store::StoreError);
   EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM BLOBS"), Table{{"0"}});
 
-  // No BLOBS table: the row stays, without payload.
+  // No BLOBS table: no empty clip is left behind either.
   store::CreateTables(db);
+  Insert(1, "earlier", "kept");
   db.ExecSQL("DROP TABLE BLOBS");
-  EXPECT_THROW(Insert(1, "kept", "payload"), store::StoreError);
-  EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA"), Table{{"kept"}});
+  EXPECT_THROW(Insert(1, "lost", "payload"), store::StoreError);
+  EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA"), Table{{"earlier"}});
   EXPECT_TRUE(NoOpenStatements(db));
 }
 
@@ -128,7 +129,7 @@ TEST_F(CaptureStorageTest, ReplacingThePayloadKeepsTheRowAndSetsTheSize) {
   store::InsertPayload(db, Bytes{'d', 'u', 'p'}, target);
 
   const std::string merged = "{\\rtf1 older text\\par newer text}";
-  capture::ReplaceClipPayload(db, target, Bytes(merged.begin(), merged.end()));
+  store::ReplacePayload(db, target, Bytes(merged.begin(), merged.end()));
 
   EXPECT_EQ(Rows(db, "SELECT ITEM FROM BLOBS WHERE ClipID=" + std::to_string(target)),
             Table{{merged}});

@@ -455,4 +455,72 @@ TEST_F(StoreTest, BlobStepSucceedsOnceTheLockIsReleased) {
   sqlite3_close_v2(other);
 }
 
+// ---- Changes made of several statements ---------------------------------
+
+TEST_F(StoreTest, ReplacedPayloadIsWholeOrNotAtAll) {
+  db.ExecSQL("INSERT INTO CLIPDATA (Name, Size) VALUES ('clip', 3)");
+  const std::int64_t clip = db.LastInsertRowId();
+  store::InsertPayload(db, store::Bytes{1, 2, 3}, clip);
+
+  store::ReplacePayload(db, clip, Pattern(5));
+  EXPECT_EQ(Rows(db, "SELECT count(*), length(ITEM) FROM BLOBS"), (Table{{"1", "5"}}));
+  EXPECT_EQ(Rows(db, "SELECT Size FROM CLIPDATA"), (Table{{"5"}}));
+
+  // A new payload that cannot be written leaves the old one and its size.
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON BLOBS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(ErrorOf([&] { store::ReplacePayload(db, clip, Pattern(9)); }), "refused");
+  EXPECT_EQ(store::ReadPayload(db, clip), Pattern(5));
+  EXPECT_EQ(Rows(db, "SELECT Size FROM CLIPDATA"), (Table{{"5"}}));
+  EXPECT_TRUE(sqlite3_get_autocommit(db.Handle())) << "no change is left open";
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+TEST_F(StoreTest, SavepointsNestAndOnlyTheOutermostCommitWrites) {
+  sqlite3* other = OpenOther();
+  auto otherCount = [&] {
+    int count = -1;
+    sqlite3_exec(other, "SELECT count(*) FROM CATS",
+                 [](void* out, int, char** values, char**) {
+                   *static_cast<int*>(out) = std::stoi(values[0]);
+                   return 0;
+                 },
+                 &count, nullptr);
+    return count;
+  };
+  {
+    store::Savepoint outer(db);
+    {
+      store::Savepoint inner(db);
+      db.ExecSQL("INSERT INTO CATS (data) VALUES (x'01')");
+      inner.Commit();
+    }
+    EXPECT_EQ(otherCount(), 0);
+    // Left without a commit: the inner change goes too.
+  }
+  EXPECT_EQ(Rows(db, "SELECT count(*) FROM CATS"), (Table{{"0"}}));
+  {
+    store::Savepoint outer(db);
+    db.ExecSQL("INSERT INTO CATS (data) VALUES (x'02')");
+    outer.Commit();
+  }
+  EXPECT_EQ(otherCount(), 1);
+  sqlite3_close_v2(other);
+}
+
+TEST_F(StoreTest, CommitWaitsForAReaderToFinish) {
+  db.ExecSQL("INSERT INTO CLIPDATA (Name) VALUES ('clip')");
+  const std::int64_t clip = db.LastInsertRowId();
+  sqlite3* reader = OpenOther();
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM BLOBS", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  int pauses = 0;
+  db.SetRetryPauseForTesting([&](int) {
+    if (++pauses == 2) sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  store::ReplacePayload(db, clip, store::Bytes{7});
+  EXPECT_EQ(pauses, 2);
+  EXPECT_EQ(Rows(db, "SELECT hex(ITEM) FROM BLOBS"), (Table{{"07"}}));
+  sqlite3_close_v2(reader);
+}
+
 }  // namespace

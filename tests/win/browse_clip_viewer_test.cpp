@@ -527,7 +527,7 @@ TEST_F(ClipViewerTest, TheTabControlReloadsTheClipButToggleDoesNot) {
   const std::int64_t id = AddClip("Text", AsBytes("as first shown"));
   Show(id, "Text");
   // The store changes behind the viewer's back.
-  capture::ReplaceClipPayload(main_.db, id, AsBytes("changed in the store"));
+  store::ReplacePayload(main_.db, id, AsBytes("changed in the store"));
 
   viewer_->ToggleClipComments1Click();
   EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 1);

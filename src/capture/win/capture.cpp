@@ -228,7 +228,7 @@ void Capture::StoreClip(const ClipFacts& facts) {
       const std::string added = ui::GetPlainText(cache);
       ui::LoadRtf(cache, store::ReadPayload(db, *target));
       ui::SetText(cache, ui::GetPlainText(cache) + "\r\n" + added);
-      ReplaceClipPayload(db, *target, ui::SaveRtf(cache));
+      store::ReplacePayload(db, *target, ui::SaveRtf(cache));
       clipId = target;
     }
   }
