@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "ui/input_box.h"
+
 namespace categories::win {
 
 class TfrmCategoryName {
  public:
-  static constexpr int kTxtCategoryNameId = 1001;
-  static constexpr int kLabelId = 1002;
-  static constexpr wchar_t kCaption[] = L"Category Edit";
+  static constexpr int kTxtCategoryNameId = ui::kInputEditId;
+  static constexpr int kLabelId = ui::kInputLabelId;
 
   // Shows the dialog modally over the owner with the edit box filled with
   // `name`. Returns the text as typed on OK, empty on Cancel; an empty name
@@ -22,9 +23,6 @@ class TfrmCategoryName {
   // A dialog responder (ui/dialogs.h) is asked first with an "input"
   // request; its answers go through the same length rule.
   static std::string Execute(HWND owner, const std::string& name);
-
- private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
 }  // namespace categories::win
