@@ -42,7 +42,7 @@ void EnsureDirectory(FileSystem& fs, const std::string& path) {
 
 }  // namespace
 
-std::string BackupTimeStamp(const LocalTime& time) {
+std::string BackupTimeStamp(const text::DateTime& time) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", time.year, time.month,
                 time.day, time.hour, time.minute, time.second);

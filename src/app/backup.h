@@ -4,23 +4,20 @@
 #include <string>
 
 #include "app/data_folder.h"
+#include "text/clip_date.h"
 
 namespace store { class Database; }
 
 namespace app {
 
-struct LocalTime {
-  int year, month, day, hour, minute, second;
-};
-
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalTime Now() = 0;
+  virtual text::DateTime Now() = 0;
 };
 
 // "yyyymmddhhnnss": fourteen digits.
-std::string BackupTimeStamp(const LocalTime& time);
+std::string BackupTimeStamp(const text::DateTime& time);
 
 // Copies the store file (no statement runs meanwhile, so the copy is a
 // consistent database) to "Backups\<stamp>\stashling.db3", appends the entry

@@ -46,7 +46,7 @@ void SetClipNotes(store::Database& db, std::int64_t clipId, std::string_view not
 
 // ---- Creation date -------------------------------------------------------------
 
-std::string ClipDateText(const app::LocalTime& time, const LongTimeFormatter& formatter) {
+std::string ClipDateText(const text::DateTime& time, const LongTimeFormatter& formatter) {
   if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 || time.year < 0 ||
       time.year > 9999) {
     return {};

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/backup.h"
+#include "text/clip_date.h"
 #include "store/database.h"
 
 namespace capture {
@@ -48,12 +48,12 @@ void SetClipNotes(store::Database& db, std::int64_t clipId, std::string_view not
 class LongTimeFormatter {
  public:
   virtual ~LongTimeFormatter() = default;
-  virtual std::optional<std::string> FormatLongTime(const app::LocalTime& time) const = 0;
+  virtual std::optional<std::string> FormatLongTime(const text::DateTime& time) const = 0;
 };
 
 // "mm/dd/yyyy", a blank and the locale long time; empty text when the time
 // cannot be formatted.
-std::string ClipDateText(const app::LocalTime& time, const LongTimeFormatter& formatter);
+std::string ClipDateText(const text::DateTime& time, const LongTimeFormatter& formatter);
 
 // ---- Pictures ------------------------------------------------------------------
 

@@ -13,7 +13,7 @@ using app_test::FakeClock;
 using app_test::FakeFileSystem;
 
 struct StampCase {
-  app::LocalTime time;
+  text::DateTime time;
   const char* expected;
 };
 

@@ -104,8 +104,8 @@ class FakeRegistry : public app::SettingsRegistry {
 
 class FakeClock : public app::Clock {
  public:
-  app::LocalTime now{2024, 3, 9, 8, 5, 7};
-  app::LocalTime Now() override { return now; }
+  text::DateTime now{2024, 3, 9, 8, 5, 7};
+  text::DateTime Now() override { return now; }
 };
 
 // A store file in its own temporary folder, removed afterwards.

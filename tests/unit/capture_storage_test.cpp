@@ -160,7 +160,7 @@ class FakeLongTime : public capture::LongTimeFormatter {
  public:
   explicit FakeLongTime(bool twelveHour, bool fails = false)
       : twelveHour_(twelveHour), fails_(fails) {}
-  std::optional<std::string> FormatLongTime(const app::LocalTime& t) const override {
+  std::optional<std::string> FormatLongTime(const text::DateTime& t) const override {
     if (fails_) return std::nullopt;
     char buffer[32];
     if (twelveHour_) {
@@ -181,7 +181,7 @@ class FakeLongTime : public capture::LongTimeFormatter {
 TEST(CaptureStorageDate, MonthDayYearThenTheLocaleLongTime) {
   const FakeLongTime h24(false), h12(true), broken(false, true);
   struct Case {
-    app::LocalTime time;
+    text::DateTime time;
     const capture::LongTimeFormatter* formatter;
     std::string date;
   };

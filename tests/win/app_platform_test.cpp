@@ -118,7 +118,7 @@ TEST(ShellFoldersTest, ExeAndAppDataFoldersExist) {
 TEST(WinClockTest, GivesTheLocalTime) {
   SYSTEMTIME before;
   GetLocalTime(&before);
-  const app::LocalTime now = app::win::WinClock().Now();
+  const text::DateTime now = app::win::WinClock().Now();
   SYSTEMTIME after;
   GetLocalTime(&after);
   // Between the two readings (the day may only turn over in between).

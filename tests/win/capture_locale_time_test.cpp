@@ -11,7 +11,7 @@ namespace {
 TEST(CaptureLocaleTime, LongTimeHasMinutesAndSecondsAfterTheFixedDate) {
   const capture::win::LocaleLongTime formatter;
   struct Case {
-    app::LocalTime time;
+    text::DateTime time;
     const char* datePart;
     const char* minutes;
     const char* seconds;

@@ -129,10 +129,10 @@ bool WinSettingsRegistry::WriteString(const std::string& name, const std::string
   return WriteRegString(Key(), Widen(name).c_str(), Widen(value));
 }
 
-LocalTime WinClock::Now() {
+text::DateTime WinClock::Now() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  return text::DateTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 std::string ExeFolder() {

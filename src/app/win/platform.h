@@ -72,7 +72,7 @@ class WinSettingsRegistry : public SettingsRegistry {
 
 class WinClock : public Clock {
  public:
-  LocalTime Now() override;
+  text::DateTime Now() override;
 };
 
 // Folder of the running program file, without a trailing backslash.

@@ -6,7 +6,7 @@
 
 namespace capture::win {
 
-std::optional<std::string> LocaleLongTime::FormatLongTime(const app::LocalTime& time) const {
+std::optional<std::string> LocaleLongTime::FormatLongTime(const text::DateTime& time) const {
   SYSTEMTIME at{};
   at.wYear = static_cast<WORD>(time.year);
   at.wMonth = static_cast<WORD>(time.month);

@@ -7,7 +7,7 @@ namespace capture::win {
 
 class LocaleLongTime : public LongTimeFormatter {
  public:
-  std::optional<std::string> FormatLongTime(const app::LocalTime& time) const override;
+  std::optional<std::string> FormatLongTime(const text::DateTime& time) const override;
 };
 
 }  // namespace capture::win
