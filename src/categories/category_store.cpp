@@ -17,9 +17,6 @@ bool Contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// Groups the statements of one command so that a failure half-way leaves
-// the store as it was. A savepoint, so that it also nests inside a
-// transaction someone else opened.
 bool RowExists(store::Database& db, std::int64_t id) {
   auto query = db.TryPrepare("SELECT ROWID FROM Categories WHERE ROWID=" + Id(id));
   return query && query->Step();
