@@ -2,9 +2,8 @@
 
 #include <commdlg.h>
 
-#include <algorithm>
-
 #include "text/win/wide.h"
+#include "ui/window.h"
 
 namespace ui {
 namespace {
@@ -38,18 +37,14 @@ bool ChooseFontDialog(HWND owner, FontChoice& choice) {
   request.font = &choice;
   if (auto answer = AskResponder(request)) return *answer == IDOK;
 
-  HDC screen = GetDC(nullptr);
-  const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
   LOGFONTW font{};
-  font.lfHeight = -MulDiv(choice.points, pixelsPerInch, 72);
+  font.lfHeight = FontHeight(choice.points);
   font.lfWeight = choice.bold ? FW_BOLD : FW_NORMAL;
   font.lfItalic = choice.italic;
   font.lfUnderline = choice.underline;
   font.lfStrikeOut = choice.strikeOut;
   font.lfCharSet = DEFAULT_CHARSET;
-  const std::wstring face = Widen(choice.face).substr(0, LF_FACESIZE - 1);
-  std::copy(face.begin(), face.end(), font.lfFaceName);
+  CopyFaceName(Widen(choice.face), font.lfFaceName);
 
   CHOOSEFONTW dialog{};
   dialog.lStructSize = sizeof dialog;

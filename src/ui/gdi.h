@@ -24,6 +24,11 @@ class ScreenDc {
   HDC dc_;
 };
 
+struct EnhMetafileTraits {
+  static void Close(HENHMETAFILE h) { DeleteEnhMetaFile(h); }
+};
+using UniqueEnhMetafile = UniqueHandle<HENHMETAFILE, EnhMetafileTraits>;
+
 struct MemoryDcTraits {
   static void Close(HDC dc) { DeleteDC(dc); }
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "text/win/wide.h"
+#include "ui/window.h"
 
 namespace ui {
 
@@ -98,7 +99,7 @@ bool SetTextMode(HWND edit, bool rich) {
 
 void SetText(HWND edit, const std::string& utf8) { StreamInText(edit, Widen(utf8)); }
 
-void SetPlainText(HWND edit, const std::string& utf8, const std::string& fontName, int pointSize) {
+CHARFORMAT2W PlainCharFormat(const std::string& fontName, int pointSize) {
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
   format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE |
@@ -106,9 +107,12 @@ void SetPlainText(HWND edit, const std::string& utf8, const std::string& fontNam
   format.dwEffects = 0;  // no CFE_AUTOCOLOR: the colour is black, not the window text colour
   format.yHeight = pointSize * 20;
   format.crTextColor = RGB(0, 0, 0);
-  const std::wstring face = Widen(fontName).substr(0, LF_FACESIZE - 1);
-  std::copy(face.begin(), face.end(), format.szFaceName);
+  CopyFaceName(Widen(fontName), format.szFaceName);
+  return format;
+}
 
+void SetPlainText(HWND edit, const std::string& utf8, const std::string& fontName, int pointSize) {
+  CHARFORMAT2W format = PlainCharFormat(fontName, pointSize);
   SendMessageW(edit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
   StreamInText(edit, Widen(utf8));
   SendMessageW(edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));

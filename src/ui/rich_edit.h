@@ -8,6 +8,7 @@
 #pragma once
 
 #include <windows.h>
+#include <richedit.h>
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,10 @@ bool LoadRichEditLibrary();
 // (false). The control only changes mode while it is empty, so this is the
 // way to do it; the undo history goes too. False when the control refused.
 bool SetTextMode(HWND edit, bool rich);
+
+// Black characters of the face at the point size, without bold, italic,
+// underline or strike-out: the format of plain text.
+CHARFORMAT2W PlainCharFormat(const std::string& fontName, int pointSize);
 
 // Replaces the content with the text, taken literally (text that looks like
 // RTF stays text), in the named font at the point size, black, without bold,

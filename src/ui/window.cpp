@@ -1,6 +1,8 @@
 #include "ui/window.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "text/win/wide.h"
@@ -94,10 +96,19 @@ HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWO
   return hwnd;
 }
 
-UniqueFont MakeFont(const std::string& face, int points) {
+int FontHeight(int points) {
   ScreenDc screen;
-  const int height = -MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
-  return UniqueFont(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  return -MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
+}
+
+void CopyFaceName(std::wstring_view face, wchar_t (&field)[LF_FACESIZE]) {
+  const std::wstring_view cut = face.substr(0, LF_FACESIZE - 1);
+  std::fill(std::begin(field), std::end(field), L'\0');
+  std::copy(cut.begin(), cut.end(), field);
+}
+
+UniqueFont MakeFont(const std::string& face, int points) {
+  return UniqueFont(CreateFontW(FontHeight(points), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                 DEFAULT_PITCH, Widen(face).c_str()));
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ui {
@@ -65,6 +66,19 @@ using UniqueMenu = UniqueHandle<HMENU, MenuTraits>;
 using UniqueAccel = UniqueHandle<HACCEL, AccelTraits>;
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
 
+// Sets a flag for the life of the scope, then gives it back its old value.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = old_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
 // The general error handler: shows the error's text in a message box with the
 // program's title, and the program goes on.
 void ShowError(HWND owner, const std::string& message);
@@ -104,6 +118,10 @@ HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, DWO
 
 // A normal-weight font of the face at the point size, on the screen's resolution.
 UniqueFont MakeFont(const std::string& face, int points);
+// The LOGFONT height (negative: the character height) of a point size on the screen.
+int FontHeight(int points);
+// Puts the face name into a LOGFONT or CHARFORMAT face field, cut to fit.
+void CopyFaceName(std::wstring_view face, wchar_t (&field)[LF_FACESIZE]);
 
 // The window's text as UTF-8.
 std::string WindowText(HWND hwnd);

@@ -548,6 +548,28 @@ TEST_F(ClipViewerTest, TheTabControlReloadsTheClipButToggleDoesNot) {
   EXPECT_EQ(EditorText(), "changed in the store");
 }
 
+TEST_F(ClipViewerTest, ANewSelectionKeepsTheCommentsTabOpen) {
+  const std::int64_t first = AddClip("Text", AsBytes("first"), "first note");
+  const std::int64_t second = AddClip("Text", AsBytes("second"), "second note");
+  Show(first, "Text");
+  viewer_->ToggleClipComments1Click();
+
+  host_.row = ViewerRow{second, "Text", ""};
+  viewer_->ShowSelectedClipKeepingTab(false);
+  EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(viewer_->CommentsVisible());
+  EXPECT_FALSE(viewer_->EditorVisible());
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "second note");
+
+  // From the Clip tab the next selection shows in the editor.
+  viewer_->ToggleClipComments1Click();
+  host_.row = ViewerRow{first, "Text", ""};
+  viewer_->ShowSelectedClipKeepingTab(false);
+  EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(viewer_->EditorVisible());
+  EXPECT_EQ(EditorText(), "first");
+}
+
 TEST_F(ClipViewerTest, TheWebBrowserTabHidesTheClipPages) {
   MakeViewer(/*browserTab=*/true);
   ASSERT_EQ(SendMessageW(viewer_->tc1(), TCM_GETITEMCOUNT, 0, 0), 3);

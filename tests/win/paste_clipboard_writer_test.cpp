@@ -98,7 +98,7 @@ EnhMetafileBytes RectangleMetafile() {
   const RECT frame{0, 0, 2000, 1000};  // 0.01 mm
   HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
   Rectangle(dc, 5, 6, 40, 30);
-  paste::win::UniqueEnhMetafile metafile(CloseEnhMetaFile(dc));
+  ui::UniqueEnhMetafile metafile(CloseEnhMetaFile(dc));
   EnhMetafileBytes result;
   result.bytes.resize(GetEnhMetaFileBits(metafile.Get(), 0, nullptr));
   GetEnhMetaFileBits(metafile.Get(), static_cast<UINT>(result.bytes.size()), result.bytes.data());

@@ -95,7 +95,9 @@ void TfrmMain::WireParts() {
   listView_->onUrlClick = [this](const std::string& url) {
     if (browse::IsLaunchableLink(url)) browse::LaunchURL(Handle(), url);
   };
-  listCommands_->onShowClip = [this] { ShowClipKeepingTab(); };
+  listCommands_->onShowClip = [this] {
+    viewer_->ShowSelectedClipKeepingTab(categoryCommands_->DragInProgress);
+  };
   listCommands_->onClearViewer = [this] { viewer_->ClearForCategoryChange(); };
   categoryCommands_->onSaveEdit = [this] {
     if (viewer_->EditorFocused()) viewer_->EditViewExit();
@@ -103,15 +105,6 @@ void TfrmMain::WireParts() {
   categoryCommands_->onClearViewer = [this] { viewer_->ClearForCategoryChange(); };
   paste_ = std::make_unique<paste::win::PasteCommands>(
       *this, *listView_, *listCommands_, *viewer_, SkipNextCapture, [this] { ProcessMessages(); });
-}
-
-void TfrmMain::ShowClipKeepingTab() {
-  const int tab = static_cast<int>(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0));
-  viewer_->ShowSelectedClip(categoryCommands_->DragInProgress);
-  if (tab > 0) {
-    SendMessageW(viewer_->tc1(), TCM_SETCURSEL, tab, 0);
-    viewer_->tc1Change(false);
-  }
 }
 
 std::optional<browse::win::ViewerRow> TfrmMain::SelectedRow() {
@@ -155,12 +148,7 @@ void TfrmMain::FormCreate() {
                                     fs, registry);
     // 2. The web browser; without it the viewer has two tabs.
     browserAvailable_ = browse::WebBrowserAvailable();
-    if (browserAvailable_) {
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = const_cast<wchar_t*>(L"Web Browser");
-      SendMessageW(viewer_->tc1(), TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&item));
-    }
+    if (browserAvailable_) viewer_->AddWebBrowserTab();
     // 3, 4. The clip store and its tables.
     db_.Open(JoinPath(dataFolder_, "stashling.db3"));
     store::CreateTables(db_);

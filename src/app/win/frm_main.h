@@ -118,7 +118,6 @@ class TfrmMain : public ui::Window,
   void ShowPopup(HMENU menu, POINT screen);
   void ShowHint(const std::string& hint);
   void FullPaneView1Click();
-  void ShowClipKeepingTab();
 
   // Controls
   void WireParts();

@@ -57,12 +57,6 @@ void SetFormat(HWND edit, WPARAM scope, CHARFORMAT2W format) {
   SendMessageW(edit, EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&format));
 }
 
-void SetFace(CHARFORMAT2W& format, const std::wstring& face) {
-  const std::wstring cut = face.substr(0, LF_FACESIZE - 1);
-  std::fill(std::begin(format.szFaceName), std::end(format.szFaceName), L'\0');
-  std::copy(cut.begin(), cut.end(), format.szFaceName);
-}
-
 PARAFORMAT2 ParagraphFormat(HWND edit) {
   PARAFORMAT2 format{};
   format.cbSize = sizeof format;
@@ -156,18 +150,6 @@ class EditorDropTarget final : public IDropTarget {
   bool accepted_ = false;
 };
 
-// Sets a flag for its lifetime.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 IDropTarget* NewEditorDropTarget() { return new EditorDropTarget; }
@@ -190,15 +172,9 @@ void ClipViewer::CreateControls(bool browserTab) {
   const auto guiFont = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   tc1_ = ui::CreateChild(WC_TABCONTROLW, L"", WS_VISIBLE | WS_CLIPSIBLINGS, 0, self, idTabs);
   SendMessageW(tc1_, WM_SETFONT, guiFont, FALSE);
-  std::vector<const wchar_t*> tabs{L"Clip", L"Comments"};
-  if (browserTab) tabs.push_back(L"Web Browser");
-  for (const wchar_t* caption : tabs) {
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(caption);
-    SendMessageW(tc1_, TCM_INSERTITEMW, SendMessageW(tc1_, TCM_GETITEMCOUNT, 0, 0),
-                 reinterpret_cast<LPARAM>(&item));
-  }
+  AddTab(L"Clip");
+  AddTab(L"Comments");
+  if (browserTab) AddWebBrowserTab();
 
   FontName_ = ui::CreateChild(WC_COMBOBOXW, L"",
                               WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 0,
@@ -239,6 +215,16 @@ void ClipViewer::CreateControls(bool browserTab) {
   LayoutControls();
   EditViewSelectionChange();
 }
+
+void ClipViewer::AddTab(const wchar_t* caption) {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(caption);
+  SendMessageW(tc1_, TCM_INSERTITEMW, SendMessageW(tc1_, TCM_GETITEMCOUNT, 0, 0),
+               reinterpret_cast<LPARAM>(&item));
+}
+
+void ClipViewer::AddWebBrowserTab() { AddTab(L"Web Browser"); }
 
 void ClipViewer::FillFontNames() {
   std::set<std::wstring> faces;
@@ -322,12 +308,8 @@ CHARFORMAT2W ClipViewer::PlainTextFormat() const {
   // Plain text and new typing take the plain text clip font, in black and
   // unprotected; the control's own default is the bold system font.
   const store::Settings& settings = main_.Settings();
-  CHARFORMAT2W plain{};
-  plain.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE |
-                 CFM_STRIKEOUT | CFM_PROTECTED;
-  SetFace(plain, Widen(settings.defFont));
-  plain.yHeight = settings.defSize * 20;
-  plain.crTextColor = RGB(0, 0, 0);
+  CHARFORMAT2W plain = ui::PlainCharFormat(settings.defFont, settings.defSize);
+  plain.dwMask |= CFM_PROTECTED;
   return plain;
 }
 
@@ -381,6 +363,15 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
   EnableTextCommands(!ImageVisible());
   SetWindowTextW(memoComments_, Widen(ReadClipNotes(main_.Store(), row->id)).c_str());
   main_.EnableCommand(app::cmdItemProperties, true);
+}
+
+void ClipViewer::ShowSelectedClipKeepingTab(bool dragInProgress) {
+  const int tab = CurrentTab();
+  ShowSelectedClip(dragInProgress);
+  if (tab > 0) {
+    SendMessageW(tc1_, TCM_SETCURSEL, tab, 0);
+    tc1Change(false);
+  }
 }
 
 void ClipViewer::ResetEditor() {
@@ -564,7 +555,7 @@ void ClipViewer::mnuFontClick() {
     CHARFORMAT2W chosen{};
     chosen.dwMask =
         CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
-    SetFace(chosen, Widen(choice.face));
+    ui::CopyFaceName(Widen(choice.face), chosen.szFaceName);
     chosen.yHeight = choice.points * 20;
     chosen.dwEffects = (choice.bold ? CFE_BOLD : 0) | (choice.italic ? CFE_ITALIC : 0) |
                        (choice.underline ? CFE_UNDERLINE : 0) |
@@ -593,7 +584,7 @@ void ClipViewer::FollowCopyButton() {
 }
 
 void ClipViewer::EditViewSelectionChange() {
-  FlagGuard sync(ToolbarSync);
+  ui::FlagScope sync(ToolbarSync);
   const CHARFORMAT2W format = SelectionFormat(EditView_);
   auto styled = [&format](DWORD style) {
     return (format.dwMask & style) != 0 && (format.dwEffects & style) != 0;
@@ -681,7 +672,7 @@ void ClipViewer::FontNameChange() {
   face.resize(wcslen(face.c_str()));
   CHARFORMAT2W format{};
   format.dwMask = CFM_FACE;
-  SetFace(format, face);
+  ui::CopyFaceName(face, format.szFaceName);
   SetFormat(EditView_, SCF_SELECTION, format);
   SetFocus(EditView_);
 }

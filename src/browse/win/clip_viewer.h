@@ -71,6 +71,9 @@ class ClipViewer : public ui::Window {
   void ApplySettings();
 
   void ShowSelectedClip(bool dragInProgress);
+  // The same, staying on the Comments or Web Browser tab when that is open.
+  void ShowSelectedClipKeepingTab(bool dragInProgress);
+  void AddWebBrowserTab();  // the third tab, once the browser is known to work
   void tc1Change(bool raisedByTabControl);
   void SelectClipTab();  // tab 0, then tc1Change(false)
   void ToggleClipComments1Click();
@@ -105,6 +108,7 @@ class ClipViewer : public ui::Window {
 
  private:
   void CreateControls(bool browserTab);
+  void AddTab(const wchar_t* caption);
   void FillFontNames();
   void LayoutControls();
   int CurrentTab() const;

@@ -8,11 +8,6 @@
 namespace browse::win {
 namespace {
 
-struct EnhMetaFileTraits {
-  static void Close(HENHMETAFILE h) { DeleteEnhMetaFile(h); }
-};
-using UniqueEnhMetaFile = ui::UniqueHandle<HENHMETAFILE, EnhMetaFileTraits>;
-
 constexpr int kLineStep = 16;  // pixels per scroll-bar arrow click
 
 }  // namespace
@@ -35,7 +30,7 @@ class ImageView::Picture {
   static std::unique_ptr<Picture> FromEmf(const std::vector<std::uint8_t>& emf) {
     const std::optional<capture::PictureSize> size = capture::EmfPictureSize(emf);
     if (!size) return nullptr;
-    UniqueEnhMetaFile handle(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+    ui::UniqueEnhMetafile handle(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
     if (!handle) return nullptr;
     auto picture = std::make_unique<Picture>();
     picture->width = size->width;
@@ -61,7 +56,7 @@ class ImageView::Picture {
   int height = 0;
   capture::Bytes dib;
   std::size_t bitsOffset = 0;
-  UniqueEnhMetaFile metafile;
+  ui::UniqueEnhMetafile metafile;
 };
 
 // ImageViewer: paints the picture over its whole client area.

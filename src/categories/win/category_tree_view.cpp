@@ -106,19 +106,6 @@ UniqueImageList MakeCategoryImages() {
   return images;
 }
 
-// Sets a flag for the life of the scope.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = old_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
-
 // Turns drawing off while many items change, and repaints once.
 class RedrawOff {
  public:
@@ -195,7 +182,7 @@ void CategoryTreeView::Detach() {
 
 void CategoryTreeView::Load(const NodeList& tree) {
   if (!tree_) return;
-  FlagScope quiet(quiet_);
+  ui::FlagScope quiet(quiet_);
   RedrawOff redraw(tree_);
   TreeView_DeleteAllItems(tree_);
   data_.clear();
@@ -412,7 +399,7 @@ bool CategoryTreeView::MoveNode(std::int64_t id, std::int64_t targetId) {
   TreeNode node = ReadSubtree(item);
   node.parentText = std::to_string(targetId);
 
-  FlagScope quiet(quiet_);
+  ui::FlagScope quiet(quiet_);
   RedrawOff redraw(tree_);
   TreeView_DeleteItem(tree_, item);
   HTREEITEM moved = InsertSubtree(target, node);

@@ -153,11 +153,11 @@ ui::UniqueBitmap BitmapFromBmpFile(const Bytes& bmp) {
   return section;
 }
 
-UniqueEnhMetafile EnhMetafileFromBytes(const Bytes& emf) {
+ui::UniqueEnhMetafile EnhMetafileFromBytes(const Bytes& emf) {
   static constexpr char kUnreadable[] = "The clip's picture is not a metafile that can be read.";
   // The header check keeps the system from reading past the bytes.
   if (!capture::EmfPictureSize(emf) || emf.size() > UINT_MAX) throw std::runtime_error(kUnreadable);
-  UniqueEnhMetafile metafile(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+  ui::UniqueEnhMetafile metafile(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
   if (!metafile) throw std::runtime_error(kUnreadable);
   return metafile;
 }
@@ -176,7 +176,7 @@ bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type, c
     return true;
   }
   if (type == "Metafile") {
-    UniqueEnhMetafile metafile = EnhMetafileFromBytes(payload);
+    ui::UniqueEnhMetafile metafile = EnhMetafileFromBytes(payload);
     ClipboardWriter clipboard(owner);
     clipboard.Put(CF_ENHMETAFILE, metafile);
     return true;

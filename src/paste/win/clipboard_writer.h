@@ -1,5 +1,5 @@
 // Putting a stored clip back on the clipboard in the form it was captured in,
-// and the decoding of stored pictures that the viewer shares.
+// with the decoding of its stored pictures.
 #pragma once
 
 #include <windows.h>
@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/window.h"
+#include "ui/gdi.h"
 
 namespace paste::win {
-
-struct EnhMetafileTraits {
-  static void Close(HENHMETAFILE h) { DeleteEnhMetaFile(h); }
-};
-using UniqueEnhMetafile = ui::UniqueHandle<HENHMETAFILE, EnhMetafileTraits>;
 
 // A BMP file image as a DIB section of the same depth and colour table
 // (compressed pictures are decoded); throws std::runtime_error when it is not
@@ -24,7 +19,7 @@ ui::UniqueBitmap BitmapFromBmpFile(const std::vector<std::uint8_t>& bmp);
 
 // An EMF stream as a metafile handle; throws std::runtime_error when it is not
 // a whole enhanced metafile.
-UniqueEnhMetafile EnhMetafileFromBytes(const std::vector<std::uint8_t>& emf);
+ui::UniqueEnhMetafile EnhMetafileFromBytes(const std::vector<std::uint8_t>& emf);
 
 // Puts a stored clip on the clipboard, owned by `owner`, by its `Type`
 // (already trimmed, compared exactly); true when the clipboard was written.

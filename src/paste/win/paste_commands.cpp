@@ -12,6 +12,7 @@
 #include "paste/send_keys.h"
 #include "paste/win/clipboard_writer.h"
 #include "text/win/wide.h"
+#include "ui/window.h"
 
 namespace paste::win {
 namespace {
@@ -55,12 +56,6 @@ std::string ClassName(HWND window) {
   wchar_t name[256] = L"";
   GetClassNameW(window, name, 256);
   return Narrow(name);
-}
-
-std::string Title(HWND window) {
-  wchar_t title[256] = L"";
-  GetWindowTextW(window, title, 256);
-  return Narrow(title);
 }
 
 }  // namespace
@@ -142,7 +137,7 @@ void PasteCommands::TrackPasteTarget() {
     return;
   if (foreground == PasteTargetWindow_) return;
   PasteTargetWindow_ = foreground;
-  main_.SetStatusText(1, "DirectPaste : " + Title(foreground));
+  main_.SetStatusText(1, "DirectPaste : " + ui::WindowText(foreground));
 }
 
 void PasteCommands::mnuDirectPasteClick() {
@@ -240,7 +235,6 @@ void PasteCommands::CopyNeighbour(bool previous) {
   // On the last row Alt+Down does nothing at all; on the first row Alt+Up
   // still copies.
   if (!previous && index + 1 >= list_.Count()) return;
-  SkipNextCapture = true;
   PutClipOnClipboard(list_.Row(index).id);
   const int next = previous ? index - 1 : index + 1;
   if (next < 0) return;
@@ -249,7 +243,6 @@ void PasteCommands::CopyNeighbour(bool previous) {
 }
 
 void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
-  SkipNextCapture = true;
   const std::int64_t clipId = std::stoll(entry.clipId);
   // The copy itself must never DirectPaste: the action decides about pasting.
   const bool directPaste = main_.CommandChecked(app::cmdDirectPasteOn);
