@@ -1,9 +1,14 @@
 # The two commands of the README: `make run` and `make test`. Both install
 # what is missing first, so they work on a fresh Debian machine.
 JOBS ?= 2
-CMAKE_NATIVE = -DCMAKE_BUILD_TYPE=RelWithDebInfo
-CMAKE_WIN64 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DSTASHLING_WIN_TESTS=OFF
+# ccache, when the machine has it, keeps rebuilds of other checkouts cheap.
+CCACHE := $(shell command -v ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+LAUNCHER = $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+CMAKE_NATIVE = -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+CMAKE_WIN64 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake $(LAUNCHER)
+CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DSTASHLING_WIN_TESTS=OFF $(LAUNCHER)
 
 .PHONY: run test bench deps build build-native build-win64 build-win32 clean
 
