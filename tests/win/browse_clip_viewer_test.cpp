@@ -29,6 +29,7 @@
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
+#include "ui/gdi.h"
 #include "ui/rich_edit.h"
 
 namespace {
@@ -678,6 +679,85 @@ TEST_F(ClipViewerTest, WordWrapOffShowsBothScrollBars) {
   MakeViewer();
   EXPECT_FALSE(main_.CommandChecked(app::cmdWordWrap));
   EXPECT_TRUE(HasStyle(viewer_->EditView(), WS_HSCROLL | WS_VSCROLL));
+}
+
+// The window as drawn on screen, frame and scroll bars included.
+std::vector<std::uint32_t> DrawnPixels(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = rect.right - rect.left;
+  info.bmiHeader.biHeight = -(rect.bottom - rect.top);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  ui::UniqueBitmap copy(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::BitmapDc memory(copy.Get());
+  HDC window = GetWindowDC(hwnd);
+  BitBlt(memory.Get(), 0, 0, info.bmiHeader.biWidth, -info.bmiHeader.biHeight, window, 0, 0,
+         SRCCOPY);
+  ReleaseDC(hwnd, window);
+  GdiFlush();
+  const auto* first = static_cast<const std::uint32_t*>(bits);
+  return std::vector<std::uint32_t>(
+      first, first + info.bmiHeader.biWidth * static_cast<std::size_t>(-info.bmiHeader.biHeight));
+}
+
+TEST_F(ClipViewerTest, VerticalScrollBarFollowsEachClipShown) {
+  ShowWindow(frame_.Get(), SW_SHOWNOACTIVATE);
+  auto lines = [this](int count) {
+    std::string text = "line 1";
+    for (int i = 2; i <= count; ++i) text += "\r\nline " + std::to_string(i);
+    return AddClip("Text", AsBytes(text));
+  };
+  const std::int64_t oneLine = lines(1), many = lines(200), fewer = lines(60);
+  HWND edit = viewer_->EditView();
+  auto barUsable = [edit] {
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    return HasStyle(edit, WS_VSCROLL) && GetScrollBarInfo(edit, OBJID_VSCROLL, &bar) &&
+           !(bar.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE));
+  };
+  auto show = [&](std::int64_t id, const char* step) {
+    Show(id, "Text");
+    PumpMessages();
+    // What is on screen is what the control's state draws now.
+    const std::vector<std::uint32_t> drawn = DrawnPixels(edit);
+    RedrawWindow(edit, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    EXPECT_TRUE(drawn == DrawnPixels(edit)) << step << ": the editor was not drawn again";
+  };
+  // Shown with the thumb at the top and a range as tall as the text.
+  auto expectBarForWholeText = [&](const char* step) {
+    EXPECT_TRUE(barUsable()) << step;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(edit, SB_VERT, &info)) << step;
+    EXPECT_EQ(info.nPos, 0) << step;
+    auto top = [edit](LRESULT line) {
+      POINTL at{};
+      SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at),
+                   SendMessageW(edit, EM_LINEINDEX, line, 0));
+      return static_cast<int>(at.y);
+    };
+    const int lineHeight = top(1) - top(0);
+    const int textHeight = top(SendMessageW(edit, EM_GETLINECOUNT, 0, 0) - 1) + lineHeight - top(0);
+    EXPECT_NEAR(info.nMax - info.nMin + 1, textHeight, lineHeight) << step;
+    EXPECT_LT(static_cast<int>(info.nPage), textHeight) << step;
+  };
+
+  show(oneLine, "one line");
+  EXPECT_FALSE(barUsable()) << "one line";
+  show(many, "many lines after one");
+  expectBarForWholeText("many lines after one");
+  for (int i = 0; i < 3; ++i) SendMessageW(edit, WM_VSCROLL, SB_PAGEDOWN, 0);
+  show(fewer, "fewer lines after many scrolled down");
+  expectBarForWholeText("fewer lines after many scrolled down");
+  PauseForScreenshot();
+  show(oneLine, "one line after more");
+  EXPECT_FALSE(barUsable()) << "one line after more";
 }
 
 TEST_F(ClipViewerTest, TheToolbarFollowsTheSelection) {

@@ -388,11 +388,16 @@ void ClipViewer::ResetEditor() {
 void ClipViewer::LoadEditor(const std::vector<std::uint8_t>& payload) {
   SendMessageW(EditView_, WM_SETREDRAW, FALSE, 0);
   ResetEditor();
+  // Empty, the editor needs no vertical bar, and the control then shows one
+  // exactly when the clip does not fit; a bar shown by SetEditorWrap would
+  // stay for a clip that fits.
+  ShowScrollBar(EditView_, SB_VERT, FALSE);
   ui::LoadRtf(EditView_, payload);
   SendMessageW(EditView_, EM_EMPTYUNDOBUFFER, 0, 0);
   SendMessageW(EditView_, EM_SETSEL, 0, 0);
   SendMessageW(EditView_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(EditView_, nullptr, TRUE);
+  // The scroll bars changed while drawing was off: the frame is drawn again too.
+  RedrawWindow(EditView_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   ReformatUndoMark = false;
 }
 
