@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "categories/category_tree.h"
 #include "categories/win/category_tree_view.h"
 #include "text/win/wide.h"
+#include "ui/gdi.h"
 #include "ui/window.h"
 
 namespace categories {
@@ -417,6 +421,41 @@ TEST_F(CategoriesTreeViewTest, RightClickFocusesTheNodeAndAsksForTheMenu) {
   RECT window{};
   GetWindowRect(Tree(), &window);
   EXPECT_TRUE(PtInRect(&window, menus[0]));
+}
+
+// The colour the control paints most often inside the node's label.
+COLORREF LabelBackground(HWND tree, HTREEITEM item) {
+  const RECT client = ui::ClientRect(tree);
+  ui::UniqueBitmap bitmap(CreateBitmap(client.right, client.bottom, 1, 32, nullptr));
+  ui::BitmapDc dc(bitmap.Get());
+  SendMessageW(tree, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+               PRF_CLIENT | PRF_ERASEBKGND);
+  RECT label{};
+  TreeView_GetItemRect(tree, item, &label, TRUE);
+  std::map<COLORREF, int> counts;
+  for (int y = label.top; y < label.bottom; ++y)
+    for (int x = label.left; x < label.right; ++x) ++counts[GetPixel(dc.Get(), x, y)];
+  return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+           return a.second < b.second;
+         })->first;
+}
+
+int ColourDistance(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+         std::abs(GetBValue(a) - GetBValue(b));
+}
+
+TEST_F(CategoriesTreeViewTest, SelectionStaysClearlyVisibleWithoutTheFocus) {
+  Make(true);
+  view.Load(Sample());
+  view.SelectById(5);
+  SetFocus(nullptr);
+  ASSERT_NE(GetFocus(), Tree());
+  const COLORREF background = GetSysColor(COLOR_WINDOW);
+  const COLORREF selected = LabelBackground(Tree(), view.ItemOf(5));
+  EXPECT_GE(ColourDistance(selected, background), 60)
+      << std::hex << "selected 0x" << selected << " on 0x" << background;
+  EXPECT_EQ(LabelBackground(Tree(), view.ItemOf(2)), background) << "an unselected node";
 }
 
 // ---- Dragging ---------------------------------------------------------------

@@ -106,6 +106,18 @@ UniqueImageList MakeCategoryImages() {
   return images;
 }
 
+// The selected node of a tree without the keyboard focus: the highlight
+// colour paled over the window colour. Clearly visible, and still unlike
+// the focused selection. (The control's own grey is nearly white.)
+COLORREF UnfocusedSelectionColour() {
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  auto mix = [](int high, int back) { return (high * 2 + back * 3) / 5; };
+  return RGB(mix(GetRValue(highlight), GetRValue(window)),
+             mix(GetGValue(highlight), GetGValue(window)),
+             mix(GetBValue(highlight), GetBValue(window)));
+}
+
 // Turns drawing off while many items change, and repaints once.
 class RedrawOff {
  public:
@@ -692,6 +704,23 @@ bool CategoryTreeView::OnNotify(const NMHDR* header, LRESULT& result) {
     case TVN_DELETEITEMA:
       data_.erase(tree->itemOld.lParam);
       return false;
+
+    case NM_CUSTOMDRAW: {
+      auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(const_cast<NMHDR*>(header));
+      result = CDRF_DODEFAULT;
+      if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        result = CDRF_NOTIFYITEMDRAW;
+      } else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && GetFocus() != tree_) {
+        const auto item = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
+        // A drop target keeps the control's own highlight.
+        if (TreeView_GetItemState(tree_, item, TVIS_SELECTED | TVIS_DROPHILITED) ==
+            TVIS_SELECTED) {
+          draw->clrTextBk = UnfocusedSelectionColour();
+          draw->clrText = GetSysColor(COLOR_WINDOWTEXT);
+        }
+      }
+      return true;
+    }
 
     case NM_RCLICK:
       if (onContextMenu) {
