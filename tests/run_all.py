@@ -62,6 +62,12 @@ def start_display():
 
 def make_prefix(env):
     prefix = env["WINEPREFIX"]
+    if os.path.isdir(prefix):
+        # What an earlier run left in this prefix ends with its server; Wine
+        # programs of other prefixes, such as a user's own, go on running.
+        for option in ("-k", "-w"):
+            subprocess.run([WINESERVER, option], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False, timeout=60)
     shutil.rmtree(prefix, ignore_errors=True)
     started = time.monotonic()
     subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,

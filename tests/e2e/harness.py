@@ -25,6 +25,17 @@ def wine_env():
     return env
 
 
+def end_processes(processes):
+    """Ends the processes of the list that still run, by their own process
+    ids, and empties the list. Never by name: a user's own copy of a program,
+    or another test run's, shares the machine."""
+    for proc in processes:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(timeout=10)
+    processes.clear()
+
+
 def wait_for(predicate, timeout=20.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
@@ -155,6 +166,10 @@ def store_rows(db_path, sql, params=()):
 class Stashling:
     """One installation of the program in its own folder, started and stopped."""
 
+    # Every instance the harness started: a leftover of an earlier test is
+    # found here, by its process id.
+    started = []
+
     def __init__(self, local=True, with_splash=True):
         self.folder = tempfile.mkdtemp(prefix="stashling-e2e-")
         shutil.copy(os.path.join(BUILD, "stashling.exe"), self.folder)
@@ -200,10 +215,11 @@ class Stashling:
 
     def start(self, wait_window=True, extra_args=()):
         # A leftover instance of an earlier test would take this start as a second one.
-        subprocess.run(["pkill", "-f", "stashling.exe"], check=False)
+        end_processes(Stashling.started)
         args = [WINE, self.exe] + (["-LOCAL"] if self.local else []) + list(extra_args)
         self.process = subprocess.Popen(args, env=wine_env(), cwd=self.folder,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        Stashling.started.append(self.process)
         if wait_window:
             self.wait_main_window()
         return self
@@ -409,10 +425,16 @@ def clipboard_targets():
 class Notepad:
     """Wine's own notepad: another Windows application to paste into."""
 
+    # Started by its full path, so that the process started is notepad
+    # itself: by its bare name a launcher starts it as a process of its own.
+    PATH = r"C:\windows\system32\notepad.exe"
+    started = []
+
     def __init__(self):
-        subprocess.run(["pkill", "-f", "notepad.exe"], check=False)
-        self.process = subprocess.Popen([WINE, "notepad"], env=wine_env(),
+        end_processes(Notepad.started)
+        self.process = subprocess.Popen([WINE, Notepad.PATH], env=wine_env(),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        Notepad.started.append(self.process)
         self.window = wait_for(
             lambda: next((w for w in windows() if w["cls"] == "Notepad" and w["visible"]), None),
             what="notepad")
