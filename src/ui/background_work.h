@@ -6,8 +6,8 @@
 //   // in the window's message handler, before anything else:
 //   if (work_.HandleMessage(msg)) return true;
 //
-//   work_.Start<Hits>([query](const ui::CancelToken& cancel) { return Search(query, cancel); },
-//                     [this](ui::WorkResult<Hits> hits) { ShowHits(hits.Get()); });
+//   work_.Start([query](const ui::CancelToken& cancel) { return Search(query, cancel); },
+//               [this](ui::WorkResult<Hits> hits) { ShowHits(hits.Get()); });
 //
 // The work function gets copies of what it needs; it must not touch windows
 // or objects of the GUI thread, and it polls the token in long loops. A
@@ -96,8 +96,9 @@ class BackgroundWork {
 
   // Starts the work on a new thread. Throws std::system_error when no
   // thread can be made; then nothing runs.
-  template <typename R, typename Work, typename Done>
+  template <typename Work, typename Done>
   JobId Start(Work work, Done done) {
+    using R = std::decay_t<std::invoke_result_t<Work&, const CancelToken&>>;
     static_assert(!std::is_void_v<R>, "a job hands back a value");
     auto outcome = std::make_shared<std::optional<WorkResult<R>>>();
     return Launch(

@@ -48,8 +48,7 @@ struct Event {
 class Owner : public ui::Window {
  public:
   Owner() {
-    Create(L"StashlingBackgroundWorkTest", 0, WS_OVERLAPPED, L"", 0, 0, 50, 50, nullptr,
-           nullptr);
+    Create(L"StashlingBackgroundWorkTest", 0, WS_OVERLAPPED, L"", 0, 0, 50, 50, nullptr, nullptr);
     work = std::make_unique<BackgroundWork>(Handle());
   }
   std::unique_ptr<BackgroundWork> work;
@@ -103,7 +102,7 @@ TEST_F(BackgroundWorkTest, ResultArrivesOnTheGuiThreadThroughTheWindow) {
   DWORD workThread = 0;
   DWORD completionThread = 0;
   int got = 0;
-  Work().Start<int>(
+  Work().Start(
       [&workThread, &workDone](const CancelToken&) {
         workThread = GetCurrentThreadId();
         workDone.Set();
@@ -137,16 +136,16 @@ TEST_F(BackgroundWorkTest, WhatTheWorkThrowsArrivesAsAnError) {
   for (const Case& c : cases) {
     std::optional<std::string> error;
     bool rethrown = false;
-    Work().Start<Probe>([work = c.work](const CancelToken&) { return work(); },
-                        [&](WorkResult<Probe> result) {
-                          EXPECT_FALSE(result.Ok());
-                          error = result.Error();
-                          try {
-                            result.Get();
-                          } catch (...) {
-                            rethrown = true;
-                          }
-                        });
+    Work().Start([work = c.work](const CancelToken&) { return work(); },
+                 [&](WorkResult<Probe> result) {
+                   EXPECT_FALSE(result.Ok());
+                   error = result.Error();
+                   try {
+                     result.Get();
+                   } catch (...) {
+                     rethrown = true;
+                   }
+                 });
     ASSERT_TRUE(PumpUntil([&] { return error.has_value(); })) << c.error;
     EXPECT_EQ(*error, c.error);
     EXPECT_TRUE(rethrown) << c.error;
@@ -159,7 +158,7 @@ TEST_F(BackgroundWorkTest, CancelledJobNeverCompletes) {
   for (const bool finishFirst : {false, true}) {
     Event workDone;
     bool completed = false;
-    const BackgroundWork::JobId id = Work().Start<Probe>(
+    const BackgroundWork::JobId id = Work().Start(
         [finishFirst, &workDone](const CancelToken& cancel) {
           while (!finishFirst && !cancel.Cancelled()) Sleep(1);
           workDone.Set();
@@ -183,7 +182,7 @@ TEST_F(BackgroundWorkTest, DestroyingTheOwnerWhileWorkRunsIsSafe) {
   Event started;
   std::atomic<bool> stopped{false};
   bool completed = false;
-  Work().Start<Probe>(
+  Work().Start(
       [&](const CancelToken& cancel) {
         started.Set();
         while (!cancel.Cancelled()) Sleep(1);
@@ -204,7 +203,7 @@ TEST_F(BackgroundWorkTest, ResultForAWindowThatIsGoneIsFreed) {
   Event release;
   Event workDone;
   bool completed = false;
-  Work().Start<Probe>(
+  Work().Start(
       [&](const CancelToken&) {
         release.Wait();
         workDone.Set();
@@ -226,7 +225,7 @@ TEST_F(BackgroundWorkTest, SeveralJobsCompleteEachWithItsOwnResult) {
   std::set<BackgroundWork::JobId> ids;
   std::map<int, int> results;
   for (int i = 0; i < kJobs; ++i) {
-    ids.insert(Work().Start<int>(
+    ids.insert(Work().Start(
         [i](const CancelToken&) {
           Sleep(static_cast<DWORD>((kJobs - i) * 10));  // the last started finishes first
           return i * i;
@@ -242,11 +241,11 @@ TEST_F(BackgroundWorkTest, SeveralJobsCompleteEachWithItsOwnResult) {
 TEST_F(BackgroundWorkTest, CompletionThatThrowsLeavesTheOthersToComplete) {
   std::vector<int> completed;
   for (int i = 0; i < 3; ++i) {
-    Work().Start<int>([i](const CancelToken&) { return i; },
-                      [&completed](WorkResult<int> result) {
-                        completed.push_back(result.Get());
-                        if (completed.size() == 1) throw std::runtime_error("shown");
-                      });
+    Work().Start([i](const CancelToken&) { return i; },
+                 [&completed](WorkResult<int> result) {
+                   completed.push_back(result.Get());
+                   if (completed.size() == 1) throw std::runtime_error("shown");
+                 });
   }
   Sleep(100);  // all three wait for the loop
   ASSERT_TRUE(PumpUntil([&] { return completed.size() == 3; }));
