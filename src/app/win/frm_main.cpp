@@ -49,7 +49,8 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   // At the sizes the system draws them, which grow with its DPI.
   icon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                            GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
+                                            GetSystemMetrics(SM_CXICON),
+                                            GetSystemMetrics(SM_CYICON), 0)));
   smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXSMICON),
                                                  GetSystemMetrics(SM_CYSMICON), 0)));

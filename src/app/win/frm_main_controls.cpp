@@ -64,8 +64,8 @@ void TfrmMain::CreateControls() {
                                  WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                                      TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
                                  WS_EX_CLIENTEDGE, self, idTree);
-  Splitter1 = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Vertical, [this, dpi](int x) {
-    treeWidth_ = std::max(dpi.Scale(20), x);
+  Splitter1 = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Vertical, [this](int x) {
+    treeWidth_ = std::max(ui::Dpi::Of(Handle()).Scale(20), x);
     LayoutControls();
   });
 
@@ -83,10 +83,11 @@ void TfrmMain::CreateControls() {
     col.iSubItem = i;
     ListView_InsertColumn(lstDetails, i, &col);
   }
-  HSplit = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Horizontal, [this, dpi](int y) {
+  HSplit = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Horizontal, [this](int y) {
     RECT tb{};
     GetWindowRect(ToolBar1, &tb);
-    listHeight_ = std::max(dpi.Scale(20), y - static_cast<int>(tb.bottom - tb.top));
+    listHeight_ =
+        std::max(ui::Dpi::Of(Handle()).Scale(20), y - static_cast<int>(tb.bottom - tb.top));
     LayoutControls();
   });
 
@@ -149,7 +150,8 @@ void TfrmMain::LayoutControls() {
   const ui::Dpi dpi = ui::Dpi::Of(Handle());
 
   // Status bar panels: hint, DirectPaste state, category and clip count.
-  const int parts[3] = {std::max(0, width - dpi.Scale(400)), std::max(0, width - dpi.Scale(220)), -1};
+  const int parts[3] = {std::max(0, width - dpi.Scale(400)), std::max(0, width - dpi.Scale(220)),
+                        -1};
   SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
 
   // In full pane view the viewer takes everything: no tree, no list, no splitters.

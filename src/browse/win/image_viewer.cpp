@@ -181,9 +181,10 @@ void ImageView::Scroll(int bar, WORD request) {
   info.fMask = SIF_ALL;
   GetScrollInfo(Handle(), bar, &info);
   int pos = info.nPos;
+  const int lineStep = ui::Dpi::Of(Handle()).Scale(kLineStep);
   switch (request) {
-    case SB_LINEUP: pos -= ui::Dpi::Of(Handle()).Scale(kLineStep); break;
-    case SB_LINEDOWN: pos += ui::Dpi::Of(Handle()).Scale(kLineStep); break;
+    case SB_LINEUP: pos -= lineStep; break;
+    case SB_LINEDOWN: pos += lineStep; break;
     case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
     case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
     case SB_THUMBTRACK:

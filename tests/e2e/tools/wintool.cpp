@@ -216,8 +216,10 @@ int Sizes(HWND control) {
     std::printf("row=%ld columns=", r.bottom - r.top);
     auto header = reinterpret_cast<HWND>(SendMessageW(control, LVM_GETHEADER, 0, 0));
     const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < columns; ++i)
-      std::printf(i ? ",%d" : "%d", static_cast<int>(SendMessageW(control, LVM_GETCOLUMNWIDTH, i, 0)));
+    for (int i = 0; i < columns; ++i) {
+      const auto width = static_cast<int>(SendMessageW(control, LVM_GETCOLUMNWIDTH, i, 0));
+      std::printf(i ? ",%d" : "%d", width);
+    }
     std::printf("\n");
   } else if (_wcsicmp(cls, WC_TREEVIEWW) == 0) {
     std::printf("row=%d\n", static_cast<int>(SendMessageW(control, TVM_GETITEMHEIGHT, 0, 0)));
