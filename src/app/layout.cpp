@@ -28,14 +28,14 @@ void WriteNumber(store::Database& db, const char* name, int value) {
 
 }  // namespace
 
-Layout ReadLayout(store::Database& db, int rememberedLeft) {
+Layout ReadLayout(store::Database& db, const Layout& defaults) {
   // Read in the order the window applies them, so the first bad value is the
   // one reported.
-  Layout layout;
+  Layout layout = defaults;
   layout.height = ReadNumber(db, "Height", layout.height);
   layout.width = ReadNumber(db, "Width", layout.width);
   layout.top = ReadNumber(db, "Top");
-  layout.left = ReadNumber(db, "Left", rememberedLeft);
+  layout.left = ReadNumber(db, "Left", layout.left);
   layout.hsplit = ReadNumber(db, "HSplit");
   layout.vsplit = ReadNumber(db, "VSplit", layout.vsplit);
   for (std::size_t i = 0; i < layout.columns.size(); ++i)

@@ -9,6 +9,7 @@ namespace store { class Database; }
 
 namespace app {
 
+// The member defaults are the designed sizes, at 96 DPI.
 struct Layout {
   int height = 480;
   int width = 640;
@@ -19,8 +20,10 @@ struct Layout {
   std::array<int, 7> columns{200, 50, 75, 100, 50, 200, 50};
 };
 
-// Throws text::ConversionError for a value that is not a whole number.
-Layout ReadLayout(store::Database& db, int rememberedLeft);
+// A missing setting takes its value from `defaults`, except that a missing
+// top or clip list height stays unset. Throws text::ConversionError for a
+// value that is not a whole number.
+Layout ReadLayout(store::Database& db, const Layout& defaults);
 
 // Writes "Top", "Left", "Height", "Width", "HSplit", "VSplit", "Col0".."Col6".
 void SaveLayout(store::Database& db, const Layout& layout);

@@ -23,7 +23,9 @@ TEST_F(LayoutTest, MissingOrEmptySettingsTakeDefaults) {
   store::WriteSetting(store.db, "Height", "");
   store::WriteSetting(store.db, "Col3", "");
 
-  const app::Layout layout = app::ReadLayout(store.db, 123);
+  app::Layout defaults;
+  defaults.left = 123;
+  const app::Layout layout = app::ReadLayout(store.db, defaults);
 
   EXPECT_EQ(layout.height, 480);
   EXPECT_EQ(layout.width, 640);
@@ -32,6 +34,30 @@ TEST_F(LayoutTest, MissingOrEmptySettingsTakeDefaults) {
   EXPECT_EQ(layout.hsplit, std::nullopt);
   EXPECT_EQ(layout.vsplit, 105);
   EXPECT_EQ(layout.columns, (std::array<int, 7>{200, 50, 75, 100, 50, 200, 50}));
+}
+
+TEST_F(LayoutTest, StoredValuesWinOverTheDefaultsGiven) {
+  // The window passes its designed sizes in pixels at its DPI; what is
+  // stored is pixels already and comes back unchanged.
+  store::WriteSetting(store.db, "Width", "700");
+  store::WriteSetting(store.db, "Col2", "90");
+  app::Layout defaults;
+  defaults.height = 720;
+  defaults.width = 960;
+  defaults.top = 5;
+  defaults.hsplit = 279;
+  defaults.vsplit = 158;
+  defaults.columns = {300, 75, 113, 150, 75, 300, 75};
+
+  const app::Layout layout = app::ReadLayout(store.db, defaults);
+
+  EXPECT_EQ(layout.width, 700);
+  EXPECT_EQ(layout.height, 720);
+  EXPECT_EQ(layout.vsplit, 158);
+  EXPECT_EQ(layout.columns, (std::array<int, 7>{300, 75, 90, 150, 75, 300, 75}));
+  // Missing, these two leave the window as it is.
+  EXPECT_EQ(layout.top, std::nullopt);
+  EXPECT_EQ(layout.hsplit, std::nullopt);
 }
 
 TEST_F(LayoutTest, SaveThenReadGivesSameLayout) {
@@ -45,7 +71,9 @@ TEST_F(LayoutTest, SaveThenReadGivesSameLayout) {
   saved.columns = {210, 51, 76, 101, 52, 205, 53};
 
   app::SaveLayout(store.db, saved);
-  const app::Layout read = app::ReadLayout(store.db, 999);
+  app::Layout defaults;
+  defaults.left = 999;
+  const app::Layout read = app::ReadLayout(store.db, defaults);
 
   EXPECT_EQ(read.height, 700);
   EXPECT_EQ(read.width, 1024);
@@ -82,7 +110,7 @@ TEST_F(LayoutTest, NonNumberRaisesConversionErrorForEverySetting) {
     for (const char* other : kLayoutSettings) store::WriteSetting(store.db, other, "1");
     store::WriteSetting(store.db, name, "12px");
     try {
-      app::ReadLayout(store.db, 0);
+      app::ReadLayout(store.db, app::Layout{});
       ADD_FAILURE() << "no error";
     } catch (const text::ConversionError& error) {
       EXPECT_STREQ(error.what(), "'12px' is not a valid integer value");

@@ -22,6 +22,7 @@
 #include "store/win/data_protector.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
+#include "ui/dpi.h"
 #include "ui/menu.h"
 
 namespace app {
@@ -33,12 +34,26 @@ constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kFirstActivateMessage = WM_APP + 2;
 constexpr UINT_PTR kTimer1 = 1;
 
+// The layout of a first start: the designed sizes, at 96 DPI, in pixels.
+Layout DefaultLayout(const ui::Dpi& dpi, int left) {
+  Layout layout;
+  for (int* size : {&layout.height, &layout.width, &layout.vsplit}) *size = dpi.Scale(*size);
+  for (int& width : layout.columns) width = dpi.Scale(width);
+  layout.left = left;
+  return layout;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  icon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 32, 32, 0)));
-  smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 16, 16, 0)));
+  // At the sizes the system draws them, which grow with its DPI.
+  icon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                            GetSystemMetrics(SM_CXICON),
+                                            GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0)));
 
   mainMenu_ = ui::BuildMenuBar(MainMenuItems());
   pop1.Reset(ui::BuildPopupMenu(TrayMenuItems()));
@@ -48,7 +63,8 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   accelerators_.Reset(ui::BuildAccelerators(MainMenuItems()));
 
   // The designed client area is 813 x 479; the layout settings resize it.
-  RECT rc{0, 0, 813, 479};
+  const ui::Dpi dpi = ui::Dpi::System();
+  RECT rc{0, 0, dpi.Scale(813), dpi.Scale(479)};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   AdjustWindowRectEx(&rc, style, TRUE, 0);
   Create(L"TfrmMain", 0, style, L"Stashling", CW_USEDEFAULT, CW_USEDEFAULT, rc.right - rc.left,
@@ -222,13 +238,14 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::RestoreLayout() {
-  app::Layout layout = ReadLayout(db_, rememberedLeft_);
+  const ui::Dpi dpi = ui::Dpi::Of(Handle());
+  app::Layout layout = ReadLayout(db_, DefaultLayout(dpi, rememberedLeft_));
   RECT wr{};
   GetWindowRect(Handle(), &wr);
   SetWindowPos(Handle(), nullptr, layout.left, layout.top.value_or(wr.top), layout.width,
                layout.height, SWP_NOZORDER | SWP_NOACTIVATE);
   treeWidth_ = layout.vsplit;
-  listHeight_ = layout.hsplit ? *layout.hsplit : 190 - kSplitterSize;
+  listHeight_ = layout.hsplit ? *layout.hsplit : dpi.Scale(190) - dpi.Scale(kSplitterSize);
   for (int i = 0; i < 7; ++i) ListView_SetColumnWidth(lstDetails, i, layout.columns[i]);
   LayoutControls();
 }

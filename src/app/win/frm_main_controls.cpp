@@ -12,6 +12,7 @@
 #include "browse/win/clip_viewer.h"
 #include "categories/win/category_tree_view.h"
 #include "text/win/wide.h"
+#include "ui/dpi.h"
 #include "ui/menu.h"
 
 namespace app {
@@ -54,6 +55,7 @@ HMODULE LoadRichEdit() {
 
 void TfrmMain::CreateControls() {
   HWND self = Handle();
+  const ui::Dpi dpi = ui::Dpi::Of(self);
   CreateToolBar();
   StatusBar1 = ui::CreateChild(STATUSCLASSNAMEW, L"", WS_VISIBLE | SBARS_SIZEGRIP, 0, self,
                                idStatusBar);
@@ -63,7 +65,7 @@ void TfrmMain::CreateControls() {
                                      TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
                                  WS_EX_CLIENTEDGE, self, idTree);
   Splitter1 = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Vertical, [this](int x) {
-    treeWidth_ = std::max(20, x);
+    treeWidth_ = std::max(ui::Dpi::Of(Handle()).Scale(20), x);
     LayoutControls();
   });
 
@@ -77,14 +79,15 @@ void TfrmMain::CreateControls() {
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     col.pszText = const_cast<wchar_t*>(kColumns[i]);
-    col.cx = widths[i];
+    col.cx = dpi.Scale(widths[i]);
     col.iSubItem = i;
     ListView_InsertColumn(lstDetails, i, &col);
   }
   HSplit = std::make_unique<ui::Splitter>(self, ui::Splitter::Orientation::Horizontal, [this](int y) {
     RECT tb{};
     GetWindowRect(ToolBar1, &tb);
-    listHeight_ = std::max(20, y - static_cast<int>(tb.bottom - tb.top));
+    listHeight_ =
+        std::max(ui::Dpi::Of(Handle()).Scale(20), y - static_cast<int>(tb.bottom - tb.top));
     LayoutControls();
   });
 
@@ -96,7 +99,8 @@ void TfrmMain::CreateControls() {
   EditCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
 
   // The designed pane sizes, until the layout settings say otherwise.
-  listHeight_ = 190 - kSplitterSize;
+  treeWidth_ = dpi.Scale(Layout{}.vsplit);
+  listHeight_ = dpi.Scale(190) - dpi.Scale(kSplitterSize);
   LayoutControls();
 }
 
@@ -105,8 +109,9 @@ void TfrmMain::CreateToolBar() {
                              WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, Handle(),
                              idToolBar);
   SendMessageW(ToolBar1, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(ToolBar1, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
-  SendMessageW(ToolBar1, TB_LOADIMAGES, IDB_VIEW_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
+  const ui::Dpi dpi = ui::Dpi::Of(ToolBar1);
+  ui::LoadToolbarImages(ToolBar1, dpi, IDB_STD_SMALL_COLOR);
+  ui::LoadToolbarImages(ToolBar1, dpi, IDB_VIEW_SMALL_COLOR);
   std::vector<TBBUTTON> buttons;
   for (const auto& b : kToolButtons) {
     TBBUTTON button{};
@@ -142,13 +147,15 @@ void TfrmMain::LayoutControls() {
   const int top = tb.bottom - tb.top;
   const int bottom = client.bottom - (sb.bottom - sb.top);
   const int width = client.right;
+  const ui::Dpi dpi = ui::Dpi::Of(Handle());
 
   // Status bar panels: hint, DirectPaste state, category and clip count.
-  const int parts[3] = {std::max(0, width - 400), std::max(0, width - 220), -1};
+  const int parts[3] = {std::max(0, width - dpi.Scale(400)), std::max(0, width - dpi.Scale(220)),
+                        -1};
   SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
 
   // In full pane view the viewer takes everything: no tree, no list, no splitters.
-  const int splitter = FullPaneMode ? 0 : kSplitterSize;
+  const int splitter = FullPaneMode ? 0 : dpi.Scale(kSplitterSize);
   const int treeWidth = FullPaneMode ? 0 : std::clamp(treeWidth_, 0, std::max(0, width - splitter));
   ui::MoveTo(etCategories, 0, top, treeWidth, bottom - top);
   ui::MoveTo(Splitter1->Handle(), treeWidth, top, splitter, bottom - top);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/win/wide.h"
+#include "ui/dpi.h"
 #include "ui/gdi.h"
 
 namespace browse {
@@ -15,9 +16,9 @@ namespace browse {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x5354;  // any value unique on this control
-constexpr int kIconWidth = 16;
-constexpr int kIconHeight = 16;
-constexpr int kRowHeight = 19;  // the image list's height sets the row height
+// At 96 DPI; the image list's height sets the row height.
+constexpr int kIconSize = 16;  // the row icons are drawn for this square
+constexpr int kRowHeight = 19;
 constexpr COLORREF kMaskColor = RGB(255, 0, 255);
 
 
@@ -173,7 +174,10 @@ ClipListView::ClipListView(HWND list) : list_(list) {
     throw std::invalid_argument("the clip list needs a report list view with LVS_OWNERDATA");
   }
   ownsImages_ = (style & LVS_SHAREIMAGELISTS) != 0;
-  MakeImageList(kRowHeight);
+  const ui::Dpi dpi = ui::Dpi::Of(list);
+  iconSize_ = dpi.Scale(kIconSize);
+  rowHeight_ = dpi.Scale(kRowHeight);
+  MakeImageList(rowHeight_);
   FitRowHeight();
   MakeLinkFont();
   ListView_SetColumnWidth(list_, kColId, 0);
@@ -187,7 +191,7 @@ ClipListView::~ClipListView() {
 
 void ClipListView::MakeImageList(int height) {
   imageHeight_ = height;
-  HIMAGELIST images = ImageList_Create(kIconWidth, height, ILC_COLOR24 | ILC_MASK, 5, 0);
+  HIMAGELIST images = ImageList_Create(iconSize_, height, ILC_COLOR24 | ILC_MASK, 5, 0);
   ui::ScreenDc screen;
   ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
   using Draw = void (*)(HDC);
@@ -195,15 +199,18 @@ void ClipListView::MakeImageList(int height) {
   const std::array<Draw, 5> icons{DrawTextIcon, DrawImageIcon, DrawFileListIcon,
                                   DrawMetafileIcon, DrawWebIcon};
   for (Draw draw : icons) {
-    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), kIconWidth, height));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), iconSize_, height));
     {
       ui::SelectedObject select(dc.Get(), bitmap.Get());
-      RECT all{0, 0, kIconWidth, height};
+      RECT all{0, 0, iconSize_, height};
       ui::UniqueBrush mask(CreateSolidBrush(kMaskColor));
       FillRect(dc.Get(), &all, mask.Get());
-      // The 16x16 picture sits in the middle of the taller row.
-      SetViewportOrgEx(dc.Get(), 0, (height - kIconHeight) / 2, nullptr);
-      draw(dc.Get());
+      // The picture fills a square of the icon size in the middle of the taller row.
+      SetViewportOrgEx(dc.Get(), 0, (height - iconSize_) / 2, nullptr);
+      {
+        ui::ScaledDrawing scaled(dc.Get(), kIconSize, iconSize_);
+        draw(dc.Get());
+      }
       SetViewportOrgEx(dc.Get(), 0, 0, nullptr);
     }
     ImageList_AddMasked(images, bitmap.Get(), kMaskColor);
@@ -234,8 +241,8 @@ void ClipListView::FitRowHeight() {
   // at the wanted height. A font taller than the row wins.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int measured = MeasureRowHeight();
-    if (measured <= 0 || measured == kRowHeight) return;
-    const int wanted = std::clamp(imageHeight_ + kRowHeight - measured, kIconHeight, 2 * kRowHeight);
+    if (measured <= 0 || measured == rowHeight_) return;
+    const int wanted = std::clamp(imageHeight_ + rowHeight_ - measured, iconSize_, 2 * rowHeight_);
     if (wanted == imageHeight_) return;
     MakeImageList(wanted);
   }

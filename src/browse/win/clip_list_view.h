@@ -142,6 +142,8 @@ class ClipListView {
   HWND list_;
   std::vector<ClipRow> rows_;
   HIMAGELIST images_ = nullptr;
+  int iconSize_ = 0;   // in pixels at the list's DPI, as is the row height
+  int rowHeight_ = 0;
   int imageHeight_ = 0;
   bool ownsImages_ = false;  // a list without LVS_SHAREIMAGELISTS destroys it itself
   ui::UniqueFont linkFont_;

@@ -17,6 +17,7 @@
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
+#include "ui/dpi.h"
 #include "ui/rich_edit.h"
 #include "ui/gdi.h"
 
@@ -34,6 +35,7 @@ enum ControlId {
   idImageView
 };
 
+// Sizes at 96 DPI.
 constexpr int kBarHeight = 28;
 constexpr int kFontNameWidth = 150;
 constexpr int kFontSizeWidth = 26;
@@ -245,17 +247,19 @@ void ClipViewer::LayoutControls() {
   const int width = page.right - page.left;
   int top = page.top;
   if (editBarShown_) {
+    const ui::Dpi dpi = ui::Dpi::Of(Handle());
     int x = page.left;
-    const int y = top + 2;
-    const int height = kBarHeight - 4;
-    ui::MoveTo(FontName_, x, y, kFontNameWidth, 300);  // the height includes the drop-down list
-    x += kFontNameWidth + 4;
-    ui::MoveTo(FontSize_, x, y, kFontSizeWidth, height);
-    x += kFontSizeWidth;
-    ui::MoveTo(UpDown1_, x, y, kUpDownWidth, height);
-    x += kUpDownWidth + 4;
-    ui::MoveTo(EditBar_, x, top, page.right - x, kBarHeight);
-    top += kBarHeight;
+    const int y = top + dpi.Scale(2);
+    const int height = dpi.Scale(kBarHeight - 4);
+    // The name box's height includes its drop-down list.
+    ui::MoveTo(FontName_, x, y, dpi.Scale(kFontNameWidth), dpi.Scale(300));
+    x += dpi.Scale(kFontNameWidth + 4);
+    ui::MoveTo(FontSize_, x, y, dpi.Scale(kFontSizeWidth), height);
+    x += dpi.Scale(kFontSizeWidth);
+    ui::MoveTo(UpDown1_, x, y, dpi.Scale(kUpDownWidth), height);
+    x += dpi.Scale(kUpDownWidth + 4);
+    ui::MoveTo(EditBar_, x, top, page.right - x, dpi.Scale(kBarHeight));
+    top += dpi.Scale(kBarHeight);
   }
   ui::MoveTo(EditView_, page.left, top, width, page.bottom - top);
   ui::MoveTo(ImageView_->Handle(), page.left, top, width, page.bottom - top);

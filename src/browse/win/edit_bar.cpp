@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browse/win/image_viewer.h"
+#include "ui/dpi.h"
 #include "ui/gdi.h"
 
 namespace browse::win {
@@ -26,7 +27,7 @@ enum Glyph {
   kGlyphCount
 };
 constexpr int kGlyph = 1000;  // image numbers from here on are glyphs
-constexpr int kImageSize = 16;
+constexpr int kImageSize = 16;  // the glyphs are drawn for this square
 
 struct BarButton {
   int id;
@@ -74,17 +75,17 @@ void Bar(HDC dc, int glyph, int x, int y, int width, int height = 1) {
   FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-// One strip of kGlyphCount pictures on the button face colour, which the
-// toolbar takes as transparent.
-ui::UniqueBitmap DrawGlyphs() {
+// One strip of kGlyphCount pictures of `size` pixels square on the button
+// face colour, which the toolbar takes as transparent.
+ui::UniqueBitmap DrawGlyphs(int size) {
   ui::ScreenDc screen;
-  ui::UniqueBitmap strip(
-      CreateCompatibleBitmap(screen.Get(), kImageSize * kGlyphCount, kImageSize));
+  ui::UniqueBitmap strip(CreateCompatibleBitmap(screen.Get(), size * kGlyphCount, size));
   if (!strip) return {};
   ui::BitmapDc dc(strip.Get());
   if (!dc.Ready()) return {};
-  const RECT all{0, 0, kImageSize * kGlyphCount, kImageSize};
+  const RECT all{0, 0, size * kGlyphCount, size};
   FillRect(dc.Get(), &all, GetSysColorBrush(COLOR_BTNFACE));
+  ui::ScaledDrawing scaled(dc.Get(), kImageSize, size);
   SetBkMode(dc.Get(), TRANSPARENT);
   SetTextColor(dc.Get(), RGB(0, 0, 0));
 
@@ -122,8 +123,9 @@ HWND CreateEditBar(HWND parent, int id, ui::UniqueBitmap& glyphs) {
                                  CCS_NOPARENTALIGN | CCS_NODIVIDER,
                              0, parent, id);
   SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(bar, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
-  glyphs = DrawGlyphs();
+  const ui::Dpi dpi = ui::Dpi::Of(bar);
+  ui::LoadToolbarImages(bar, dpi, IDB_STD_SMALL_COLOR);
+  glyphs = DrawGlyphs(dpi.ToolbarImageSize());
   TBADDBITMAP strip{nullptr, reinterpret_cast<UINT_PTR>(glyphs.Get())};
   const int firstGlyph = glyphs ? static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, kGlyphCount,
                                                                 reinterpret_cast<LPARAM>(&strip)))
@@ -134,7 +136,7 @@ HWND CreateEditBar(HWND parent, int id, ui::UniqueBitmap& glyphs) {
     TBBUTTON button{};
     button.idCommand = b.id;
     if (b.style == BTNS_SEP)
-      button.iBitmap = 6;  // the separator's width
+      button.iBitmap = dpi.Scale(6);  // the separator's width
     else if (b.image < kGlyph)
       button.iBitmap = b.image;
     else

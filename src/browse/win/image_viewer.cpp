@@ -4,11 +4,12 @@
 #include <tuple>
 
 #include "capture/clip_storage.h"
+#include "ui/dpi.h"
 
 namespace browse::win {
 namespace {
 
-constexpr int kLineStep = 16;  // pixels per scroll-bar arrow click
+constexpr int kLineStep = 16;  // pixels at 96 DPI per scroll-bar arrow click
 
 }  // namespace
 
@@ -180,9 +181,10 @@ void ImageView::Scroll(int bar, WORD request) {
   info.fMask = SIF_ALL;
   GetScrollInfo(Handle(), bar, &info);
   int pos = info.nPos;
+  const int lineStep = ui::Dpi::Of(Handle()).Scale(kLineStep);
   switch (request) {
-    case SB_LINEUP: pos -= kLineStep; break;
-    case SB_LINEDOWN: pos += kLineStep; break;
+    case SB_LINEUP: pos -= lineStep; break;
+    case SB_LINEDOWN: pos += lineStep; break;
     case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
     case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
     case SB_THUMBTRACK:

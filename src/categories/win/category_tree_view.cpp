@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/win/wide.h"
+#include "ui/dpi.h"
 #include "ui/gdi.h"
 
 namespace categories::win {
@@ -13,7 +14,8 @@ namespace categories::win {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x5CA7;
-constexpr int kIconSize = 16;
+// At 96 DPI.
+constexpr int kIconSize = 16;  // the icons are drawn for this square
 constexpr COLORREF kMaskColor = RGB(255, 0, 255);
 // Distance from the top or bottom edge within which a drag scrolls the tree.
 constexpr int kScrollZone = 8;
@@ -78,14 +80,14 @@ void DrawTrash(HDC dc) {
   for (int x : {5, 7, 9}) Stroke(dc, x, 7, x, 13, RGB(95, 95, 95));
 }
 
-// The four icons in NodeIcon order.
-UniqueImageList MakeCategoryImages() {
-  UniqueImageList images(ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, 4, 0));
+// The four icons in NodeIcon order, `size` pixels square.
+UniqueImageList MakeCategoryImages(int size) {
+  UniqueImageList images(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 0));
   if (!images) return images;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = kIconSize;
-  info.bmiHeader.biHeight = kIconSize;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = size;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
@@ -97,8 +99,9 @@ UniqueImageList MakeCategoryImages() {
     {
       ui::SelectedObject useBitmap(dc.Get(), bitmap.Get());
       ui::UniqueBrush background(CreateSolidBrush(kMaskColor));
-      const RECT all{0, 0, kIconSize, kIconSize};
+      const RECT all{0, 0, size, size};
       FillRect(dc.Get(), &all, background.Get());
+      ui::ScaledDrawing scaled(dc.Get(), kIconSize, size);
       draw(dc.Get());
     }
     ImageList_AddMasked(images.Get(), bitmap.Get(), kMaskColor);
@@ -156,7 +159,7 @@ void CategoryTreeView::Attach(HWND tree) {
   Detach();
   tree_ = tree;
   parent_ = GetParent(tree);
-  images_ = MakeCategoryImages();
+  images_ = MakeCategoryImages(ui::Dpi::Of(tree).Scale(kIconSize));
   TreeView_SetImageList(tree_, images_.Get(), TVSIL_NORMAL);
   SetWindowSubclass(tree_, &CategoryTreeView::TreeProc, kSubclassId,
                     reinterpret_cast<DWORD_PTR>(this));
@@ -503,9 +506,10 @@ void CategoryTreeView::DragOver(POINT client) {
     dropTarget_ = highlight;
   }
   const RECT area = ui::ClientRect(tree_);
-  if (client.y < area.top + kScrollZone) {
+  const int scrollZone = ui::Dpi::Of(tree_).Scale(kScrollZone);
+  if (client.y < area.top + scrollZone) {
     SendMessageW(tree_, WM_VSCROLL, SB_LINEUP, 0);
-  } else if (client.y >= area.bottom - kScrollZone) {
+  } else if (client.y >= area.bottom - scrollZone) {
     SendMessageW(tree_, WM_VSCROLL, SB_LINEDOWN, 0);
   }
   if (dragImage_) {

@@ -18,6 +18,11 @@
 //                                   (exit 0), or for ms milliseconds (exit 1)
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
+//   wintool sizes <hwnd>            the sizes a control lays itself out by, by its class:
+//                                   list view   row=<first row's height> columns=<w0>,<w1>,…
+//                                   tree view   row=<item height>
+//                                   toolbar     button=<width>x<height>
+//                                   status bar  parts=<right edge>,… (-1: to the end)
 #include <windows.h>
 #include <commctrl.h>
 
@@ -196,6 +201,48 @@ int LvDump(HWND list) {
   return 0;
 }
 
+int Sizes(HWND control) {
+  wchar_t cls[64] = L"";
+  GetClassNameW(control, cls, 64);
+  if (_wcsicmp(cls, WC_LISTVIEWW) == 0) {
+    RemoteBuffer buf(control, sizeof(RECT));
+    if (!buf.Ok()) return 2;
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    buf.Write(&r, sizeof(r));
+    if (!SendMessageW(control, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(buf.Address())))
+      return 3;  // no row to measure
+    buf.Read(&r, sizeof(r));
+    std::printf("row=%ld columns=", r.bottom - r.top);
+    auto header = reinterpret_cast<HWND>(SendMessageW(control, LVM_GETHEADER, 0, 0));
+    const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < columns; ++i) {
+      const auto width = static_cast<int>(SendMessageW(control, LVM_GETCOLUMNWIDTH, i, 0));
+      std::printf(i ? ",%d" : "%d", width);
+    }
+    std::printf("\n");
+  } else if (_wcsicmp(cls, WC_TREEVIEWW) == 0) {
+    std::printf("row=%d\n", static_cast<int>(SendMessageW(control, TVM_GETITEMHEIGHT, 0, 0)));
+  } else if (_wcsicmp(cls, TOOLBARCLASSNAMEW) == 0) {
+    const auto size = static_cast<DWORD>(SendMessageW(control, TB_GETBUTTONSIZE, 0, 0));
+    std::printf("button=%dx%d\n", LOWORD(size), HIWORD(size));
+  } else if (_wcsicmp(cls, STATUSCLASSNAMEW) == 0) {
+    constexpr int kMaxParts = 16;
+    RemoteBuffer buf(control, kMaxParts * sizeof(int));
+    if (!buf.Ok()) return 2;
+    const int count = static_cast<int>(
+        SendMessageW(control, SB_GETPARTS, kMaxParts, reinterpret_cast<LPARAM>(buf.Address())));
+    int parts[kMaxParts] = {};
+    buf.Read(parts, sizeof(parts));
+    std::printf("parts=");
+    for (int i = 0; i < count && i < kMaxParts; ++i) std::printf(i ? ",%d" : "%d", parts[i]);
+    std::printf("\n");
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -222,6 +269,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"tvdump") == 0) return TvDump(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"lvdump") == 0) return LvDump(ParseHwnd(argv[2]));
+  if (argc >= 3 && std::wcscmp(argv[1], L"sizes") == 0) return Sizes(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"texts") == 0) {
     EnumChildWindows(ParseHwnd(argv[2]), PrintChild, 0);
     return 0;
@@ -260,6 +308,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | sizes <hwnd>\n");
   return 1;
 }
