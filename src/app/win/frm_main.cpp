@@ -365,10 +365,6 @@ bool TfrmMain::WMSysCommand(WPARAM command) {
 
 bool TfrmMain::AppMessage(MSG& msg) {
   if (terminating_) return false;
-  if (msg.message == WM_HOTKEY && msg.hwnd == nullptr) {
-    paste_->OnHotKey(static_cast<int>(msg.wParam));
-    return true;
-  }
   if (context_.activationMessage != 0 && msg.message == context_.activationMessage) {
     if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
     ShowWindow(Handle(), SW_SHOW);
@@ -587,6 +583,10 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return true;
     case WM_TIMER:
       if (wParam == kTimer1) paste_->TrackPasteTarget();
+      result = 0;
+      return true;
+    case WM_HOTKEY:
+      if (!terminating_) paste_->OnHotKey(static_cast<int>(wParam));
       result = 0;
       return true;
     case WM_INITMENUPOPUP:
