@@ -31,6 +31,8 @@ constexpr UINT kTrayMessage = WM_APP + 1;
 // Posted after the first show, in case the system never activates the window
 // (a program started in the background may not get the foreground).
 constexpr UINT kFirstActivateMessage = WM_APP + 2;
+// Shows an error of the capture path once its notification has returned.
+constexpr UINT kCaptureErrorMessage = WM_APP + 16;
 constexpr UINT_PTR kTimer1 = 1;
 
 }  // namespace
@@ -66,6 +68,7 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::WireParts() {
+  captureErrors_ = std::make_unique<ui::DeferredErrors>(Handle(), kCaptureErrorMessage);
   capture_ = std::make_unique<capture::win::Capture>(*this, SkipNextCapture);
   categoryStore_ = std::make_unique<categories::CategoryStore>(db_);
   treeView_ = std::make_unique<categories::win::CategoryTreeView>();
@@ -629,6 +632,10 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return false;
     case kFirstActivateMessage:
       FormActivate();
+      result = 0;
+      return true;
+    case kCaptureErrorMessage:
+      captureErrors_->ShowPending();
       result = 0;
       return true;
     case WM_SIZE:
