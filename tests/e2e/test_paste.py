@@ -133,6 +133,18 @@ class PasteTest(unittest.TestCase):
         self.assertIn("broken picture", [c["Name"] for c in clips(self.app.store)])
         self.assertNoNewClip()
 
+    def test_4c_a_hotkey_pressed_while_a_message_box_is_open_still_acts(self):
+        subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+        self.wait_clipboard("only copied")
+        subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
+        wait_for(message_boxes, what="the error message")
+        subprocess.run(["xdotool", "key", "ctrl+b"], check=True)
+        wait_for(lambda: "image/bmp" in clipboard_targets(),
+                 what="the picture copied while the box is open")
+        self.assertEqual(len(message_boxes()), 1)
+        dismiss_message_box()
+        self.assertNoNewClip()
+
     def test_5_alt_up_and_alt_down_copy_the_neighbouring_clips(self):
         rows = list_rows()
         start = next(i for i, r in enumerate(rows) if r["selected"])
