@@ -16,6 +16,7 @@
 
 #include "app_win_fixtures.h"
 #include "capture/win/capture.h"
+#include "message_loop.h"
 #include "store/database.h"
 #include "ui/deferred_errors.h"
 #include "ui/dialogs.h"
@@ -24,32 +25,10 @@
 
 namespace {
 
+using win_test::CopyText;
+using win_test::PumpUntil;
+
 constexpr UINT kShowErrorsMessage = WM_APP + 16;
-
-// Runs the message loop until the condition holds or about two seconds pass.
-template <typename Condition>
-bool PumpUntil(Condition done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (!done()) Sleep(10);
-  }
-  return done();
-}
-
-void CopyText(const wchar_t* text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  memcpy(GlobalLock(mem), text, bytes);
-  GlobalUnlock(mem);
-  SetClipboardData(CF_UNICODETEXT, mem);
-  CloseClipboard();
-}
 
 struct Box {
   std::string text;

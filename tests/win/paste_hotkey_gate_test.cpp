@@ -10,12 +10,15 @@
 #include <string>
 
 #include "app_win_fixtures.h"
+#include "message_loop.h"
 #include "paste/win/clip_hotkeys.h"
 #include "paste/win/hotkey_gate.h"
 #include "store/database.h"
 #include "ui/window.h"
 
 namespace {
+
+using win_test::PumpUntil;
 
 constexpr UINT_PTR kPressTimer = 1;
 constexpr UINT_PTR kGiveUpTimer = 2;
@@ -30,20 +33,6 @@ void PressCtrlK() {
     inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
   }
   SendInput(4, inputs, sizeof(INPUT));
-}
-
-// Runs the message loop until the condition holds or about two seconds pass.
-template <typename Condition>
-bool PumpUntil(Condition done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (!done()) Sleep(10);
-  }
-  return done();
 }
 
 // The window the hotkeys are registered to. It answers WM_HOTKEY as the main
