@@ -28,6 +28,9 @@ def press_with_alt(key):
     subprocess.run(["xdotool", "keyup", "alt"], check=True)
 
 
+DIGITS = "0123456789" * 10
+
+
 class PasteTest(unittest.TestCase):
     """One store for the whole class; the tests run in the order of their names."""
 
@@ -39,6 +42,7 @@ class PasteTest(unittest.TestCase):
         cls.app.prepare_store({"StartMin": "1", "DirectPaste": "1"})
         # Newest first in the list: the last row is the first in the list.
         cls.app.add_clips([
+            ("digits", "Text", DIGITS.encode(), "F8", 2),
             ("broken picture", "Bitmap", b"BM not a picture", "5Q", 0),
             ("blue picture", "Bitmap", bmp_picture(), "5B", 0),
             ("two files", "Drop Files", b"C:\\windows\\win.ini\r\nC:\\windows\\system.ini", "5D", 0),
@@ -99,6 +103,15 @@ class PasteTest(unittest.TestCase):
     def test_2_hotkey_with_action_2_types_the_text(self):
         subprocess.run(["xdotool", "key", "ctrl+j"], check=True)
         self.wait_notepad_text("first line\r\nsecond line")
+        self.assertNoNewClip()
+
+    def test_2b_a_second_press_while_the_text_is_typed_is_dropped(self):
+        # Pressed twice at once, the second press comes while the first one
+        # types. (F8 holds no modifier down over the typing.)
+        subprocess.run(["xdotool", "key", "F8", "F8"], check=True)
+        self.wait_notepad_text(DIGITS)
+        time.sleep(2.0)
+        self.assertEqual(self.notepad.text(), DIGITS)
         self.assertNoNewClip()
 
     def test_3_hotkey_with_action_0_only_copies(self):
