@@ -106,9 +106,10 @@ class PasteTest(unittest.TestCase):
         self.assertNoNewClip()
 
     def test_2b_a_second_press_while_the_text_is_typed_is_dropped(self):
-        # Pressed twice at once, the second press comes while the first one
-        # types. (F8 holds no modifier down over the typing.)
-        subprocess.run(["xdotool", "key", "F8", "F8"], check=True)
+        # Pressed twice with no pause, the second press comes while the first
+        # one types: notepad passes both keys on before our keys flood it.
+        # (F8 holds no modifier down over the typing.)
+        subprocess.run(["xdotool", "key", "--delay", "0", "F8", "F8"], check=True)
         self.wait_notepad_text(DIGITS)
         time.sleep(2.0)
         self.assertEqual(self.notepad.text(), DIGITS)
