@@ -15,15 +15,17 @@ void ShowError(HWND owner, const std::string& message) {
   ShowMessage(owner, message, "Stashling", MB_OK | MB_ICONERROR);
 }
 
-void HandleCurrentException(HWND owner) {
+std::string ErrorText(const std::exception_ptr& error) {
   try {
-    throw;
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    ShowError(owner, e.what());
+    return e.what();
   } catch (...) {
-    ShowError(owner, "Unknown error");
+    return "Unknown error";
   }
 }
+
+void HandleCurrentException(HWND owner) { ShowError(owner, ErrorText(std::current_exception())); }
 
 Window::~Window() { Destroy(); }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,8 @@ class FlagScope {
 // The general error handler: shows the error's text in a message box with the
 // program's title, and the program goes on.
 void ShowError(HWND owner, const std::string& message);
+// The text the general error handler shows for an error.
+std::string ErrorText(const std::exception_ptr& error);
 // Runs inside every window procedure; exceptions never cross system frames.
 void HandleCurrentException(HWND owner);
 

@@ -3,13 +3,15 @@ page, pictures and file lists, copied on the Linux side with xclip or a
 multi-format copier, and read back from the store file."""
 
 import os
+import sqlite3
 import subprocess
 import time
 import unittest
 
-from harness import (BUILD, WINE, Stashling, clips, copy_text, copy_to_clipboard, main_windows,
-                     payload, press_keys_in_main_window, run_wine, screenshot, stop_copiers,
-                     store_rows, tray_menu_click, wait_for, wine_env)
+from harness import (BUILD, WINE, Stashling, clips, copy_text, copy_to_clipboard,
+                     dismiss_message_box, main_windows, message_boxes, message_text, payload,
+                     press_keys_in_main_window, run_wine, screenshot, stop_copiers, store_rows,
+                     tray_menu_click, wait_for, wine_env)
 
 SETCLIP = os.path.join(BUILD, "setclip.exe")
 
@@ -193,6 +195,32 @@ class CaptureTest(unittest.TestCase):
         copy_text("not wanted")
         self.settle()
         self.assertEqual(len(clips(self.app.store)), 1)
+
+    def test_a_store_error_shows_one_box_and_capture_goes_on(self):
+        self.start()
+        self.wait_clips(1)
+        # Another program holds the store: filing a copy fails.
+        lock = sqlite3.connect(self.app.store, isolation_level=None)
+        lock.execute("BEGIN EXCLUSIVE")
+        try:
+            copy_text("copied while the store is locked")
+            box = wait_for(message_boxes, what="the error box")[0]
+            self.assertIn("locked", message_text(box))
+            # The same failure again does not open a box on top of the first.
+            copy_text("copied again while locked")
+            self.settle()
+            self.assertEqual(len(message_boxes()), 1)
+            screenshot("capture_store_error")
+        finally:
+            lock.execute("ROLLBACK")
+            lock.close()
+        # The box is still open: the next copy is captured all the same.
+        copy_text("copied while the box is open")
+        rows = self.wait_clips(2)
+        self.assertEqual(rows[-1]["Name"], "copied while the box is open")
+        dismiss_message_box()
+        self.settle()
+        self.assertEqual(message_boxes(), [])
 
 
 if __name__ == "__main__":

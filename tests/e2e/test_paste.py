@@ -28,6 +28,9 @@ def press_with_alt(key):
     subprocess.run(["xdotool", "keyup", "alt"], check=True)
 
 
+DIGITS = "0123456789" * 10
+
+
 class PasteTest(unittest.TestCase):
     """One store for the whole class; the tests run in the order of their names."""
 
@@ -39,6 +42,7 @@ class PasteTest(unittest.TestCase):
         cls.app.prepare_store({"StartMin": "1", "DirectPaste": "1"})
         # Newest first in the list: the last row is the first in the list.
         cls.app.add_clips([
+            ("digits", "Text", DIGITS.encode(), "F8", 2),
             ("broken picture", "Bitmap", b"BM not a picture", "5Q", 0),
             ("blue picture", "Bitmap", bmp_picture(), "5B", 0),
             ("two files", "Drop Files", b"C:\\windows\\win.ini\r\nC:\\windows\\system.ini", "5D", 0),
@@ -101,6 +105,16 @@ class PasteTest(unittest.TestCase):
         self.wait_notepad_text("first line\r\nsecond line")
         self.assertNoNewClip()
 
+    def test_2b_a_second_press_while_the_text_is_typed_is_dropped(self):
+        # Pressed twice with no pause, the second press comes while the first
+        # one types: notepad passes both keys on before our keys flood it.
+        # (F8 holds no modifier down over the typing.)
+        subprocess.run(["xdotool", "key", "--delay", "0", "F8", "F8"], check=True)
+        self.wait_notepad_text(DIGITS)
+        time.sleep(2.0)
+        self.assertEqual(self.notepad.text(), DIGITS)
+        self.assertNoNewClip()
+
     def test_3_hotkey_with_action_0_only_copies(self):
         subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
         self.wait_clipboard("only copied")
@@ -131,6 +145,18 @@ class PasteTest(unittest.TestCase):
         # The clipboard keeps what it had, and the clip is still there.
         self.assertEqual(read_clipboard(), b"only copied")
         self.assertIn("broken picture", [c["Name"] for c in clips(self.app.store)])
+        self.assertNoNewClip()
+
+    def test_4c_a_hotkey_pressed_while_a_message_box_is_open_still_acts(self):
+        subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+        self.wait_clipboard("only copied")
+        subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
+        wait_for(message_boxes, what="the error message")
+        subprocess.run(["xdotool", "key", "ctrl+b"], check=True)
+        wait_for(lambda: "image/bmp" in clipboard_targets(),
+                 what="the picture copied while the box is open")
+        self.assertEqual(len(message_boxes()), 1)
+        dismiss_message_box()
         self.assertNoNewClip()
 
     def test_5_alt_up_and_alt_down_copy_the_neighbouring_clips(self):

@@ -6,21 +6,12 @@
 
 #include <memory>
 
+#include "message_loop.h"
+
 namespace {
 
-// Runs the message loop until the condition holds or about two seconds pass.
-template <typename Condition>
-bool PumpUntil(Condition done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (!done()) Sleep(10);
-  }
-  return done();
-}
+using win_test::CopyText;
+using win_test::PumpUntil;
 
 void Pump(int milliseconds) {
   for (int waited = 0; waited < milliseconds; waited += 10) {
@@ -28,17 +19,6 @@ void Pump(int milliseconds) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     Sleep(10);
   }
-}
-
-void CopyText(const wchar_t* text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  memcpy(GlobalLock(mem), text, bytes);
-  GlobalUnlock(mem);
-  SetClipboardData(CF_UNICODETEXT, mem);
-  CloseClipboard();
 }
 
 // Another viewer in the chain, as any older clipboard tool would be: counts

@@ -1,6 +1,7 @@
 // The key sender and the system-wide hotkeys against the real input stream:
 // a low-level keyboard hook sees every injected event, an edit control that
-// has the focus receives the typing, and hotkeys arrive as thread messages.
+// has the focus receives the typing, and hotkeys arrive at the window they
+// are registered to.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,12 +22,19 @@
 
 namespace {
 
-// One pass of the message loop. A hotkey message for the thread (it has no
-// window) is not dispatched: its id goes to *hotkeyId.
+// The window the hotkeys of these tests are registered to.
+HWND HotkeyWindow() {
+  static ui::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"hotkeys", WS_POPUP, 0, 0, 10, 10,
+                                                 nullptr, nullptr, nullptr, nullptr));
+  return window.Get();
+}
+
+// One pass of the message loop. A hotkey message for the hotkey window is
+// not dispatched: its id goes to *hotkeyId.
 void PumpMessages(int* hotkeyId = nullptr) {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (hotkeyId && msg.message == WM_HOTKEY && !msg.hwnd) {
+    if (hotkeyId && msg.message == WM_HOTKEY && msg.hwnd == HotkeyWindow()) {
       *hotkeyId = static_cast<int>(msg.wParam);
       continue;
     }
@@ -187,7 +195,7 @@ TEST_F(KeySenderTest, LineBreakIsTypedAsEnterAndTheKeylessCodeTen) {
 using Kind = paste::win::ClipHotkeys::Kind;
 
 // Presses the keys in order and releases them in reverse, then waits for the
-// hotkey message that comes to this thread without a window; 0 for none.
+// hotkey message that comes to the hotkey window; 0 for none.
 int PressForHotkey(std::initializer_list<WORD> keys) {
   std::vector<INPUT> inputs;
   for (bool up : {false, true}) {
@@ -254,7 +262,7 @@ class ClipHotkeysTest : public ::testing::Test {
 
   win_test::TempFolder folder_;
   store::Database db_;
-  paste::win::ClipHotkeys hotkeys_;
+  paste::win::ClipHotkeys hotkeys_{HotkeyWindow()};
 };
 
 TEST_F(ClipHotkeysTest, EveryRowWithAHotkeyGetsAnEntryEvenWhenItRegistersNothing) {
@@ -285,7 +293,7 @@ TEST_F(ClipHotkeysTest, EveryRowWithAHotkeyGetsAnEntryEvenWhenItRegistersNothing
   EXPECT_FALSE(CombinationFree(0, VK_F7));
   EXPECT_FALSE(CombinationFree(MOD_CONTROL | MOD_ALT, 'A'));
   // "9Z" holds an atom, but no hotkey has its id.
-  EXPECT_FALSE(UnregisterHotKey(nullptr, AtomOf(L"9Z")));
+  EXPECT_FALSE(UnregisterHotKey(HotkeyWindow(), AtomOf(L"9Z")));
 }
 
 TEST_F(ClipHotkeysTest, PressingARegisteredHotkeyPostsItsAtomToTheThread) {
@@ -401,7 +409,7 @@ TEST_F(ClipHotkeysTest, ReleaseAllFreesEveryKeyAndDeletesTheFixedAtoms) {
   AddClip("5K", 0);
   for (bool deletePastePickerAtom : {false, true}) {
     SCOPED_TRACE(deletePastePickerAtom);
-    paste::win::ClipHotkeys hotkeys;
+    paste::win::ClipHotkeys hotkeys(HotkeyWindow());
     hotkeys.RegisterFixedHotKeys();
     hotkeys.RegisterPastePickerHotKey("1", "CTRL+V");
     hotkeys.RegisterClipHotKeys(db_);

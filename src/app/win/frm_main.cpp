@@ -32,6 +32,8 @@ constexpr UINT kTrayMessage = WM_APP + 1;
 // Posted after the first show, in case the system never activates the window
 // (a program started in the background may not get the foreground).
 constexpr UINT kFirstActivateMessage = WM_APP + 2;
+// Shows an error of the capture path once its notification has returned.
+constexpr UINT kCaptureErrorMessage = WM_APP + 16;
 constexpr UINT_PTR kTimer1 = 1;
 
 // The layout of a first start: the designed sizes, at 96 DPI, in pixels.
@@ -82,6 +84,7 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::WireParts() {
+  captureErrors_ = std::make_unique<ui::DeferredErrors>(Handle(), kCaptureErrorMessage);
   capture_ = std::make_unique<capture::win::Capture>(*this, SkipNextCapture);
   categoryStore_ = std::make_unique<categories::CategoryStore>(db_);
   treeView_ = std::make_unique<categories::win::CategoryTreeView>();
@@ -382,10 +385,6 @@ bool TfrmMain::WMSysCommand(WPARAM command) {
 
 bool TfrmMain::AppMessage(MSG& msg) {
   if (terminating_) return false;
-  if (msg.message == WM_HOTKEY && msg.hwnd == nullptr) {
-    paste_->OnHotKey(static_cast<int>(msg.wParam));
-    return true;
-  }
   if (context_.activationMessage != 0 && msg.message == context_.activationMessage) {
     if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
     ShowWindow(Handle(), SW_SHOW);
@@ -606,6 +605,10 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       if (wParam == kTimer1) paste_->TrackPasteTarget();
       result = 0;
       return true;
+    case WM_HOTKEY:
+      if (!terminating_) paste_->OnHotKey(static_cast<int>(wParam));
+      result = 0;
+      return true;
     case WM_INITMENUPOPUP:
       if (reinterpret_cast<HMENU>(wParam) == GetSubMenu(mainMenu_, 1))
         EnableCommand(cmdClipFont, viewer_->EditorVisible());  // mnuEditClick
@@ -646,6 +649,10 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return false;
     case kFirstActivateMessage:
       FormActivate();
+      result = 0;
+      return true;
+    case kCaptureErrorMessage:
+      captureErrors_->ShowPending();
       result = 0;
       return true;
     case WM_SIZE:

@@ -13,6 +13,7 @@
 #include "capture/win/capture.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "ui/deferred_errors.h"
 #include "ui/splitter.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
@@ -75,6 +76,7 @@ class TfrmMain : public ui::Window,
   void StartTimer() override;
   void ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
                   const std::string& date, bool inserted) override;
+  void ReportError(std::exception_ptr error) override { captureErrors_->Report(std::move(error)); }
 
   // ClipViewerHost.
   std::optional<browse::win::ViewerRow> SelectedRow() override;
@@ -175,6 +177,7 @@ class TfrmMain : public ui::Window,
   int savedListHeight_ = 0;
 
   // The parts of the program the window wires together.
+  std::unique_ptr<ui::DeferredErrors> captureErrors_;
   std::unique_ptr<capture::win::Capture> capture_;
   std::unique_ptr<categories::CategoryStore> categoryStore_;
   std::unique_ptr<categories::win::CategoryTreeView> treeView_;

@@ -55,132 +55,179 @@ void Capture::ReconnecttoClipboardChain1Click() {
 }
 
 bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return watcher_ && watcher_->ClipboardHook(msg, wParam, lParam, [this] { OnNotification(); });
+  return watcher_ && watcher_->ClipboardHook(msg, wParam, lParam, [this] {
+    // A failing store ends this notification only. The host shows the error
+    // after the handler has returned: no copy waits on a box, and no
+    // notification runs inside one.
+    try {
+      OnNotification();
+    } catch (...) {
+      host_.ReportError(std::current_exception());
+    }
+  });
 }
+
+namespace {
+
+// A picture read from the clipboard, with the name it gives the clip.
+struct Picture {
+  ImageCache image;
+  std::string name;
+};
+
+// The bitmap or the metafile, in the form it is stored; nothing when it
+// cannot be read or does not decode (a bitmap of no size is not a clip).
+std::optional<Picture> ReadPicture(const ClipboardOpener& clipboard, ClipKind kind) {
+  Picture picture;
+  if (kind == ClipKind::Bitmap) {
+    auto dib = ReadDib(clipboard);
+    if (!dib) return std::nullopt;
+    picture = {{ClipKind::Bitmap, BmpFileFromDib(dib->dib)}, ImageName(dib->width, dib->height)};
+  } else {
+    auto emf = ReadEnhMetafile(clipboard);
+    if (!emf) return std::nullopt;
+    picture = {{ClipKind::Metafile, std::move(emf->emf)}, ImageName(emf->width, emf->height)};
+  }
+  if (picture.image.bytes.empty()) return std::nullopt;
+  return picture;
+}
+
+// The picture becomes the clip: its kind, size and name, and ImageCache.
+void TakePicture(Picture picture, ClipFacts& facts, ImageCache& cache) {
+  facts.kind = picture.image.kind;
+  facts.size = static_cast<std::int64_t>(picture.image.bytes.size());
+  facts.name = std::move(picture.name);
+  cache = std::move(picture.image);
+}
+
+}  // namespace
+
+// One clipboard change, read into memory while the clipboard was open. Which
+// fields hold the content depends on the kind.
+struct Capture::CopiedContent {
+  ClipKind kind = ClipKind::Text;
+  Bytes richText;                   // "RTF"
+  std::optional<std::string> text;  // "Text", "Drop Files"; for "RTF" the Unicode text, if any
+  std::optional<Picture> picture;   // the picture kinds; "RTF" without Unicode text
+};
 
 void Capture::OnNotification() {
   ++notifications_;
   NotificationScope scope(host_, SkipNextCapture);
-  HWND main = host_.MainWindow();
   HWND foreground = GetForegroundWindow();
-  const bool browserShowing = host_.BrowserShowing();
+  if (!Decide(foreground)) return;
+  ClipFacts facts;
+  facts.window = WindowTitle(foreground);
+  ReadSourcePage(facts);
+  std::optional<CopiedContent> copied = ReadClipboard();
+  // The clipboard is closed again: the next viewer may look at it.
+  watcher_->PassOn();
+  if (!copied || !BuildFacts(*copied, facts)) return;
+  if (ExceedsSizeLimit(SizeLimitsFrom(host_.Settings()), facts.kind, facts.size)) return;
+  FileClip(std::move(facts));
+}
+
+bool Capture::Decide(HWND foreground) const {
+  HWND main = host_.MainWindow();
   // A hidden window can stay the foreground one (Wine keeps it so), yet
   // nothing can be copied inside it: only a visible main window counts.
   const bool mainForeground = foreground == main && IsWindowVisible(main);
-  if (!ShouldCapture({captureOn_, SkipNextCapture, GetClipboardOwner() == main, mainForeground,
-                      browserShowing}))
-    return;
+  return ShouldCapture({captureOn_, SkipNextCapture, GetClipboardOwner() == main, mainForeground,
+                        host_.BrowserShowing()});
+}
 
-  ClipFacts facts;
-  facts.window = WindowTitle(foreground);
-  const store::Settings& settings = host_.Settings();
-
-  // The page the copy came from.
-  {
-    ClipboardOpener clipboard(main);
-    if (clipboard.IsOpen()) {
-      if (auto html = ReadHtmlFormat(clipboard)) {
-        HtmlFormatParts parts =
-            ParseHtmlFormat(std::string_view(reinterpret_cast<const char*>(html->data()), html->size()));
-        facts.notes = std::move(parts.fragment);
-        facts.url = std::move(parts.url);
-      }
-    }
-  }
-
-  ClipboardOpener clipboard(main);
+void Capture::ReadSourcePage(ClipFacts& facts) const {
+  ClipboardOpener clipboard(host_.MainWindow());
   if (!clipboard.IsOpen()) return;
+  if (auto html = ReadHtmlFormat(clipboard)) {
+    HtmlFormatParts parts =
+        ParseHtmlFormat(std::string_view(reinterpret_cast<const char*>(html->data()), html->size()));
+    facts.notes = std::move(parts.fragment);
+    facts.url = std::move(parts.url);
+  }
+}
+
+std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
+  ClipboardOpener clipboard(host_.MainWindow());
+  if (!clipboard.IsOpen()) return std::nullopt;
   // Password managers and private windows mark copies not to be recorded.
-  if (IsDoNotRecord(ReadRecordMarks(clipboard))) return;
+  if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
+  const ClipboardContent available = AvailableContent();
   const std::optional<ClipKind> kind =
-      ChooseContentKind(AvailableContent(), settings.ignoreHDROPS == "1");
-  if (!kind) return;
-  HWND cache = host_.EditCache();
+      ChooseContentKind(available, host_.Settings().ignoreHDROPS == "1");
+  if (!kind) return std::nullopt;
 
-  // Text kinds go through EditCache; a repeat of the last text gives the
-  // editor its earlier text back and is dropped.
-  auto textIsRepeat = [&](const std::string& remembered) {
-    if (!LastCapturedText.IsRepeat(ui::GetPlainText(cache))) return false;
-    ui::SetText(cache, remembered);
-    return true;
-  };
-  // Plain text and file lists: into EditCache in the clip font, the
-  // clipboard let go, then the repeat test. False for a repeat.
-  auto takeText = [&](const std::string& text, ClipKind textKind) {
-    const std::string remembered = ui::GetPlainText(cache);
-    ui::SetTextMode(cache, true);
-    ui::SetPlainText(cache, text, settings.defFont, settings.defSize);
-    clipboard.Close();
-    watcher_->PassOn();
-    if (textIsRepeat(remembered)) return false;
-    facts.kind = textKind;
-    facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
-    return true;
-  };
-  auto nameFromText = [&](const std::string& text) {
-    facts.name = NameFromText(text);
-    if (facts.url.empty()) facts.url = UrlFromName(facts.name);
-  };
-  auto readPicture = [&](ClipKind pictureKind) {
-    if (pictureKind == ClipKind::Bitmap) {
-      auto dib = ReadDib(clipboard);
-      if (!dib) return false;
-      ImageCache_ = {ClipKind::Bitmap, BmpFileFromDib(dib->dib)};
-      facts.name = ImageName(dib->width, dib->height);
-    } else {
-      auto emf = ReadEnhMetafile(clipboard);
-      if (!emf) return false;
-      ImageCache_ = {ClipKind::Metafile, std::move(emf->emf)};
-      facts.name = ImageName(emf->width, emf->height);
-    }
-    // A picture that does not decode (a bitmap of no size) is not a clip.
-    if (ImageCache_.bytes.empty()) return false;
-    facts.kind = pictureKind;
-    facts.size = static_cast<std::int64_t>(ImageCache_.bytes.size());
-    return true;
-  };
-
+  CopiedContent copied;
+  copied.kind = *kind;
   switch (*kind) {
     case ClipKind::Rtf: {
-      const std::string remembered = ui::GetPlainText(cache);
-      ui::SetTextMode(cache, true);
-      if (!PasteRichText(clipboard, cache)) {
-        ui::SetText(cache, remembered);
-        return;
-      }
-      if (textIsRepeat(remembered)) return;
-      facts.kind = ClipKind::Rtf;
-      facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
-      if (auto unicode = ReadUnicodeText(clipboard)) {
-        nameFromText(*unicode);
-      } else {
-        // Rich text without plain text is taken as the picture beside it.
-        auto pictureKind = ChooseImageKind(AvailableContent());
-        if (!pictureKind || !readPicture(*pictureKind)) return;
+      auto rtf = ReadRichText(clipboard);
+      if (!rtf || rtf->empty()) return std::nullopt;
+      copied.richText = std::move(*rtf);
+      copied.text = ReadUnicodeText(clipboard);
+      // Rich text without plain text is taken as the picture beside it.
+      if (!copied.text) {
+        if (auto pictureKind = ChooseImageKind(available))
+          copied.picture = ReadPicture(clipboard, *pictureKind);
       }
       break;
     }
-    case ClipKind::Text: {
-      auto unicode = ReadUnicodeText(clipboard);
-      if (!unicode || !takeText(*unicode, ClipKind::Text)) return;
-      nameFromText(ui::GetPlainText(cache));
+    case ClipKind::Text:
+      copied.text = ReadUnicodeText(clipboard);
+      if (!copied.text) return std::nullopt;
       break;
-    }
     case ClipKind::Bitmap:
     case ClipKind::Metafile:
-      if (!readPicture(*kind)) return;
+      copied.picture = ReadPicture(clipboard, *kind);
+      if (!copied.picture) return std::nullopt;
       break;
-    case ClipKind::DropFiles: {
-      auto list = ReadDroppedFiles(clipboard);
-      if (!list || !takeText(*list, ClipKind::DropFiles)) return;
-      facts.name = DroppedFilesName(*list);
+    case ClipKind::DropFiles:
+      copied.text = ReadDroppedFiles(clipboard);
+      if (!copied.text) return std::nullopt;
       break;
-    }
   }
-  clipboard.Close();
-  watcher_->PassOn();
-  if (ExceedsSizeLimit(SizeLimitsFrom(settings), facts.kind, facts.size)) return;
-  FileClip(std::move(facts));
+  return copied;
+}
+
+bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
+  if (IsImageKind(copied.kind)) {
+    TakePicture(std::move(*copied.picture), facts, ImageCache_);
+    return true;
+  }
+  if (!TakeText(copied)) return false;
+  HWND cache = host_.EditCache();
+  facts.kind = copied.kind;
+  facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
+  if (copied.kind == ClipKind::DropFiles) {
+    facts.name = DroppedFilesName(*copied.text);
+    return true;
+  }
+  if (copied.kind == ClipKind::Rtf && !copied.text) {
+    if (!copied.picture) return false;
+    TakePicture(std::move(*copied.picture), facts, ImageCache_);
+    return true;
+  }
+  // Rich text is named by the clipboard's Unicode text, plain text by the
+  // editor's (its line breaks made CR LF).
+  facts.name = NameFromText(copied.kind == ClipKind::Rtf ? *copied.text : ui::GetPlainText(cache));
+  if (facts.url.empty()) facts.url = UrlFromName(facts.name);
+  return true;
+}
+
+bool Capture::TakeText(const CopiedContent& copied) {
+  HWND cache = host_.EditCache();
+  const std::string remembered = ui::GetPlainText(cache);
+  ui::SetTextMode(cache, true);
+  bool taken = true;
+  if (copied.kind == ClipKind::Rtf) {
+    taken = ui::LoadRtf(cache, copied.richText);
+  } else {
+    const store::Settings& settings = host_.Settings();
+    ui::SetPlainText(cache, *copied.text, settings.defFont, settings.defSize);
+  }
+  taken = taken && !LastCapturedText.IsRepeat(ui::GetPlainText(cache));
+  if (!taken) ui::SetText(cache, remembered);
+  return taken;
 }
 
 void Capture::FileClip(ClipFacts facts) {
@@ -188,9 +235,10 @@ void Capture::FileClip(ClipFacts facts) {
   // default category, no action.
   facts.categoryId = host_.DefaultCategoryId();
   StoreClip(facts);
+  // Played while capture goes on: the next copy must not wait for the sound.
   const store::Settings& settings = host_.Settings();
   if (settings.playWav == "1" && !settings.wavFile.empty())
-    PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
+    PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 bool Capture::mnuNewClick(std::int64_t categoryId) {

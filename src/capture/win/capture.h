@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ class CaptureHost {
   // A clip was stored: a new row (inserted) or text appended to an older one.
   virtual void ClipStored(std::int64_t clipId, const ClipFacts& facts, const std::string& date,
                           bool inserted) = 0;
+  // An error that ended the handling of a clipboard change (a failing store).
+  // Called inside the notification: keep it and show it after the handler has
+  // returned, never in a box opened from here.
+  virtual void ReportError(std::exception_ptr error) = 0;
 };
 
 class Capture {
@@ -86,7 +91,22 @@ class Capture {
   ImageCache& Image() { return ImageCache_; }
 
  private:
+  struct CopiedContent;
+  // The steps of one clipboard change: decide whether to capture it, read
+  // the page it came from and its content into memory, build the clip's
+  // facts, and file the clip.
   void OnNotification();
+  bool Decide(HWND foreground) const;
+  void ReadSourcePage(ClipFacts& facts) const;
+  std::optional<CopiedContent> ReadClipboard() const;
+  // Puts the content where StoreClip takes it from (EditCache, ImageCache)
+  // and works out its kind, size and name. False when it is dropped: a
+  // repeat of the last text, or rich text with neither text nor picture.
+  bool BuildFacts(CopiedContent& copied, ClipFacts& facts);
+  // Text kinds into EditCache: rich text as it is, plain text and file lists
+  // in the clip font. False, with the editor's earlier text given back, when
+  // the rich text does not load or the text repeats the last one.
+  bool TakeText(const CopiedContent& copied);
   // The rule steps and the store, for content already read.
   void FileClip(ClipFacts facts);
 

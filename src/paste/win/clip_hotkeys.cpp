@@ -5,24 +5,21 @@
 #include "text/win/wide.h"
 
 namespace paste::win {
-namespace {
 
 // Registration failures are not reported: a combination another program
 // already holds simply stays inactive.
-void Register(ATOM id, unsigned modifiers, int vk) {
-  if (id != 0) RegisterHotKey(nullptr, id, modifiers, static_cast<UINT>(vk));
+void ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
+  if (id != 0) RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
 }
 
-void Release(ATOM& id, bool deleteAtom) {
+void ClipHotkeys::Release(ATOM& id, bool deleteAtom) const {
   if (id == 0) return;
-  UnregisterHotKey(nullptr, id);
+  UnregisterHotKey(window_, id);
   if (deleteAtom) {
     DeleteAtom(id);
     id = 0;
   }
 }
-
-}  // namespace
 
 ClipHotkeys::~ClipHotkeys() { ReleaseAll(true); }
 
@@ -50,7 +47,7 @@ void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
 
 void ClipHotkeys::UnregisterClipHotKeys() {
   for (const MyHotKeyInfo& entry : hotKeyList_) {
-    UnregisterHotKey(nullptr, entry.id);
+    UnregisterHotKey(window_, entry.id);
     DeleteAtom(static_cast<ATOM>(entry.id));
   }
   hotKeyList_.clear();

@@ -1,7 +1,9 @@
 // Every system-wide hotkey of the program: the clip hotkeys, Alt+Up and
-// Alt+Down, and the PastePicker hotkey. All are thread hotkeys (no window):
-// WM_HOTKEY arrives in the GUI thread's queue with no window. Their ids are
-// atoms of the local atom table named after what they stand for.
+// Alt+Down, and the PastePicker hotkey. All are registered to one window, so
+// WM_HOTKEY reaches its window procedure from any message loop, a message
+// box's or a menu's included (a hotkey of the thread would come with no
+// window, and such loops drop it). Their ids are atoms of the local atom
+// table named after what they stand for.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +27,8 @@ class ClipHotkeys {
  public:
   static constexpr int kMaxHotKeys = 255;
 
-  ClipHotkeys() = default;
+  // window receives WM_HOTKEY.
+  explicit ClipHotkeys(HWND window) : window_(window) {}
   // Releases whatever is still registered.
   ~ClipHotkeys();
   ClipHotkeys(const ClipHotkeys&) = delete;
@@ -55,6 +58,10 @@ class ClipHotkeys {
   const std::string& PastePickerShortcut() const { return pastePickerShortcut_; }
 
  private:
+  void Register(ATOM id, unsigned modifiers, int vk) const;
+  void Release(ATOM& id, bool deleteAtom) const;
+
+  HWND window_;
   WinKeyboardLayout layout_;
   std::vector<MyHotKeyInfo> hotKeyList_;
   ATOM prevClipId_ = 0;

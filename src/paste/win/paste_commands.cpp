@@ -70,7 +70,8 @@ PasteCommands::PasteCommands(app::MainServices& main, browse::ClipListView& list
       viewer_(viewer),
       SkipNextCapture(skipNextCapture),
       processMessages_(processMessages),
-      SendKeys1(std::move(processMessages)) {}
+      SendKeys1(std::move(processMessages)),
+      hotkeys_(main.MainWindow()) {}
 
 void PasteCommands::PutClipOnClipboard(std::int64_t clipId) {
   SkipNextCapture = true;
@@ -83,6 +84,7 @@ void PasteCommands::PutClipOnClipboard(std::int64_t clipId) {
 }
 
 void PasteCommands::DirectPaste() {
+  auto sending = gate_.Sending();
   // The PastePicker hotkey may be Ctrl+V itself, and the program's editors
   // must not take the keys.
   hotkeys_.UnregisterPastePickerHotKey();
@@ -212,7 +214,11 @@ void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(main_.Settings().past
 
 void PasteCommands::OnHotKey(int hotkeyId) {
   const MyHotKeyInfo* entry = nullptr;
-  switch (hotkeys_.Find(hotkeyId, &entry)) {
+  const ClipHotkeys::Kind kind = hotkeys_.Find(hotkeyId, &entry);
+  if (kind == ClipHotkeys::Kind::None) return;
+  const auto admitted = gate_.Admit();
+  if (!admitted) return;
+  switch (kind) {
     case ClipHotkeys::Kind::PrevClip:
       CopyNeighbour(true);
       break;

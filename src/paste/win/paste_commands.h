@@ -11,6 +11,7 @@
 
 #include "app/win/main_services.h"
 #include "paste/win/clip_hotkeys.h"
+#include "paste/win/hotkey_gate.h"
 #include "paste/win/send_keys.h"
 
 namespace browse { class ClipListView; }
@@ -48,8 +49,9 @@ class PasteCommands {
   void vpCopyClick();
   void mnuPasteClick();
 
-  // Hotkeys: registered at start and released at close; WM_HOTKEY from the
-  // thread's queue.
+  // Hotkeys: registered at start and released at close; WM_HOTKEY comes to
+  // the main window. A press while a paste sends keys or a menu is open is
+  // refused with a beep (HotkeyGate).
   void RegisterHotKeysAtStart();
   void RegisterClipHotKeys();
   void RegisterPastePickerHotKey();
@@ -70,6 +72,7 @@ class PasteCommands {
   std::function<void()> processMessages_;
   TSendKeys SendKeys1;
   ClipHotkeys hotkeys_;
+  HotkeyGate gate_;
   HWND PasteTargetWindow_ = nullptr;
 };
 

@@ -1,0 +1,181 @@
+// A store error during capture is shown after the clipboard notification has
+// returned, one box at a time, and the copies made meanwhile are handled as
+// notifications of their own, not inside the box of an earlier one.
+#include <windows.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app_win_fixtures.h"
+#include "capture/win/capture.h"
+#include "message_loop.h"
+#include "store/database.h"
+#include "ui/deferred_errors.h"
+#include "ui/dialogs.h"
+#include "ui/rich_edit.h"
+#include "ui/window.h"
+
+namespace {
+
+using win_test::CopyText;
+using win_test::PumpUntil;
+
+constexpr UINT kShowErrorsMessage = WM_APP + 16;
+
+struct Box {
+  std::string text;
+  int notificationsRunning;  // clipboard notifications on the stack when it opened
+};
+
+// Answers every message box as the user would, after running `whileOpen`
+// inside it, and notes where it was asked from.
+class BoxRecorder {
+ public:
+  explicit BoxRecorder(const int& notificationsRunning) {
+    ui::SetDialogResponder([this, &notificationsRunning](const ui::DialogRequest& request) {
+      boxes.push_back({request.text, notificationsRunning});
+      if (whileOpen) whileOpen(static_cast<int>(boxes.size()));
+      return std::optional<int>(IDOK);
+    });
+  }
+  ~BoxRecorder() { ui::SetDialogResponder(nullptr); }
+
+  std::vector<Box> boxes;
+  std::function<void(int box)> whileOpen;
+};
+
+// The main window as capture sees it: hidden (so copies count as made in
+// another program), with its hidden rich edit, a store, and the general
+// error handler of every window procedure.
+class FakeMain : public ui::Window, public capture::win::CaptureHost {
+ public:
+  explicit FakeMain(const std::string& storePath) {
+    ui::LoadRichEditLibrary();
+    Create(L"CaptureErrorsTestMain", 0, WS_OVERLAPPED, L"fake main", 0, 0, 200, 100, nullptr,
+           nullptr);
+    editCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, Handle(), 1);
+    db_.Open(storePath);
+    errors_ = std::make_unique<ui::DeferredErrors>(Handle(), kShowErrorsMessage);
+    capture_.StartWatching(/*preferChain=*/false);
+  }
+
+  HWND MainWindow() const override { return Handle(); }
+  HWND EditCache() const override { return editCache_; }
+  store::Database& Store() override { return db_; }
+  const store::Settings& Settings() const override { return settings_; }
+  bool BrowserShowing() const override { return false; }
+  std::int64_t DefaultCategoryId() const override { return 2; }
+  void StopTimer() override {}
+  void StartTimer() override {}
+  void ClipStored(std::int64_t, const capture::win::ClipFacts& facts, const std::string&,
+                  bool) override {
+    stored.push_back(facts.name);
+  }
+  void ReportError(std::exception_ptr error) override { errors_->Report(std::move(error)); }
+
+  std::vector<std::string> stored;
+  int notificationsRunning = 0;
+  int mostRunning = 0;
+
+ protected:
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    if (msg == kShowErrorsMessage) {
+      errors_->ShowPending();
+      result = 0;
+      return true;
+    }
+    if (msg != WM_CLIPBOARDUPDATE) return false;
+    struct Running {
+      explicit Running(FakeMain& main) : main_(main) {
+        main_.mostRunning = std::max(main_.mostRunning, ++main_.notificationsRunning);
+      }
+      ~Running() { --main_.notificationsRunning; }
+      FakeMain& main_;
+    } running(*this);
+    // An error that escapes goes to the general error handler, as in every
+    // window procedure (ui::Window); caught here to see where its box opens.
+    try {
+      capture_.ClipboardHook(msg, wParam, lParam);
+    } catch (...) {
+      ui::HandleCurrentException(Handle());
+    }
+    result = 0;
+    return true;
+  }
+
+ private:
+  HWND editCache_ = nullptr;
+  store::Database db_;
+  store::Settings settings_;
+  std::unique_ptr<ui::DeferredErrors> errors_;
+  bool skipNextCapture_ = false;
+  capture::win::Capture capture_{*this, skipNextCapture_};
+};
+
+std::exception_ptr Error(const char* text) {
+  return std::make_exception_ptr(std::runtime_error(text));
+}
+
+// The general error handler's box for errors reported from inside a handler.
+TEST(DeferredErrors, ShowsAfterTheCallerReturnsAndNeverStacksBoxes) {
+  win_test::TempFolder folder;
+  FakeMain owner(folder.Sub("clips.db3"));
+  BoxRecorder recorder(owner.notificationsRunning);
+  // While the first box is open, errors keep coming and the loop runs.
+  recorder.whileOpen = [&](int box) {
+    if (box != 1) return;
+    owner.ReportError(Error("database is locked"));  // what the box says already
+    owner.ReportError(Error("disk I/O error"));      // waits for the box
+    owner.ReportError(Error("out of memory"));       // one waits already
+    PumpUntil([] { return false; });
+    EXPECT_EQ(recorder.boxes.size(), 1u) << "a second box opened on top of the first";
+  };
+
+  owner.ReportError(Error("database is locked"));
+  EXPECT_TRUE(recorder.boxes.empty()) << "shown inside the call that reported it";
+  ASSERT_TRUE(PumpUntil([&] { return recorder.boxes.size() == 2; }));
+  PumpUntil([] { return false; });
+  ASSERT_EQ(recorder.boxes.size(), 2u);
+  EXPECT_EQ(recorder.boxes[0].text, "database is locked");
+  EXPECT_EQ(recorder.boxes[1].text, "disk I/O error");
+
+  // Once the boxes are closed, the same error is reported again.
+  owner.ReportError(Error("database is locked"));
+  ASSERT_TRUE(PumpUntil([&] { return recorder.boxes.size() == 3; }));
+  EXPECT_EQ(recorder.boxes[2].text, "database is locked");
+}
+
+// ---- Capture with a store that fails ---------------------------------------
+
+TEST(CaptureErrors, AStoreErrorIsShownAfterTheNotificationAndLaterCopiesAreCaptured) {
+  win_test::TempFolder folder;
+  // A store without tables: filing the clip fails.
+  FakeMain main(folder.Sub("no tables.db3"));
+  BoxRecorder recorder(main.notificationsRunning);
+  recorder.whileOpen = [&](int) {
+    // The store works again, and the user copies while the box is open.
+    store::CreateTables(main.Store());
+    CopyText(L"copied while the box is open");
+    PumpUntil([&] { return !main.stored.empty(); });
+  };
+
+  CopyText(L"copied while the store fails");
+  ASSERT_TRUE(PumpUntil([&] { return !recorder.boxes.empty() && !main.stored.empty(); }));
+  PumpUntil([] { return false; });
+
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_NE(recorder.boxes[0].text.find("CLIPDATA"), std::string::npos) << recorder.boxes[0].text;
+  EXPECT_EQ(recorder.boxes[0].notificationsRunning, 0);
+  EXPECT_EQ(main.stored, std::vector<std::string>{"copied while the box is open"});
+  EXPECT_EQ(main.mostRunning, 1) << "a notification ran inside another one";
+}
+
+}  // namespace
