@@ -93,7 +93,7 @@ void Capture::OnNotification() {
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return;
   const std::optional<ClipKind> kind =
-      ChooseContentKind(AvailableContent(), settings.ignoreHDROPS == "1");
+      ChooseContentKind(AvailableContent(), settings.ignoreHDROPS);
   if (!kind) return;
   HWND cache = host_.EditCache();
 
@@ -189,7 +189,7 @@ void Capture::FileClip(ClipFacts facts) {
   facts.categoryId = host_.DefaultCategoryId();
   StoreClip(facts);
   const store::Settings& settings = host_.Settings();
-  if (settings.playWav == "1" && !settings.wavFile.empty())
+  if (settings.playWav && !settings.wavFile.empty())
     PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
 }
 
