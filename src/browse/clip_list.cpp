@@ -123,11 +123,11 @@ bool IsLaunchableLink(std::string_view url) { return url.find("://") != std::str
 
 std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
                                   bool hotkeyItemsOnly, const LocaleDates& locale) {
-  const std::vector<StoredClip> clips = store::ReadClipsOfCategory(db, categoryId, hotkeyItemsOnly);
   const text::DateSettings settings = locale.StoredDateSettings();
   std::vector<ClipRow> rows;
-  rows.reserve(clips.size());
-  for (const StoredClip& clip : clips) rows.push_back(MakeClipRow(clip, settings, locale));
+  store::ReadClipsOfCategory(db, categoryId, hotkeyItemsOnly, [&](const StoredClip& clip) {
+    rows.push_back(MakeClipRow(clip, settings, locale));
+  });
   return rows;
 }
 

@@ -89,10 +89,9 @@ void SetPayloadClipId(Database& db, std::int64_t payloadRowId, std::int64_t clip
 
 // ---- Clips ------------------------------------------------------------------
 
-std::vector<ClipRecord> ReadClipsOfCategory(Database& db, std::int64_t categoryId,
-                                            bool hotkeyItemsOnly) {
-  std::vector<ClipRecord> clips;
-  if (!db.IsOpen()) return clips;
+void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
+                         const std::function<void(const ClipRecord& clip)>& take) {
+  if (!db.IsOpen()) return;
   // '' and not "": a double-quoted empty text is an identifier to SQLite.
   Statement query = Query(
       db,
@@ -108,8 +107,8 @@ std::vector<ClipRecord> ReadClipsOfCategory(Database& db, std::int64_t categoryI
   const int colUrl = ColumnIndexByName(query, "URL");
   const int colHotkey = ColumnIndexByName(query, "Hotkeychars");
   const int colId = RowIdColumn(query);
+  ClipRecord clip;
   while (query.Step()) {
-    ClipRecord& clip = clips.emplace_back();
     clip.id = query.ColumnInt64(colId);
     clip.name = TextOrEmpty(query, colName);
     clip.size = TextOrEmpty(query, colSize);
@@ -118,21 +117,25 @@ std::vector<ClipRecord> ReadClipsOfCategory(Database& db, std::int64_t categoryI
     clip.type = TextOrEmpty(query, colType);
     clip.url = TextOrEmpty(query, colUrl);
     clip.hotkeyChars = TextOrEmpty(query, colHotkey);
+    take(clip);
   }
-  return clips;
 }
 
 std::unordered_map<std::int64_t, std::string> ReadClipDates(
     Database& db, const std::vector<std::int64_t>& clipIds) {
   std::unordered_map<std::int64_t, std::string> dates;
   dates.reserve(clipIds.size());
-  // One statement, run again for each clip.
-  Statement query = db.Prepare("SELECT DATE FROM CLIPDATA WHERE ROWID=?");
-  for (const std::int64_t id : clipIds) {
-    query.BindInt64(1, id);
-    if (query.Step()) dates[id] = query.ColumnText(0);
-    query.Reset();
+  // One read of the file for all clips, rather than one per clip.
+  Savepoint read(db);
+  {
+    Statement query = db.Prepare("SELECT DATE FROM CLIPDATA WHERE ROWID=?");
+    for (const std::int64_t id : clipIds) {
+      query.BindInt64(1, id);
+      if (query.Step()) dates[id] = query.ColumnText(0);
+      query.Reset();
+    }
   }
+  read.Commit();
   return dates;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -52,12 +53,12 @@ struct ClipHotkey {
   int action = 0;     // HotkeyAction
 };
 
-// The clips of a category, newest (highest id) first; with hotkeyItemsOnly
-// only those with a hotkey. Columns are found by name, so a table of an
-// older layout reads too, a column it lacks as "". A store that is not open
-// (the window is closing) has no clips.
-std::vector<ClipRecord> ReadClipsOfCategory(Database& db, std::int64_t categoryId,
-                                            bool hotkeyItemsOnly);
+// Hands each clip of a category to `take`, newest (highest id) first; with
+// hotkeyItemsOnly only those with a hotkey. Columns are found by name, so a
+// table of an older layout reads too, a column it lacks as "". A store that
+// is not open (the window is closing) has no clips.
+void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
+                         const std::function<void(const ClipRecord& clip)>& take);
 
 // The stored Date of each of the clips that is still in the store.
 std::unordered_map<std::int64_t, std::string> ReadClipDates(

@@ -53,8 +53,8 @@ class ClipRepositoryTest : public ::testing::Test {
 const std::vector<std::function<void(store::Database&, std::int64_t clip, std::int64_t category)>>
     kCallsWithIds = {
         [](store::Database& db, std::int64_t, std::int64_t category) {
-          store::ReadClipsOfCategory(db, category, false);
-          store::ReadClipsOfCategory(db, category, true);
+          for (bool hotkeyItemsOnly : {false, true})
+            store::ReadClipsOfCategory(db, category, hotkeyItemsOnly, [](const store::ClipRecord&) {});
           store::CountClipsInCategory(db, category);
           store::NewestClipOfCategory(db, category);
           store::ReadCategoryName(db, category);
@@ -125,7 +125,8 @@ TEST_F(ClipRepositoryTest, AMissingRowReadsAsNothingButABrokenStatementThrows) {
     std::function<void()> read;
     const char* error;
   } broken[] = {
-      {"clips", [&] { store::ReadClipsOfCategory(db, 1, false); }, "no such table: CLIPDATA"},
+      {"clips", [&] { store::ReadClipsOfCategory(db, 1, false, [](const store::ClipRecord&) {}); },
+       "no such table: CLIPDATA"},
       {"type", [&] { store::ReadClipType(db, gone); }, "no such table: CLIPDATA"},
       {"notes", [&] { store::ReadClipNotes(db, gone); }, "no such table: CLIPDATA"},
       {"hotkeys", [&] { store::ReadClipHotkeys(db, 255); }, "no such table: CLIPDATA"},

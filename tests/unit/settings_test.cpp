@@ -399,6 +399,7 @@ TEST_F(SettingsTest, MenuTogglesWriteTheFlagsStoredText) {
       {&store::Settings::captureOff, true, "CaptureOff", "1"},
       {&store::Settings::wordWrap, false, "WordWrap", "0"},
       {&store::Settings::autoExpand, true, "AutoExpand", "True"},
+      {&store::Settings::autoExpand, false, "AutoExpand", "False"},
       {&store::Settings::liveSpelling, false, "livespelling", "0"},
   };
   for (const Case& c : cases) {
