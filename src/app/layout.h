@@ -22,7 +22,8 @@ struct Layout {
 // Throws text::ConversionError for a value that is not a whole number.
 Layout ReadLayout(store::Database& db, int rememberedLeft);
 
-// Writes "Top", "Left", "Height", "Width", "HSplit", "VSplit", "Col0".."Col6".
+// Writes "Top", "Left", "Height", "Width", "HSplit", "VSplit", "Col0".."Col6",
+// as one change.
 void SaveLayout(store::Database& db, const Layout& layout);
 
 }  // namespace app
