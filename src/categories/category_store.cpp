@@ -211,7 +211,8 @@ std::int64_t CategoryStore::CountClipsInSubtree(std::int64_t id) {
   const TreeNode* node = FindNode(tree_, id);
   if (!node) return 0;
   std::int64_t count = 0;
-  for (std::int64_t category : SubtreeIds(*node)) count += store::CountClipsInCategory(db_, category);
+  for (std::int64_t category : SubtreeIds(*node))
+    count += store::CountClipsInCategory(db_, category);
   return count;
 }
 

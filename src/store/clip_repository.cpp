@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 
 namespace store {
 
@@ -44,42 +43,6 @@ std::string TextOrEmpty(const Statement& query, int column) {
 
 // "SELECT *,ROWID" puts the row id last, whatever the table's columns are.
 int RowIdColumn(const Statement& query) { return query.ColumnCount() - 1; }
-
-[[noreturn]] void Raise(int rc, sqlite3* db) {
-  throw StoreError(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-}
-
-// An incremental blob handle, closed on every path.
-class BlobWriter {
- public:
-  BlobWriter(sqlite3* db, std::int64_t rowId) : db_(db) {
-    const int rc = sqlite3_blob_open(db, "main", "Blobs", "ITEM", rowId, 1, &blob_);
-    if (rc != SQLITE_OK) {
-      sqlite3_blob_close(blob_);  // a no-op on null
-      blob_ = nullptr;
-      Raise(rc, db_);
-    }
-  }
-  ~BlobWriter() { sqlite3_blob_close(blob_); }
-  BlobWriter(const BlobWriter&) = delete;
-  BlobWriter& operator=(const BlobWriter&) = delete;
-
-  void Write(const void* data, int size, int offset) {
-    const int rc = sqlite3_blob_write(blob_, data, size, offset);
-    if (rc != SQLITE_OK) Raise(rc, db_);
-  }
-
-  // Closing commits the write, so its answer matters.
-  void Close() {
-    sqlite3_blob* blob = std::exchange(blob_, nullptr);
-    const int rc = sqlite3_blob_close(blob);
-    if (rc != SQLITE_OK) Raise(rc, db_);
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_blob* blob_ = nullptr;
-};
 
 void SetPayloadClipId(Database& db, std::int64_t payloadRowId, std::int64_t clipId) {
   Run(db, "UPDATE BLOBS SET CLIPID=? WHERE ROWID=?", clipId, payloadRowId);
@@ -153,9 +116,9 @@ std::string ReadClipNotes(Database& db, std::int64_t clipId) {
 
 std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit) {
   std::vector<ClipHotkey> hotkeys;
-  Statement query =
-      Query(db, "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' LIMIT ?",
-            static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+  Statement query = Query(
+      db, "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' LIMIT ?",
+      static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
   while (query.Step()) {
     hotkeys.push_back(
         {query.ColumnInt64(2), query.ColumnText(0), static_cast<int>(query.ColumnInt64(1))});
@@ -273,7 +236,7 @@ std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int6
     rowId = db.LastInsertRowId();
   }
 
-  BlobWriter blob(db.Handle(), rowId);
+  BlobWriter blob(db, "Blobs", "ITEM", rowId);
   std::vector<char> chunk(kBlobChunk);
   std::int64_t offset = 0;
   while (offset < size) {

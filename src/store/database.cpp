@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -107,6 +106,31 @@ Bytes Statement::ColumnBytes(int column) const {
   const int size = sqlite3_column_bytes(stmt_, column);
   if (!data || size <= 0) return Bytes();
   return Bytes(data, data + size);
+}
+
+// ---- BlobWriter --------------------------------------------------------
+
+BlobWriter::BlobWriter(Database& db, const char* table, const char* column, std::int64_t rowId)
+    : db_(db.Handle()) {
+  const int rc = sqlite3_blob_open(db_, "main", table, column, rowId, 1, &blob_);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob_);  // a no-op on null
+    blob_ = nullptr;
+    Raise(rc, db_);
+  }
+}
+
+BlobWriter::~BlobWriter() { sqlite3_blob_close(blob_); }
+
+void BlobWriter::Write(const void* data, int size, int offset) {
+  const int rc = sqlite3_blob_write(blob_, data, size, offset);
+  if (rc != SQLITE_OK) Raise(rc, db_);
+}
+
+void BlobWriter::Close() {
+  sqlite3_blob* blob = std::exchange(blob_, nullptr);
+  const int rc = sqlite3_blob_close(blob);
+  if (rc != SQLITE_OK) Raise(rc, db_);
 }
 
 int ColumnIndexByName(const Statement& statement, std::string_view name) {

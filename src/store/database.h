@@ -12,9 +12,12 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace store {
+
+class Database;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -65,6 +68,25 @@ class Statement {
   void Check(int rc) const;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+};
+
+// Writes into one row's blob through SQLite's incremental blob I/O, so a
+// large value is never bound whole; the blob keeps the size it was made with.
+// Closed on every path; throws StoreError.
+class BlobWriter {
+ public:
+  BlobWriter(Database& db, const char* table, const char* column, std::int64_t rowId);
+  ~BlobWriter();
+  BlobWriter(const BlobWriter&) = delete;
+  BlobWriter& operator=(const BlobWriter&) = delete;
+
+  void Write(const void* data, int size, int offset);
+  // Closing commits the write, so its answer matters.
+  void Close();
+
+ private:
+  sqlite3* db_;
+  sqlite3_blob* blob_ = nullptr;
 };
 
 // Index of the first result column whose upper-cased name equals the

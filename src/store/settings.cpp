@@ -11,68 +11,6 @@ namespace {
 
 using Load = SettingLoad;
 
-}  // namespace
-
-const std::vector<SettingInfo>& SettingTable() {
-  // Built on first use: a Settings made during static start-up needs it.
-  static const std::vector<SettingInfo> table = {
-    // Numbers and fonts first: a number that does not convert stops the
-    // load, and the values read before it stay stored.
-    {"NumClips", &Settings::numClips, "10", Load::StoreDefault},
-    {"NumBaks", &Settings::numBaks, "3", Load::StoreDefault},
-    {"DblClick", &Settings::dblClick, "1", Load::StoreDefault},
-    {"CommentSize", &Settings::commentSize, "10", Load::StoreDefault},
-    {"DefSize", &Settings::defSize, "10", Load::StoreDefault},
-    {"SizeClipListFont", &Settings::sizeClipListFont, "8", Load::StoreDefault},
-    {"SizeCatFont", &Settings::sizeCatFont, "8", Load::StoreDefault},
-    {"TextSize", &Settings::textSize, "20480", Load::UseDefault},
-    {"ImageSize", &Settings::imageSize, "512000", Load::UseDefault},
-    {"StartMin", &Settings::startMin, "0", Load::StoreDefault},
-    {"WinStart", &Settings::winStart, "0", Load::StoreDefault},
-    {"CloseButton", &Settings::closeButton, "1", Load::StoreDefault},
-    {"CommentFont", &Settings::commentFont, "Arial", Load::StoreDefault},
-    {"DefFont", &Settings::defFont, "Arial", Load::StoreDefault},
-    {"ClipListFont", &Settings::clipListFont, "Arial", Load::StoreDefault},
-    {"CatFont", &Settings::catFont, "Arial", Load::StoreDefault},
-    {"SaveWhen", &Settings::saveWhen, "1", Load::StoreDefault},
-
-    // Internet. "URLLaunch" gets its row even when the internal browser is
-    // missing; the program then opens links outside all the same.
-    {"URLLaunch", &Settings::urlLaunch, "0", Load::StoreDefault},
-    {"URLColor", &Settings::urlColor, "16711680", Load::StoreDefault},
-    {"CacheSize", &Settings::cacheSize, "100", Load::StoreDefault},
-    {"email", &Settings::email, "", Load::UseDefault},
-    {"smtpserver", &Settings::smtpServer, "", Load::UseDefault},
-    {"smtpuser", &Settings::smtpUser, "", Load::UseDefault},
-    {"smtppass", &Settings::smtpPass, "", Load::UseDefault},
-    {"delicious", &Settings::delicious, "", Load::UseDefault},
-    {"AutoExpand", &Settings::autoExpand, "", Load::UseDefault, "True", "False"},
-
-    {"DirectPaste", &Settings::directPaste, "0", Load::StoreNormalised},
-    {"CaptureOff", &Settings::captureOff, "0", Load::StoreNormalised},
-    {"WordWrap", &Settings::wordWrap, "1", Load::UseDefault},
-
-    {"AltIE", &Settings::altIE, "", Load::UseDefault},
-    {"Backup", &Settings::backup, "", Load::UseDefault},
-    {"DisableURLs", &Settings::disableURLs, "", Load::UseDefault},
-    {"PastePicker", &Settings::pastePicker, "", Load::UseDefault},
-    {"PPickerHK", &Settings::ppickerHK, "", Load::UseDefault},
-    {"ShowTrash", &Settings::showTrash, "", Load::UseDefault},
-    {"PlayWav", &Settings::playWav, "", Load::UseDefault},
-    {"WavFile", &Settings::wavFile, "", Load::UseDefault},
-    {"ExpandOnStart", &Settings::expandOnStart, "", Load::UseDefault, "True", "False"},
-    {"ImageScale", &Settings::imageScale, "", Load::UseDefault},
-    {"IgnoreText", &Settings::ignoreText, "", Load::UseDefault},
-    {"IgnoreImage", &Settings::ignoreImage, "", Load::UseDefault},
-    {"IgnoreHDROPS", &Settings::ignoreHDROPS, "", Load::UseDefault},
-    // Live spell checking is on unless switched off.
-    {"livespelling", &Settings::liveSpelling, "-1", Load::UseDefault, "-1", "0", true},
-  };
-  return table;
-}
-
-namespace {
-
 // Sets the field from its stored text. Only a non-empty password goes
 // through the protector, so the defaults need none.
 class FieldFromText {
@@ -124,6 +62,64 @@ bool Differs(const SettingInfo& info, const Settings& a, const Settings& b) {
 }
 
 }  // namespace
+
+const std::vector<SettingInfo>& SettingTable() {
+  // Built on first use: a Settings made during static start-up needs it.
+  static const std::vector<SettingInfo> table = {
+      // Numbers and fonts first: a number that does not convert stops the
+      // load, and the values read before it stay stored.
+      {"NumClips", &Settings::numClips, "10", Load::StoreDefault},
+      {"NumBaks", &Settings::numBaks, "3", Load::StoreDefault},
+      {"DblClick", &Settings::dblClick, "1", Load::StoreDefault},
+      {"CommentSize", &Settings::commentSize, "10", Load::StoreDefault},
+      {"DefSize", &Settings::defSize, "10", Load::StoreDefault},
+      {"SizeClipListFont", &Settings::sizeClipListFont, "8", Load::StoreDefault},
+      {"SizeCatFont", &Settings::sizeCatFont, "8", Load::StoreDefault},
+      {"TextSize", &Settings::textSize, "20480", Load::UseDefault},
+      {"ImageSize", &Settings::imageSize, "512000", Load::UseDefault},
+      {"StartMin", &Settings::startMin, "0", Load::StoreDefault},
+      {"WinStart", &Settings::winStart, "0", Load::StoreDefault},
+      {"CloseButton", &Settings::closeButton, "1", Load::StoreDefault},
+      {"CommentFont", &Settings::commentFont, "Arial", Load::StoreDefault},
+      {"DefFont", &Settings::defFont, "Arial", Load::StoreDefault},
+      {"ClipListFont", &Settings::clipListFont, "Arial", Load::StoreDefault},
+      {"CatFont", &Settings::catFont, "Arial", Load::StoreDefault},
+      {"SaveWhen", &Settings::saveWhen, "1", Load::StoreDefault},
+
+      // Internet. "URLLaunch" gets its row even when the internal browser is
+      // missing; the program then opens links outside all the same.
+      {"URLLaunch", &Settings::urlLaunch, "0", Load::StoreDefault},
+      {"URLColor", &Settings::urlColor, "16711680", Load::StoreDefault},
+      {"CacheSize", &Settings::cacheSize, "100", Load::StoreDefault},
+      {"email", &Settings::email, "", Load::UseDefault},
+      {"smtpserver", &Settings::smtpServer, "", Load::UseDefault},
+      {"smtpuser", &Settings::smtpUser, "", Load::UseDefault},
+      {"smtppass", &Settings::smtpPass, "", Load::UseDefault},
+      {"delicious", &Settings::delicious, "", Load::UseDefault},
+      {"AutoExpand", &Settings::autoExpand, "", Load::UseDefault, "True", "False"},
+
+      {"DirectPaste", &Settings::directPaste, "0", Load::StoreNormalised},
+      {"CaptureOff", &Settings::captureOff, "0", Load::StoreNormalised},
+      {"WordWrap", &Settings::wordWrap, "1", Load::UseDefault},
+
+      {"AltIE", &Settings::altIE, "", Load::UseDefault},
+      {"Backup", &Settings::backup, "", Load::UseDefault},
+      {"DisableURLs", &Settings::disableURLs, "", Load::UseDefault},
+      {"PastePicker", &Settings::pastePicker, "", Load::UseDefault},
+      {"PPickerHK", &Settings::ppickerHK, "", Load::UseDefault},
+      {"ShowTrash", &Settings::showTrash, "", Load::UseDefault},
+      {"PlayWav", &Settings::playWav, "", Load::UseDefault},
+      {"WavFile", &Settings::wavFile, "", Load::UseDefault},
+      {"ExpandOnStart", &Settings::expandOnStart, "", Load::UseDefault, "True", "False"},
+      {"ImageScale", &Settings::imageScale, "", Load::UseDefault},
+      {"IgnoreText", &Settings::ignoreText, "", Load::UseDefault},
+      {"IgnoreImage", &Settings::ignoreImage, "", Load::UseDefault},
+      {"IgnoreHDROPS", &Settings::ignoreHDROPS, "", Load::UseDefault},
+      // Live spell checking is on unless switched off.
+      {"livespelling", &Settings::liveSpelling, "-1", Load::UseDefault, "-1", "0", true},
+  };
+  return table;
+}
 
 Settings::Settings() {
   for (const SettingInfo& info : SettingTable()) {

@@ -53,8 +53,10 @@ class ClipRepositoryTest : public ::testing::Test {
 const std::vector<std::function<void(store::Database&, std::int64_t clip, std::int64_t category)>>
     kCallsWithIds = {
         [](store::Database& db, std::int64_t, std::int64_t category) {
-          for (bool hotkeyItemsOnly : {false, true})
-            store::ReadClipsOfCategory(db, category, hotkeyItemsOnly, [](const store::ClipRecord&) {});
+          for (bool hotkeyItemsOnly : {false, true}) {
+            store::ReadClipsOfCategory(db, category, hotkeyItemsOnly,
+                                       [](const store::ClipRecord&) {});
+          }
           store::CountClipsInCategory(db, category);
           store::NewestClipOfCategory(db, category);
           store::ReadCategoryName(db, category);
@@ -197,7 +199,8 @@ TEST_F(ClipRepositoryTest, DeletingClipsTakesTheirPayloadsAndIsOneChange) {
 
 TEST_F(ClipRepositoryTest, ATreeBlobThatCannotBeWrittenLeavesTheOldOne) {
   store::WriteTreeBlob(db, store::Bytes{1, 2, 3});
-  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CATS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db.ExecSQL(
+      "CREATE TRIGGER refuse BEFORE INSERT ON CATS BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_THROW(store::WriteTreeBlob(db, store::Bytes{4}), store::StoreError);
   EXPECT_EQ(store::ReadTreeBlob(db), std::optional<store::Bytes>(store::Bytes{1, 2, 3}));
 }

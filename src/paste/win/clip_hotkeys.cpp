@@ -40,7 +40,8 @@ void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
     // Clips with the same value share the atom, and so the hotkey id.
     const ATOM id = AddAtomW(Widen(clip.chars).c_str());
     hotKeyList_.push_back({id, std::to_string(clip.clipId), clip.action});
-    if (const auto keys = ClipHotkeyKeys(clip.chars, layout_)) Register(id, keys->modifiers, keys->vk);
+    if (const auto keys = ClipHotkeyKeys(clip.chars, layout_))
+      Register(id, keys->modifiers, keys->vk);
   }
 }
 
