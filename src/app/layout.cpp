@@ -46,6 +46,7 @@ Layout ReadLayout(store::Database& db, const Layout& defaults) {
 void SaveLayout(store::Database& db, const Layout& layout) {
   // The window fills every field at close; an unset top or clip list height
   // leaves what is stored.
+  store::Savepoint change(db);
   if (layout.top) WriteNumber(db, "Top", *layout.top);
   WriteNumber(db, "Left", layout.left);
   WriteNumber(db, "Height", layout.height);
@@ -54,6 +55,7 @@ void SaveLayout(store::Database& db, const Layout& layout) {
   WriteNumber(db, "VSplit", layout.vsplit);
   for (std::size_t i = 0; i < layout.columns.size(); ++i)
     WriteNumber(db, kColumnSettings[i], layout.columns[i]);
+  change.Commit();
 }
 
 }  // namespace app

@@ -25,7 +25,8 @@ struct Layout {
 // value that is not a whole number.
 Layout ReadLayout(store::Database& db, const Layout& defaults);
 
-// Writes "Top", "Left", "Height", "Width", "HSplit", "VSplit", "Col0".."Col6".
+// Writes "Top", "Left", "Height", "Width", "HSplit", "VSplit", "Col0".."Col6",
+// as one change.
 void SaveLayout(store::Database& db, const Layout& layout);
 
 }  // namespace app

@@ -14,10 +14,6 @@ namespace browse {
 
 namespace {
 
-// Ids per "ROWID IN (...)" query when sorting by date; keeps each statement
-// short however long the list is.
-constexpr std::size_t kIdsPerDateQuery = 500;
-
 constexpr std::int64_t kUnparsedDate = std::numeric_limits<std::int64_t>::min();
 
 // A size that is not a whole number counts as 0.
@@ -57,22 +53,14 @@ std::string_view TextForKey(const ClipRow& row, int key, std::string& captionBuf
 std::unordered_map<std::int64_t, std::int64_t> ReadDateKeys(store::Database& db,
                                                             const std::vector<ClipRow>& rows,
                                                             const text::DateSettings& settings) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(rows.size());
+  for (const ClipRow& row : rows) ids.push_back(row.id);
   std::unordered_map<std::int64_t, std::int64_t> keys;
   keys.reserve(rows.size());
-  for (std::size_t start = 0; start < rows.size(); start += kIdsPerDateQuery) {
-    const std::size_t end = std::min(rows.size(), start + kIdsPerDateQuery);
-    std::string sql = "SELECT ROWID,DATE FROM CLIPDATA WHERE ROWID IN (";
-    for (std::size_t i = start; i < end; ++i) {
-      if (i != start) sql += ',';
-      sql += std::to_string(rows[i].id);
-    }
-    sql += ')';
-    std::optional<store::Statement> query = db.TryPrepare(sql);
-    if (!query) return keys;  // no dates: every clip sorts as the earliest
-    while (query->Step()) {
-      const auto parsed = text::ParseClipDate(query->ColumnText(1), settings);
-      keys[query->ColumnInt64(0)] = parsed ? text::SecondsSinceEpoch(*parsed) : kUnparsedDate;
-    }
+  for (const auto& [id, date] : store::ReadClipDates(db, ids)) {
+    const auto parsed = text::ParseClipDate(date, settings);
+    keys[id] = parsed ? text::SecondsSinceEpoch(*parsed) : kUnparsedDate;
   }
   return keys;
 }
@@ -91,19 +79,7 @@ std::vector<std::size_t> StableOrder(const std::vector<Key>& keys, bool descendi
   return order;
 }
 
-std::string ColumnTextOrEmpty(const store::Statement& query, int column) {
-  return column < 0 ? std::string() : query.ColumnText(column);
-}
-
 }  // namespace
-
-std::string_view TrimBlanks(std::string_view s) {
-  std::size_t first = 0;
-  std::size_t last = s.size();
-  while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-  return s.substr(first, last - first);
-}
 
 std::string DisplayDate(std::string_view storedDate, const text::DateSettings& settings,
                         const LocaleDates& locale) {
@@ -115,17 +91,8 @@ std::string DisplayDate(std::string_view storedDate, const text::DateSettings& s
 
 ClipRow MakeClipRow(const StoredClip& clip, const text::DateSettings& settings,
                     const LocaleDates& locale) {
-  ClipRow row;
-  row.id = clip.id;
-  row.name = clip.name;
-  row.size = clip.size;
-  row.date = clip.date;
-  row.displayDate = DisplayDate(clip.date, settings, locale);
-  row.window = clip.window;
-  row.type = clip.type;
-  row.url = clip.url;
-  row.hotkey = HotkeyDisplayText(clip.hotkeyChars);
-  return row;
+  return ClipRow{clip, DisplayDate(clip.date, settings, locale),
+                 HotkeyDisplayText(clip.hotkeyChars)};
 }
 
 std::string CellText(const ClipRow& row, int column) {
@@ -144,56 +111,24 @@ std::string CellText(const ClipRow& row, int column) {
 
 RowIcon RowIconFor(std::string_view type, std::string_view url) {
   if (!TrimBlanks(url).empty()) return RowIcon::Web;
-  const std::string_view kind = TrimBlanks(type);
-  if (kind == "Bitmap") return RowIcon::Image;
-  if (kind == "Drop Files") return RowIcon::FileList;
-  if (kind == "Metafile") return RowIcon::Metafile;
-  return RowIcon::Text;
+  switch (store::KindOfType(type).value_or(store::ClipKind::Text)) {
+    case store::ClipKind::Bitmap: return RowIcon::Image;
+    case store::ClipKind::DropFiles: return RowIcon::FileList;
+    case store::ClipKind::Metafile: return RowIcon::Metafile;
+    default: return RowIcon::Text;
+  }
 }
 
 bool IsLaunchableLink(std::string_view url) { return url.find("://") != std::string_view::npos; }
 
 std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
                                   bool hotkeyItemsOnly, const LocaleDates& locale) {
-  std::vector<ClipRow> rows;
-  // '' and not "": a double-quoted empty text is an identifier to SQLite.
-  std::string sql = "SELECT *,ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(categoryId);
-  if (hotkeyItemsOnly) sql += " AND HotKeyChars<>''";
-  sql += " ORDER BY ROWID DESC";
-  std::optional<store::Statement> query = db.TryPrepare(sql);
-  if (!query) return rows;  // an unreadable table leaves the list empty, silently
-
-  const int colName = store::ColumnIndexByName(*query, "Name");
-  const int colSize = store::ColumnIndexByName(*query, "Size");
-  const int colDate = store::ColumnIndexByName(*query, "Date");
-  const int colWindow = store::ColumnIndexByName(*query, "Window");
-  const int colType = store::ColumnIndexByName(*query, "Type");
-  const int colUrl = store::ColumnIndexByName(*query, "URL");
-  const int colHotkey = store::ColumnIndexByName(*query, "Hotkeychars");
-  const int colId = store::ColumnIndexByName(*query, "ROWID");
-  if (colId < 0) return rows;
-
   const text::DateSettings settings = locale.StoredDateSettings();
-  StoredClip clip;
-  while (query->Step()) {
-    clip.id = query->ColumnInt64(colId);
-    clip.name = ColumnTextOrEmpty(*query, colName);
-    clip.size = ColumnTextOrEmpty(*query, colSize);
-    clip.date = ColumnTextOrEmpty(*query, colDate);
-    clip.window = ColumnTextOrEmpty(*query, colWindow);
-    clip.type = ColumnTextOrEmpty(*query, colType);
-    clip.url = ColumnTextOrEmpty(*query, colUrl);
-    clip.hotkeyChars = ColumnTextOrEmpty(*query, colHotkey);
+  std::vector<ClipRow> rows;
+  store::ReadClipsOfCategory(db, categoryId, hotkeyItemsOnly, [&](const StoredClip& clip) {
     rows.push_back(MakeClipRow(clip, settings, locale));
-  }
+  });
   return rows;
-}
-
-std::string ReadCategoryName(store::Database& db, std::int64_t categoryId) {
-  std::optional<store::Statement> query =
-      db.TryPrepare("SELECT CATNAME FROM CATEGORIES WHERE ROWID=" + std::to_string(categoryId));
-  if (!query || !query->Step()) return std::string();
-  return query->ColumnText(0);
 }
 
 std::string StatusText(std::string_view categoryName, std::size_t count) {
@@ -250,20 +185,6 @@ void SortRows(std::vector<ClipRow>& rows, const SortState& sort, store::Database
 
 // ---- Store changes ----------------------------------------------------
 
-void MoveClipToCategory(store::Database& db, std::int64_t clipId, std::int64_t categoryId) {
-  db.ExecSQL("UPDATE CLIPDATA SET CATID=" + std::to_string(categoryId) +
-             " WHERE ROWID=" + std::to_string(clipId));
-}
-
-void DeleteClipForGood(store::Database& db, std::int64_t clipId) {
-  // The payload first: a BLOBS row left behind would show as the content of
-  // a later clip that gets this id again.
-  store::Savepoint change(db);
-  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId) + ";");
-  db.ExecSQL("DELETE FROM CLIPDATA WHERE ROWID=" + std::to_string(clipId) + ";");
-  change.Commit();
-}
-
 DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
                          std::int64_t currentCategoryId, std::int64_t trashCategoryId) {
   if (currentCategoryId == trashCategoryId) {
@@ -272,13 +193,6 @@ DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
   }
   MoveClipToCategory(db, clipId, trashCategoryId);
   return DeleteOutcome::MovedToTrash;
-}
-
-std::int64_t CountClipsInCategory(store::Database& db, std::int64_t categoryId) {
-  std::optional<store::Statement> query =
-      db.TryPrepare("SELECT COUNT(*) FROM CLIPDATA WHERE CATID=" + std::to_string(categoryId));
-  if (!query || !query->Step()) return 0;
-  return query->ColumnInt64(0);
 }
 
 }  // namespace browse

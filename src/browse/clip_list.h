@@ -10,10 +10,18 @@
 #include <string_view>
 #include <vector>
 
-#include "store/database.h"
+#include "store/clip_repository.h"
 #include "text/clip_date.h"
+#include "text/lines.h"
 
 namespace browse {
+
+// The store's own reads and changes, under the names the list uses.
+using store::CountClipsInCategory;
+using store::DeleteClipForGood;
+using store::MoveClipToCategory;
+using store::ReadCategoryName;
+using text::TrimBlanks;
 
 // Columns of lstDetails, in order. The last one holds the clip id and is
 // kept at width 0.
@@ -31,29 +39,14 @@ enum ClipColumn : int {
 
 enum class RowIcon { Text, Image, FileList, Metafile, Web };
 
-// One row of the list: one clip record.
-struct ClipRow {
-  std::int64_t id = 0;
-  std::string name;         // as stored; the list shows it trimmed
-  std::string size;         // decimal text as stored
-  std::string date;         // the stored Date text
-  std::string displayDate;  // the locale's short form, or the stored text
-  std::string window;
-  std::string type;
-  std::string url;
-  std::string hotkey;  // HotkeyDisplayText of HotkeyChars
-};
-
 // The fields of a clip record the list shows.
-struct StoredClip {
-  std::int64_t id = 0;
-  std::string name;
-  std::string size;
-  std::string date;
-  std::string window;
-  std::string type;
-  std::string url;
-  std::string hotkeyChars;
+using StoredClip = store::ClipRecord;
+
+// One row of the list: the clip record (its name shown trimmed) and the
+// texts made from it for the list.
+struct ClipRow : store::ClipRecord {
+  std::string displayDate;  // the locale's short form, or the stored text
+  std::string hotkey;       // HotkeyDisplayText of HotkeyChars
 };
 
 // The user's locale as the list needs it. The shell implements it with the
@@ -67,10 +60,6 @@ class LocaleDates {
   // locale cannot write the moment.
   virtual std::optional<std::string> ShortDateTime(const text::DateTime& when) const = 0;
 };
-
-// Removes characters up to and including the blank from both ends, as the
-// list does with names, sizes, types and addresses.
-std::string_view TrimBlanks(std::string_view s);
 
 // The stored Date in the locale's short form; the stored text unchanged when
 // it does not parse or the locale cannot write it.
@@ -91,15 +80,10 @@ RowIcon RowIconFor(std::string_view type, std::string_view url);
 bool IsLaunchableLink(std::string_view url);
 
 // The rows of a category, newest first. With hotkeyItemsOnly, only clips
-// whose HotkeyChars is neither empty nor NULL. A query that cannot be
-// prepared (no store, a damaged table) gives no rows; a failing step throws
-// store::StoreError.
+// whose HotkeyChars is neither empty nor NULL. A store that is not open gives
+// no rows; a damaged one throws store::StoreError.
 std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
                                   bool hotkeyItemsOnly, const LocaleDates& locale);
-
-// CatName of the category; empty for the root (id 0, no row) and for a
-// missing row.
-std::string ReadCategoryName(store::Database& db, std::int64_t categoryId);
 
 // The status bar's right panel: "<category> - N items     ".
 std::string StatusText(std::string_view categoryName, std::size_t count);
@@ -135,20 +119,11 @@ void SortRows(std::vector<ClipRow>& rows, const SortState& sort, store::Database
 
 // ---- Store changes ----------------------------------------------------
 
-// Files the clip in another category (also used to move it to Trash).
-void MoveClipToCategory(store::Database& db, std::int64_t clipId, std::int64_t categoryId);
-
-// Removes the clip's payload and then its record for good.
-void DeleteClipForGood(store::Database& db, std::int64_t clipId);
-
 enum class DeleteOutcome { MovedToTrash, DeletedForGood };
 
 // Delete as the list does it: in Trash the clip goes for good, elsewhere it
 // moves to Trash.
 DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
                          std::int64_t currentCategoryId, std::int64_t trashCategoryId);
-
-// Number of clips filed in the category (whether Empty Trash starts enabled).
-std::int64_t CountClipsInCategory(store::Database& db, std::int64_t categoryId);
 
 }  // namespace browse

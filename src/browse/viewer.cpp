@@ -48,27 +48,11 @@ std::optional<int> FontSizeFromText(std::string_view sizeText) {
 
 std::string WrittenBackType(const std::string& rowType, const std::vector<std::string>& lines,
                             const std::function<bool(const std::string&)>& fileExists) {
-  if (rowType != "Drop Files") return rowType;
+  // Compared exactly: the row's type is written back as it is.
+  if (rowType != store::TypeName(store::ClipKind::DropFiles)) return rowType;
   for (const std::string& line : lines)
-    if (!fileExists(line)) return "Text";
+    if (!fileExists(line)) return std::string(store::TypeName(store::ClipKind::Text));
   return rowType;
-}
-
-void WriteBackClip(store::Database& db, std::int64_t clipId, const store::Bytes& richText,
-                   const std::string& type) {
-  store::Savepoint change(db);
-  store::ReplacePayload(db, clipId, richText);
-  store::Statement update = db.Prepare("UPDATE CLIPDATA SET Type=? WHERE ROWID=?");
-  update.BindText(1, type);
-  update.BindInt64(2, clipId);
-  update.Step();
-  change.Commit();
-}
-
-std::string ReadClipNotes(store::Database& db, std::int64_t clipId) {
-  auto query = db.TryPrepare("SELECT NOTES FROM CLIPDATA WHERE ROWID=" + std::to_string(clipId));
-  if (!query || !query->Step()) return std::string();
-  return query->ColumnText(0);
 }
 
 }  // namespace browse

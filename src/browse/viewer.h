@@ -11,9 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "store/database.h"
+#include "store/clip_repository.h"
 
 namespace browse {
+
+// The viewer's reads and writes of the store.
+using store::ReadClipNotes;
+using store::WriteBackClip;
 
 // ---- Web address under the pointer ------------------------------------------
 
@@ -64,14 +68,5 @@ std::optional<int> FontSizeFromText(std::string_view text);
 // existing file.
 std::string WrittenBackType(const std::string& rowType, const std::vector<std::string>& lines,
                             const std::function<bool(const std::string&)>& fileExists);
-
-// Replaces the clip's payload with the editor's rich text and sets its Size
-// to the byte length of that text and its Type; the values are bound.
-void WriteBackClip(store::Database& db, std::int64_t clipId, const store::Bytes& richText,
-                   const std::string& type);
-
-// The clip's Notes; "" when NULL, when there is no such clip, or when the
-// query cannot be prepared.
-std::string ReadClipNotes(store::Database& db, std::int64_t clipId);
 
 }  // namespace browse

@@ -3,19 +3,14 @@
 #include <array>
 
 #include "store/settings.h"
+#include "text/lines.h"
 #include "text/utf.h"
 
 namespace capture {
 
 namespace {
 
-bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlankByte(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlankByte(s.back())) s.remove_suffix(1);
-  return s;
-}
+using text::TrimBlanks;
 
 // The clipboard's text ends at its first NUL; the bytes after it are padding.
 std::string_view UpToNul(std::string_view s) {
@@ -27,17 +22,6 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
 }  // namespace
 
-std::string_view TypeName(ClipKind kind) {
-  switch (kind) {
-    case ClipKind::Rtf: return "RTF";
-    case ClipKind::Text: return "Text";
-    case ClipKind::Bitmap: return "Bitmap";
-    case ClipKind::Metafile: return "Metafile";
-    case ClipKind::DropFiles: return "Drop Files";
-  }
-  return "Text";
-}
-
 int KindCode(ClipKind kind) {
   switch (kind) {
     case ClipKind::Rtf: return 5;
@@ -48,8 +32,6 @@ int KindCode(ClipKind kind) {
   }
   return 4;
 }
-
-bool IsImageKind(ClipKind kind) { return kind == ClipKind::Bitmap || kind == ClipKind::Metafile; }
 
 std::optional<ClipKind> ChooseContentKind(const ClipboardContent& content, bool ignoreDroppedFiles) {
   if (content.richText) return ClipKind::Rtf;
@@ -197,9 +179,9 @@ bool LastCapturedText::IsRepeat(std::string_view text) {
 
 SizeLimits SizeLimitsFrom(const store::Settings& settings) {
   SizeLimits limits;
-  limits.textOn = settings.ignoreText == "1";
+  limits.textOn = settings.ignoreText;
   limits.textSize = settings.textSize;
-  limits.imageOn = settings.ignoreImage == "1";
+  limits.imageOn = settings.ignoreImage;
   limits.imageSize = settings.imageSize;
   return limits;
 }

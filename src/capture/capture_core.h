@@ -9,19 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "store/clip_kind.h"
+
 namespace store { struct Settings; }
 
 namespace capture {
 
 // ---- Kinds of captured content --------------------------------------------
 
-enum class ClipKind { Rtf, Text, Bitmap, Metafile, DropFiles };
+using store::ClipKind;
+using store::IsImageKind;
+using store::TypeName;
 
-// The `Type` column value: "RTF", "Text", "Bitmap", "Metafile", "Drop Files".
-std::string_view TypeName(ClipKind kind);
 // The clip kind code the rules see: 5, 4, 6, 6, 7.
 int KindCode(ClipKind kind);
-bool IsImageKind(ClipKind kind);
 
 // What one clipboard offers, as far as the choice of kind goes.
 struct ClipboardContent {
@@ -135,9 +136,9 @@ class LastCapturedText {
 };
 
 struct SizeLimits {
-  bool textOn = false;               // "IgnoreText" is "1"
+  bool textOn = false;               // "IgnoreText"
   std::int64_t textSize = 20480;     // "TextSize", bytes
-  bool imageOn = false;              // "IgnoreImage" is "1"
+  bool imageOn = false;              // "IgnoreImage"
   std::int64_t imageSize = 512000;   // "ImageSize", bytes
 };
 

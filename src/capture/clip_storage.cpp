@@ -6,44 +6,6 @@
 
 namespace capture {
 
-// ---- Clip records ------------------------------------------------------------
-
-std::int64_t InsertClip(store::Database& db, const NewClipRow& row, std::istream& payload) {
-  store::Savepoint change(db);
-  std::int64_t clipId;
-  {
-    store::Statement insert = db.Prepare(
-        "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    insert.BindInt64(1, row.categoryId);
-    insert.BindText(2, row.name);
-    insert.BindInt64(3, row.size);
-    insert.BindText(4, row.date);
-    insert.BindText(5, row.window);
-    insert.BindText(6, row.type);
-    insert.BindText(7, row.url);
-    insert.Step();
-    clipId = db.LastInsertRowId();
-  }
-  store::InsertPayloadStreamed(db, payload, clipId);
-  change.Commit();
-  return clipId;
-}
-
-std::optional<std::int64_t> NewestClipOfCategory(store::Database& db, std::int64_t categoryId) {
-  auto query = db.TryPrepare("SELECT ROWID FROM CLIPDATA WHERE CATID=" +
-                             std::to_string(categoryId) + " ORDER BY ROWID DESC LIMIT 1");
-  if (!query || !query->Step()) return std::nullopt;
-  return query->ColumnInt64(0);
-}
-
-void SetClipNotes(store::Database& db, std::int64_t clipId, std::string_view notes) {
-  store::Statement update =
-      db.Prepare("UPDATE CLIPDATA SET Notes=? WHERE ROWID=" + std::to_string(clipId));
-  update.BindText(1, notes);
-  update.Step();
-}
-
 // ---- Creation date -------------------------------------------------------------
 
 std::string ClipDateText(const text::DateTime& time, const LongTimeFormatter& formatter) {

@@ -10,36 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "store/clip_repository.h"
 #include "text/clip_date.h"
-#include "store/database.h"
 
 namespace capture {
 
 // ---- Clip records ------------------------------------------------------------
 
-// The values a new CLIPDATA row is made with; BlobFile, Notes and the hotkey
-// columns start as NULL.
-struct NewClipRow {
-  std::int64_t categoryId = 0;
-  std::string name;     // stored as it comes, untrimmed
-  std::int64_t size = 0;
-  std::string date;     // ClipDateText
-  std::string window;
-  std::string type;     // TypeName of the kind
-  std::string url;
-};
-
-// Inserts the row (text values bound) and then writes the payload from the
-// stream's current position to its end through an incremental blob write.
-// Returns the new clip id. A failing insert stores nothing; a failing payload
-// write leaves the row without payload. Both raise store::StoreError.
-std::int64_t InsertClip(store::Database& db, const NewClipRow& row, std::istream& payload);
-
-// The id of the newest clip of the category, the target of an appended text.
-std::optional<std::int64_t> NewestClipOfCategory(store::Database& db, std::int64_t categoryId);
-
-// Sets the clip's Notes (bound as text).
-void SetClipNotes(store::Database& db, std::int64_t clipId, std::string_view notes);
+// The store's own clip writes, under the names capture uses: InsertClip
+// stores the row and its streamed payload as one change.
+using NewClipRow = store::NewClip;
+using store::InsertClip;
+using store::NewestClipOfCategory;
+using store::SetClipNotes;
 
 // ---- Creation date -------------------------------------------------------------
 

@@ -17,19 +17,9 @@ bool Contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-bool RowExists(store::Database& db, std::int64_t id) {
-  auto query = db.TryPrepare("SELECT ROWID FROM Categories WHERE ROWID=" + Id(id));
-  return query && query->Step();
-}
-
 std::int64_t InsertCategoryRow(store::Database& db, std::int64_t parentId,
                                const std::string& name) {
-  store::Statement insert = db.Prepare(
-      "INSERT INTO CATEGORIES (PARENTID, CATNAME, PURGEOPTS) VALUES(" + Id(parentId) + ", ?, ?)");
-  insert.BindText(1, name);
-  insert.BindText(2, kNewCategoryPurgeOpts);
-  insert.Step();
-  return db.LastInsertRowId();
+  return store::InsertCategory(db, parentId, name, kNewCategoryPurgeOpts);
 }
 
 const TreeNode* FindIcon(const NodeList& nodes, NodeIcon icon) {
@@ -39,12 +29,6 @@ const TreeNode* FindIcon(const NodeList& nodes, NodeIcon icon) {
   }
   return nullptr;
 }
-
-struct CategoryRow {
-  std::int64_t id;
-  std::int64_t parentId;
-  std::string name;
-};
 
 }  // namespace
 
@@ -77,7 +61,7 @@ void CategoryStore::Load() {
   trashId_ = ParseCategoryId(store::ReadSetting(db_, kTrashCategorySetting)).value_or(0);
   // DefCat40 counts only when it names an existing row.
   if (auto id = ParseCategoryId(store::ReadSetting(db_, kDefaultCategorySetting))) {
-    if (RowExists(db_, *id)) defaultId_ = *id;
+    if (store::CategoryExists(db_, *id)) defaultId_ = *id;
   }
 
   // A store that lost TrashCat40 but kept its Trash row gets the row back,
@@ -100,17 +84,14 @@ void CategoryStore::Load() {
     // The default category stays what DefCat40 says.
     tree_.clear();
   }
-  db_.ExecSQL("DELETE FROM CATS");
+  store::DeleteTreeBlob(db_);
   Rebuild();
 }
 
 void CategoryStore::FindTrashRow() {
-  auto query = db_.TryPrepare("SELECT ROWID FROM Categories WHERE ParentId=0 AND CATNAME=?");
-  if (!query) return;
-  query->BindText(1, kTrashName);
-  if (!query->Step()) return;
-  trashId_ = query->ColumnInt64(0);
-  query.reset();
+  const std::optional<std::int64_t> trash = store::FindTopLevelCategory(db_, kTrashName);
+  if (!trash) return;
+  trashId_ = *trash;
   store::WriteSetting(db_, kTrashCategorySetting, Id(trashId_));
 }
 
@@ -125,29 +106,15 @@ void CategoryStore::Rebuild() {
     store::WriteSetting(db_, kTrashCategorySetting, Id(trashId_));
   }
 
-  std::vector<CategoryRow> rows;
-  auto readRows = [&] {
-    rows.clear();
-    auto query = db_.TryPrepare("SELECT *, ROWID FROM Categories;");
-    if (!query) return false;  // no table: nothing to show, nothing reported
-    const int idColumn = store::ColumnIndexByName(*query, "ROWID");
-    const int parentColumn = store::ColumnIndexByName(*query, "ParentID");
-    const int nameColumn = store::ColumnIndexByName(*query, "CatName");
-    while (query->Step()) {
-      rows.push_back({idColumn >= 0 ? query->ColumnInt64(idColumn) : 0,
-                      parentColumn >= 0 ? query->ColumnInt64(parentColumn) : 0,
-                      nameColumn >= 0 ? query->ColumnText(nameColumn) : std::string()});
-    }
-    return true;
-  };
+  std::vector<store::CategoryRecord> rows = store::ReadCategories(db_);
   // Only Trash, or nothing at all: the store gets its first category.
-  if (readRows() && rows.size() < 2 && defaultId_ == 0) {
+  if (rows.size() < 2 && defaultId_ == 0) {
     defaultId_ = InsertCategoryRow(db_, 0, kRootName);
     store::WriteSetting(db_, kDefaultCategorySetting, Id(defaultId_));
-    readRows();
+    rows = store::ReadCategories(db_);
   }
 
-  for (const CategoryRow& row : rows) {
+  for (const store::CategoryRecord& row : rows) {
     if (row.id == trashId_) continue;
     // A parent that comes later in the table is not in the tree yet; its
     // child then sits under the root.
@@ -217,11 +184,7 @@ bool CategoryStore::Rename(std::int64_t id, const std::string& name) {
     return false;
   }
   node->name = name;
-  if (RowExists(db_, id)) {
-    store::Statement update = db_.Prepare("UPDATE CATEGORIES SET CatName=? WHERE ROWID=" + Id(id));
-    update.BindText(1, name);
-    update.Step();
-  }
+  store::RenameCategory(db_, id, name);
   SaveTreeBlob();
   return true;
 }
@@ -248,28 +211,14 @@ std::int64_t CategoryStore::CountClipsInSubtree(std::int64_t id) {
   const TreeNode* node = FindNode(tree_, id);
   if (!node) return 0;
   std::int64_t count = 0;
-  for (std::int64_t category : SubtreeIds(*node)) {
-    auto query = db_.TryPrepare("SELECT COUNT(*) FROM CLIPDATA WHERE CATID=" + Id(category));
-    if (query && query->Step()) count += query->ColumnInt64(0);
-  }
+  for (std::int64_t category : SubtreeIds(*node))
+    count += store::CountClipsInCategory(db_, category);
   return count;
 }
 
 bool CategoryStore::Delete(std::int64_t id) {
   if (CheckDelete(id) != DeleteCheck::Allowed) return false;
-  const std::vector<std::int64_t> ids = SubtreeIds(*FindNode(tree_, id));
-  {
-    store::Savepoint savepoint(db_);
-    for (std::int64_t category : ids) {
-      // Payloads first: a payload left behind would show up as the content
-      // of a later clip that gets the same id.
-      db_.ExecSQL("DELETE FROM BLOBS WHERE CLIPID IN (SELECT ROWID FROM CLIPDATA WHERE CATID=" +
-                  Id(category) + ");");
-      db_.ExecSQL("DELETE FROM CLIPDATA WHERE CatID=" + Id(category) + ";");
-      db_.ExecSQL("DELETE FROM CATEGORIES WHERE ROWID=" + Id(category) + ";");
-    }
-    savepoint.Commit();
-  }
+  store::DeleteCategoriesWithClips(db_, SubtreeIds(*FindNode(tree_, id)));
   RemoveNode(tree_, id);
   SaveTreeBlob();
   return true;
@@ -283,8 +232,7 @@ bool CategoryStore::Move(std::int64_t draggedId, std::int64_t targetId) {
   // The moved category keeps what it is: the default keeps its open book
   // and Trash its bin.
   node->icon = IconFor(draggedId, defaultId_, trashId_);
-  db_.ExecSQL("UPDATE CATEGORIES SET ParentID=" + Id(targetId) + " WHERE ROWID=" +
-              Id(draggedId));
+  store::SetCategoryParent(db_, draggedId, targetId);
   SaveTreeBlob();
   return true;
 }

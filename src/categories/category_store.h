@@ -9,7 +9,7 @@
 #include <string>
 
 #include "categories/category_tree.h"
-#include "store/database.h"
+#include "store/clip_repository.h"
 
 namespace categories {
 

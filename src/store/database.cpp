@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -16,49 +15,9 @@ namespace {
 
 constexpr int kRetryTries = 8;
 constexpr int kRetryPauseMs = 10;
-// Streamed payloads are copied into the blob in pieces of this size, so a
-// large image is never held twice in memory.
-constexpr std::size_t kBlobChunk = 64 * 1024;
 
 [[noreturn]] void Raise(int rc, sqlite3* db) {
   throw StoreError(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-}
-
-// An incremental blob handle, closed on every path.
-class BlobWriter {
- public:
-  BlobWriter(sqlite3* db, std::int64_t rowId) : db_(db) {
-    const int rc = sqlite3_blob_open(db, "main", "Blobs", "ITEM", rowId, 1, &blob_);
-    if (rc != SQLITE_OK) {
-      sqlite3_blob_close(blob_);  // a no-op on null
-      blob_ = nullptr;
-      Raise(rc, db_);
-    }
-  }
-  ~BlobWriter() { sqlite3_blob_close(blob_); }
-  BlobWriter(const BlobWriter&) = delete;
-  BlobWriter& operator=(const BlobWriter&) = delete;
-
-  void Write(const void* data, int size, int offset) {
-    const int rc = sqlite3_blob_write(blob_, data, size, offset);
-    if (rc != SQLITE_OK) Raise(rc, db_);
-  }
-
-  // Closing commits the write, so its answer matters.
-  void Close() {
-    sqlite3_blob* blob = std::exchange(blob_, nullptr);
-    const int rc = sqlite3_blob_close(blob);
-    if (rc != SQLITE_OK) Raise(rc, db_);
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_blob* blob_ = nullptr;
-};
-
-void SetClipId(Database& db, std::int64_t rowId, std::int64_t clipId) {
-  db.ExecSQL("UPDATE BLOBS SET CLIPID=" + std::to_string(clipId) +
-             " WHERE ROWID=" + std::to_string(rowId));
 }
 
 }  // namespace
@@ -107,6 +66,12 @@ void Statement::BindZeroBlob(int index, std::int64_t size) {
   Check(sqlite3_bind_zeroblob64(stmt_, index, static_cast<sqlite3_uint64>(size)));
 }
 
+void Statement::Reset() {
+  // The answer repeats the last step's error, which that step has raised.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
 bool Statement::Step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -141,6 +106,31 @@ Bytes Statement::ColumnBytes(int column) const {
   const int size = sqlite3_column_bytes(stmt_, column);
   if (!data || size <= 0) return Bytes();
   return Bytes(data, data + size);
+}
+
+// ---- BlobWriter --------------------------------------------------------
+
+BlobWriter::BlobWriter(Database& db, const char* table, const char* column, std::int64_t rowId)
+    : db_(db.Handle()) {
+  const int rc = sqlite3_blob_open(db_, "main", table, column, rowId, 1, &blob_);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob_);  // a no-op on null
+    blob_ = nullptr;
+    Raise(rc, db_);
+  }
+}
+
+BlobWriter::~BlobWriter() { sqlite3_blob_close(blob_); }
+
+void BlobWriter::Write(const void* data, int size, int offset) {
+  const int rc = sqlite3_blob_write(blob_, data, size, offset);
+  if (rc != SQLITE_OK) Raise(rc, db_);
+}
+
+void BlobWriter::Close() {
+  sqlite3_blob* blob = std::exchange(blob_, nullptr);
+  const int rc = sqlite3_blob_close(blob);
+  if (rc != SQLITE_OK) Raise(rc, db_);
 }
 
 int ColumnIndexByName(const Statement& statement, std::string_view name) {
@@ -198,17 +188,6 @@ void Database::ExecSQL(std::string_view sql) {
       }
     }
   }
-}
-
-std::optional<Statement> Database::TryPrepare(std::string_view sql) {
-  if (!db_ || sql.size() > INT_MAX) return std::nullopt;
-  sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-  if (rc != SQLITE_OK || !raw) {
-    sqlite3_finalize(raw);
-    return std::nullopt;
-  }
-  return Statement(raw, db_);
 }
 
 Statement Database::Prepare(std::string_view sql) {
@@ -294,111 +273,26 @@ void CreateTables(Database& db) {
 }
 
 std::string ReadSetting(Database& db, std::string_view name) {
-  std::optional<Statement> query = db.TryPrepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
-  if (!query) return std::string();  // no store or no table: nothing to report
-  query->BindText(1, name);
-  if (!query->Step()) return std::string();
-  return query->ColumnText(0);
+  if (!db.IsOpen()) return std::string();
+  Statement query = db.Prepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
+  query.BindText(1, name);
+  if (!query.Step()) return std::string();
+  return query.ColumnText(0);
 }
 
 void WriteSetting(Database& db, std::string_view name, std::string_view value) {
+  if (!db.IsOpen()) return;
   bool exists;
   {
-    std::optional<Statement> query = db.TryPrepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
-    if (!query) return;  // the store cannot be read; the setting is not kept
-    query->BindText(1, name);
-    exists = query->Step();
+    Statement query = db.Prepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
+    query.BindText(1, name);
+    exists = query.Step();
   }
   Statement write = exists ? db.Prepare("UPDATE SETTINGS SET VALUE = ? WHERE NAME = ?")
                            : db.Prepare("INSERT INTO SETTINGS (VALUE, NAME) VALUES (?, ?)");
   write.BindText(1, value);
   write.BindText(2, name);
   write.Step();
-}
-
-Bytes ReadPayload(Database& db, std::int64_t clipId) {
-  Statement query = db.Prepare("SELECT ITEM FROM Blobs WHERE ClipID = ?");
-  query.BindInt64(1, clipId);
-  if (!db.StepWithRetry(query)) return Bytes();
-  return query.ColumnBytes(0);
-}
-
-std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId) {
-  Savepoint change(db);
-  std::int64_t rowId;
-  {
-    Statement insert = db.Prepare("INSERT INTO Blobs (item) VALUES (?)");
-    insert.BindBlobInPlace(1, payload.data(), payload.size());
-    db.StepWithRetry(insert);
-    rowId = db.LastInsertRowId();
-  }
-  SetClipId(db, rowId, clipId);
-  change.Commit();
-  return rowId;
-}
-
-void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload) {
-  Savepoint change(db);
-  db.ExecSQL("DELETE FROM BLOBS WHERE CLIPID=" + std::to_string(clipId));
-  InsertPayload(db, payload, clipId);
-  db.ExecSQL("UPDATE CLIPDATA SET SIZE=" + std::to_string(payload.size()) +
-             " WHERE ROWID=" + std::to_string(clipId));
-  change.Commit();
-}
-
-std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId) {
-  // A stream read to its end only carries eofbit; clear it so it can be
-  // measured (an empty remainder is a valid, empty payload).
-  if (!source.fail()) source.clear();
-  const std::istream::pos_type start = source.tellg();
-  source.seekg(0, std::ios::end);
-  const std::istream::pos_type end = source.tellg();
-  source.seekg(start);
-  if (start == std::istream::pos_type(-1) || end == std::istream::pos_type(-1) || !source) {
-    throw StoreError(SQLITE_IOERR, "The payload stream cannot be measured");
-  }
-  const std::int64_t size = static_cast<std::int64_t>(end - start);
-  if (size > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
-
-  Savepoint change(db);
-  std::int64_t rowId;
-  {
-    Statement insert = db.Prepare("INSERT INTO Blobs (ITEM) VALUES (?)");
-    insert.BindZeroBlob(1, size);
-    db.StepWithRetry(insert);
-    rowId = db.LastInsertRowId();
-  }
-
-  BlobWriter blob(db.Handle(), rowId);
-  std::vector<char> chunk(kBlobChunk);
-  std::int64_t offset = 0;
-  while (offset < size) {
-    const auto want = static_cast<std::streamsize>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - offset));
-    source.read(chunk.data(), want);
-    const std::streamsize got = source.gcount();
-    if (got <= 0) throw StoreError(SQLITE_IOERR, "The payload stream ended early");
-    blob.Write(chunk.data(), static_cast<int>(got), static_cast<int>(offset));
-    offset += got;
-  }
-  blob.Close();
-
-  SetClipId(db, rowId, clipId);
-  change.Commit();
-  return rowId;
-}
-
-void WriteTreeBlob(Database& db, const Bytes& data) {
-  db.ExecSQL("DELETE FROM CATS");
-  Statement insert = db.Prepare("INSERT INTO CATS (data) VALUES (?)");
-  insert.BindBlobInPlace(1, data.data(), data.size());
-  db.StepWithRetry(insert);
-}
-
-std::optional<Bytes> ReadTreeBlob(Database& db) {
-  Statement query = db.Prepare("SELECT DATA FROM CATS LIMIT 1");
-  if (!db.StepWithRetry(query)) return std::nullopt;
-  return query.ColumnBytes(0);
 }
 
 }  // namespace store

@@ -1,21 +1,23 @@
 // The clip store: one SQLite database file. RAII statements and connection,
-// errors as StoreError carrying SQLite's message, and the store operations
-// every part of the program builds on.
+// errors as StoreError carrying SQLite's message, savepoints, the tables and
+// the SETTINGS rows. The statements about clips and categories are in
+// store/clip_repository.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <istream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace store {
+
+class Database;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -50,6 +52,8 @@ class Statement {
 
   // True when a row is ready, false when done; throws StoreError on failure.
   bool Step();
+  // Back to before the first step with no values bound, to run it again.
+  void Reset();
 
   int ColumnCount() const;
   std::string ColumnName(int column) const;
@@ -64,6 +68,25 @@ class Statement {
   void Check(int rc) const;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+};
+
+// Writes into one row's blob through SQLite's incremental blob I/O, so a
+// large value is never bound whole; the blob keeps the size it was made with.
+// Closed on every path; throws StoreError.
+class BlobWriter {
+ public:
+  BlobWriter(Database& db, const char* table, const char* column, std::int64_t rowId);
+  ~BlobWriter();
+  BlobWriter(const BlobWriter&) = delete;
+  BlobWriter& operator=(const BlobWriter&) = delete;
+
+  void Write(const void* data, int size, int offset);
+  // Closing commits the write, so its answer matters.
+  void Close();
+
+ private:
+  sqlite3* db_;
+  sqlite3_blob* blob_ = nullptr;
 };
 
 // Index of the first result column whose upper-cased name equals the
@@ -89,10 +112,8 @@ class Database {
   // Does nothing when the store was never opened; throws StoreError.
   void ExecSQL(std::string_view sql);
 
-  // The query pattern: a statement that cannot be prepared counts as an
-  // empty result, so the caller gets nothing and reports nothing.
-  std::optional<Statement> TryPrepare(std::string_view sql);
-  // Prepare for the blob statements; throws StoreError.
+  // Throws StoreError when the statement does not prepare (a typo, a table
+  // or column the file lacks, a damaged file) or the store is not open.
   Statement Prepare(std::string_view sql);
 
   // Steps a blob statement; a busy or locked answer is tried up to 8 times
@@ -131,24 +152,10 @@ class Savepoint {
 // The six CREATE TABLE IF NOT EXISTS statements, in their order.
 void CreateTables(Database& db);
 
-// SETTINGS rows: "" for a missing row, a NULL value or an unprepared query.
+// SETTINGS rows: "" for a missing row or a NULL value. A store that is not
+// open reads as empty and keeps nothing, as ExecSQL does nothing.
 std::string ReadSetting(Database& db, std::string_view name);
 // Updates every row of the name, or inserts one when there is none.
 void WriteSetting(Database& db, std::string_view name, std::string_view value);
-
-// The first BLOBS row of the clip; empty when there is none.
-Bytes ReadPayload(Database& db, std::int64_t clipId);
-// Binds the whole payload as one parameter; returns the payload row id.
-std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId);
-// Puts the payload in place of the clip's old one and sets its Size, as one
-// change: a reader sees the old payload or the new one, never none.
-void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload);
-// Writes the payload through an incremental blob write, never binding it
-// whole; reads the source from its current position to its end.
-std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId);
-
-// The CATS row holding the serialized category tree (at most one row).
-void WriteTreeBlob(Database& db, const Bytes& data);
-std::optional<Bytes> ReadTreeBlob(Database& db);
 
 }  // namespace store

@@ -1,5 +1,6 @@
 #include "store/settings.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "text/convert.h"
@@ -8,101 +9,160 @@ namespace store {
 
 namespace {
 
-// A setting with a default that is written back when the store has none,
-// so the store always shows the value the program works with.
-std::string StoredText(Database& db, const char* name, const std::string& fallback) {
-  std::string value = ReadSetting(db, name);
-  if (value.empty()) {
-    WriteSetting(db, name, fallback);
-    return fallback;
+using Load = SettingLoad;
+
+// Sets the field from its stored text. Only a non-empty password goes
+// through the protector, so the defaults need none.
+class FieldFromText {
+ public:
+  FieldFromText(Settings& settings, const SettingInfo& info, const std::string& stored,
+                SecretProtector* protector)
+      : settings_(settings), info_(info), stored_(stored), protector_(protector) {}
+
+  void operator()(bool Settings::*field) const {
+    settings_.*field = info_.onUnlessOff ? stored_ != info_.off : stored_ == info_.on;
   }
-  return value;
-}
-
-int StoredNumber(Database& db, const char* name, int fallback) {
-  const std::string value = ReadSetting(db, name);
-  if (value.empty()) {
-    WriteSetting(db, name, std::to_string(fallback));
-    return fallback;
+  void operator()(int Settings::*field) const { settings_.*field = text::StrToInt(stored_); }
+  void operator()(std::string Settings::*field) const { settings_.*field = stored_; }
+  void operator()(Secret Settings::*field) const {
+    (settings_.*field).clear = stored_.empty() ? std::string() : protector_->Unprotect(stored_);
   }
-  return text::StrToInt(value);
-}
 
-// A number whose default is used but never written.
-int Number(Database& db, const char* name, int fallback) {
-  const std::string value = ReadSetting(db, name);
-  return value.empty() ? fallback : text::StrToInt(value);
-}
+ private:
+  Settings& settings_;
+  const SettingInfo& info_;
+  const std::string& stored_;
+  SecretProtector* protector_;
+};
 
-std::string OneOrZero(const std::string& value) { return value == "1" ? "1" : "0"; }
+// The stored text of a field's value.
+class TextOfField {
+ public:
+  TextOfField(const Settings& settings, const SettingInfo& info, SecretProtector* protector)
+      : settings_(settings), info_(info), protector_(protector) {}
 
-// Menu toggles: anything but "1" is off, and the clean value is stored.
-std::string NormalisedFlag(Database& db, const char* name) {
-  const std::string value = OneOrZero(ReadSetting(db, name));
-  WriteSetting(db, name, value);
-  return value;
+  std::string operator()(bool Settings::*field) const {
+    return settings_.*field ? info_.on : info_.off;
+  }
+  std::string operator()(int Settings::*field) const { return std::to_string(settings_.*field); }
+  std::string operator()(std::string Settings::*field) const { return settings_.*field; }
+  std::string operator()(Secret Settings::*field) const {
+    const std::string& clear = (settings_.*field).clear;
+    return clear.empty() ? std::string() : protector_->Protect(clear);
+  }
+
+ private:
+  const Settings& settings_;
+  const SettingInfo& info_;
+  SecretProtector* protector_;
+};
+
+bool Differs(const SettingInfo& info, const Settings& a, const Settings& b) {
+  return std::visit([&](auto field) { return a.*field != b.*field; }, info.field);
 }
 
 }  // namespace
 
+const std::vector<SettingInfo>& SettingTable() {
+  // Built on first use: a Settings made during static start-up needs it.
+  static const std::vector<SettingInfo> table = {
+      // Numbers and fonts first: a number that does not convert stops the
+      // load, and the values read before it stay stored.
+      {"NumClips", &Settings::numClips, "10", Load::StoreDefault},
+      {"NumBaks", &Settings::numBaks, "3", Load::StoreDefault},
+      {"DblClick", &Settings::dblClick, "1", Load::StoreDefault},
+      {"CommentSize", &Settings::commentSize, "10", Load::StoreDefault},
+      {"DefSize", &Settings::defSize, "10", Load::StoreDefault},
+      {"SizeClipListFont", &Settings::sizeClipListFont, "8", Load::StoreDefault},
+      {"SizeCatFont", &Settings::sizeCatFont, "8", Load::StoreDefault},
+      {"TextSize", &Settings::textSize, "20480", Load::UseDefault},
+      {"ImageSize", &Settings::imageSize, "512000", Load::UseDefault},
+      {"StartMin", &Settings::startMin, "0", Load::StoreDefault},
+      {"WinStart", &Settings::winStart, "0", Load::StoreDefault},
+      {"CloseButton", &Settings::closeButton, "1", Load::StoreDefault},
+      {"CommentFont", &Settings::commentFont, "Arial", Load::StoreDefault},
+      {"DefFont", &Settings::defFont, "Arial", Load::StoreDefault},
+      {"ClipListFont", &Settings::clipListFont, "Arial", Load::StoreDefault},
+      {"CatFont", &Settings::catFont, "Arial", Load::StoreDefault},
+      {"SaveWhen", &Settings::saveWhen, "1", Load::StoreDefault},
+
+      // Internet. "URLLaunch" gets its row even when the internal browser is
+      // missing; the program then opens links outside all the same.
+      {"URLLaunch", &Settings::urlLaunch, "0", Load::StoreDefault},
+      {"URLColor", &Settings::urlColor, "16711680", Load::StoreDefault},
+      {"CacheSize", &Settings::cacheSize, "100", Load::StoreDefault},
+      {"email", &Settings::email, "", Load::UseDefault},
+      {"smtpserver", &Settings::smtpServer, "", Load::UseDefault},
+      {"smtpuser", &Settings::smtpUser, "", Load::UseDefault},
+      {"smtppass", &Settings::smtpPass, "", Load::UseDefault},
+      {"delicious", &Settings::delicious, "", Load::UseDefault},
+      {"AutoExpand", &Settings::autoExpand, "", Load::UseDefault, "True", "False"},
+
+      {"DirectPaste", &Settings::directPaste, "0", Load::StoreNormalised},
+      {"CaptureOff", &Settings::captureOff, "0", Load::StoreNormalised},
+      {"WordWrap", &Settings::wordWrap, "1", Load::UseDefault},
+
+      {"AltIE", &Settings::altIE, "", Load::UseDefault},
+      {"Backup", &Settings::backup, "", Load::UseDefault},
+      {"DisableURLs", &Settings::disableURLs, "", Load::UseDefault},
+      {"PastePicker", &Settings::pastePicker, "", Load::UseDefault},
+      {"PPickerHK", &Settings::ppickerHK, "", Load::UseDefault},
+      {"ShowTrash", &Settings::showTrash, "", Load::UseDefault},
+      {"PlayWav", &Settings::playWav, "", Load::UseDefault},
+      {"WavFile", &Settings::wavFile, "", Load::UseDefault},
+      {"ExpandOnStart", &Settings::expandOnStart, "", Load::UseDefault, "True", "False"},
+      {"ImageScale", &Settings::imageScale, "", Load::UseDefault},
+      {"IgnoreText", &Settings::ignoreText, "", Load::UseDefault},
+      {"IgnoreImage", &Settings::ignoreImage, "", Load::UseDefault},
+      {"IgnoreHDROPS", &Settings::ignoreHDROPS, "", Load::UseDefault},
+      // Live spell checking is on unless switched off.
+      {"livespelling", &Settings::liveSpelling, "-1", Load::UseDefault, "-1", "0", true},
+  };
+  return table;
+}
+
+Settings::Settings() {
+  for (const SettingInfo& info : SettingTable()) {
+    std::visit(FieldFromText(*this, info, info.defaultText, nullptr), info.field);
+  }
+}
+
 Settings LoadSettingValues(Database& db, SecretProtector& protector, bool browserAvailable) {
   Settings s;
-
-  // Numbers and fonts first: a number that does not convert stops the load,
-  // and the values read before it stay stored.
-  s.numClips = StoredNumber(db, "NumClips", s.numClips);
-  s.numBaks = StoredNumber(db, "NumBaks", s.numBaks);
-  s.dblClick = StoredNumber(db, "DblClick", s.dblClick);
-  s.commentSize = StoredNumber(db, "CommentSize", s.commentSize);
-  s.defSize = StoredNumber(db, "DefSize", s.defSize);
-  s.sizeClipListFont = StoredNumber(db, "SizeClipListFont", s.sizeClipListFont);
-  s.sizeCatFont = StoredNumber(db, "SizeCatFont", s.sizeCatFont);
-  s.textSize = Number(db, "TextSize", s.textSize);
-  s.imageSize = Number(db, "ImageSize", s.imageSize);
-  s.startMin = StoredText(db, "StartMin", s.startMin);
-  s.winStart = StoredText(db, "WinStart", s.winStart);
-  s.closeButton = StoredText(db, "CloseButton", s.closeButton);
-  s.commentFont = StoredText(db, "CommentFont", s.commentFont);
-  s.defFont = StoredText(db, "DefFont", s.defFont);
-  s.clipListFont = StoredText(db, "ClipListFont", s.clipListFont);
-  s.catFont = StoredText(db, "CatFont", s.catFont);
-  // Nothing reads "SaveWhen" or "CacheSize"; their rows are still written so
-  // the store keeps the shape other tools expect.
-  StoredText(db, "SaveWhen", "1");
-
-  // Internet. The row gets its default even when the internal browser is
-  // missing, but the program then always opens links outside.
-  s.urlLaunch = StoredNumber(db, "URLLaunch", s.urlLaunch);
+  for (const SettingInfo& info : SettingTable()) {
+    std::string stored = ReadSetting(db, info.name);
+    if (stored.empty()) {
+      stored = info.defaultText;
+      if (info.load == Load::StoreDefault) WriteSetting(db, info.name, stored);
+    }
+    std::visit(FieldFromText(s, info, stored, &protector), info.field);
+    if (info.load == Load::StoreNormalised) {
+      WriteSetting(db, info.name, std::visit(TextOfField(s, info, &protector), info.field));
+    }
+  }
   if (!browserAvailable) s.urlLaunch = 0;
-  s.urlColor = StoredNumber(db, "URLColor", s.urlColor);
-  StoredText(db, "CacheSize", "100");
-  s.email = ReadSetting(db, "email");
-  s.smtpServer = ReadSetting(db, "smtpserver");
-  s.smtpUser = ReadSetting(db, "smtpuser");
-  const std::string storedPass = ReadSetting(db, "smtppass");
-  s.smtpPass = storedPass.empty() ? std::string() : protector.Unprotect(storedPass);
-  s.delicious = ReadSetting(db, "delicious");
-  s.autoExpand = ReadSetting(db, "AutoExpand");
-
-  s.directPaste = NormalisedFlag(db, "DirectPaste");
-  s.captureOff = NormalisedFlag(db, "CaptureOff");
-  s.wordWrap = ReadSetting(db, "WordWrap");
-
-  s.altIE = ReadSetting(db, "AltIE");
-  s.backup = ReadSetting(db, "Backup");
-  s.disableURLs = ReadSetting(db, "DisableURLs");
-  s.pastePicker = ReadSetting(db, "PastePicker");
-  s.ppickerHK = ReadSetting(db, "PPickerHK");
-  s.showTrash = ReadSetting(db, "ShowTrash");
-  s.playWav = ReadSetting(db, "PlayWav");
-  s.wavFile = ReadSetting(db, "WavFile");
-  s.expandOnStart = ReadSetting(db, "ExpandOnStart");
-  s.imageScale = ReadSetting(db, "ImageScale");
-  s.ignoreText = ReadSetting(db, "IgnoreText");
-  s.ignoreImage = ReadSetting(db, "IgnoreImage");
-  s.ignoreHDROPS = OneOrZero(ReadSetting(db, "IgnoreHDROPS"));
-  s.liveSpelling = ReadSetting(db, "livespelling");
   return s;
+}
+
+void SaveSettings(Database& db, SecretProtector& protector, const Settings& loaded,
+                  const Settings& edited) {
+  Savepoint change(db);
+  for (const SettingInfo& info : SettingTable()) {
+    if (!Differs(info, loaded, edited)) continue;
+    WriteSetting(db, info.name, std::visit(TextOfField(edited, info, &protector), info.field));
+  }
+  change.Commit();
+}
+
+void WriteFlag(Database& db, bool Settings::*flag, bool on) {
+  for (const SettingInfo& info : SettingTable()) {
+    const auto* field = std::get_if<bool Settings::*>(&info.field);
+    if (field && *field == flag) {
+      WriteSetting(db, info.name, on ? info.on : info.off);
+      return;
+    }
+  }
+  throw std::logic_error("WriteFlag: the flag is not in the settings table");
 }
 
 }  // namespace store

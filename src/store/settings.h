@@ -1,9 +1,11 @@
-// Every user option the main window holds in memory, loaded from the
-// SETTINGS table with its default; defaults marked "stored" are written back
-// when missing, so a first start leaves those rows in the store.
+// The user's options as the SETTINGS table keeps them: one table of every
+// setting (stored name, type, default, how it loads, the stored texts of a
+// flag), the values in memory in typed form, the load and one writer.
 #pragma once
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "store/database.h"
 
@@ -21,67 +23,111 @@ class SecretProtector {
   virtual std::string Unprotect(const std::string& stored) = 0;
 };
 
-// Numbers are converted; flags stay the stored text. Field names follow the
-// setting names.
-struct Settings {
-  // General
-  int numClips = 10;            // "NumClips", stored
-  std::string pastePicker;      // "PastePicker"
-  std::string ppickerHK;        // "PPickerHK"
-  std::string showTrash;        // "ShowTrash"
-  int dblClick = 1;             // "DblClick", stored
-  std::string playWav;          // "PlayWav"
-  std::string wavFile;          // "WavFile"
-  std::string startMin = "0";   // "StartMin", stored
-  std::string winStart = "0";   // "WinStart", stored
-  std::string closeButton = "1";  // "CloseButton", stored
-  std::string backup;           // "Backup"
-  int numBaks = 3;              // "NumBaks", stored
-  std::string ignoreHDROPS = "0";  // "IgnoreHDROPS", held as "1" or "0"
-  std::string liveSpelling;     // "livespelling"; anything but "0" is on
-
-  // Appearance
-  std::string commentFont = "Arial";  // "CommentFont", stored
-  int commentSize = 10;               // "CommentSize", stored
-  std::string defFont = "Arial";      // "DefFont", stored
-  int defSize = 10;                   // "DefSize", stored
-  std::string clipListFont = "Arial";  // "ClipListFont", stored
-  int sizeClipListFont = 8;            // "SizeClipListFont", stored
-  std::string catFont = "Arial";       // "CatFont", stored
-  int sizeCatFont = 8;                 // "SizeCatFont", stored
-  std::string disableURLs;             // "DisableURLs"
-  int urlColor = 16711680;             // "URLColor", stored
-  std::string autoExpand;              // "AutoExpand", "True" is on
-  std::string expandOnStart;           // "ExpandOnStart", "True" is on
-  std::string imageScale;              // "ImageScale": "", "0", "1", "2"
-
-  // Internet
-  int urlLaunch = 0;           // "URLLaunch", stored; 0 without the browser
-  std::string altIE;           // "AltIE"
-  std::string email;           // "email"
-  std::string smtpServer;      // "smtpserver"
-  std::string smtpUser;        // "smtpuser"
-  std::string smtpPass;        // "smtppass", clear text in memory only
-  std::string delicious;       // "delicious"
-
-  // Advanced
-  std::string ignoreText;      // "IgnoreText"
-  int textSize = 20480;        // "TextSize", default used, not stored
-  std::string ignoreImage;     // "IgnoreImage"
-  int imageSize = 512000;      // "ImageSize", default used, not stored
-
-  // Menu toggles
-  std::string directPaste = "0";  // "DirectPaste", normalised and stored
-  std::string captureOff = "0";   // "CaptureOff", normalised and stored
-  std::string wordWrap;           // "WordWrap", empty counts as on
-
-  bool WordWrapOn() const { return wordWrap.empty() || wordWrap == "1"; }
-  bool LiveSpellingOn() const { return liveSpelling != "0"; }
+// A password: clear text in memory only, stored protected.
+struct Secret {
+  std::string clear;
+  bool operator==(const Secret& other) const { return clear == other.clear; }
+  bool operator!=(const Secret& other) const { return clear != other.clear; }
 };
 
-// Reads every setting with its default and stores the defaults marked as
-// stored when missing ("SaveWhen" and "CacheSize" too). A stored number that
-// is not a number throws text::ConversionError; the load stops there.
+// Every setting's value; the field names follow the setting names. A new
+// Settings holds the defaults of the table.
+struct Settings {
+  Settings();
+
+  // General
+  int numClips{};            // "NumClips": clips in the tray clip menu
+  bool pastePicker{};        // "PastePicker"
+  std::string ppickerHK;     // "PPickerHK": the PastePicker shortcut text
+  bool showTrash{};          // "ShowTrash"
+  int dblClick{};            // "DblClick": 1 opens the properties, 2 copies
+  bool playWav{};            // "PlayWav"
+  std::string wavFile;       // "WavFile"
+  bool startMin{};           // "StartMin"
+  bool winStart{};           // "WinStart"
+  bool closeButton{};        // "CloseButton": the close button minimises
+  bool backup{};             // "Backup": copy the store on exit
+  int numBaks{};             // "NumBaks"
+  bool ignoreHDROPS{};       // "IgnoreHDROPS"
+  bool liveSpelling{};       // "livespelling"
+
+  // Appearance
+  std::string commentFont;   // "CommentFont"
+  int commentSize{};         // "CommentSize"
+  std::string defFont;       // "DefFont"
+  int defSize{};             // "DefSize"
+  std::string clipListFont;  // "ClipListFont"
+  int sizeClipListFont{};    // "SizeClipListFont"
+  std::string catFont;       // "CatFont"
+  int sizeCatFont{};         // "SizeCatFont"
+  bool disableURLs{};        // "DisableURLs"
+  int urlColor{};            // "URLColor": red in the lowest byte
+  bool autoExpand{};         // "AutoExpand"
+  bool expandOnStart{};      // "ExpandOnStart"
+  std::string imageScale;    // "ImageScale": "", "0", "1" or "2"
+
+  // Internet
+  int urlLaunch{};           // "URLLaunch"; 0 whenever the browser is missing
+  std::string altIE;         // "AltIE"
+  std::string email;         // "email"
+  std::string smtpServer;    // "smtpserver"
+  std::string smtpUser;      // "smtpuser"
+  Secret smtpPass;           // "smtppass"
+  std::string delicious;     // "delicious"
+
+  // Advanced
+  bool ignoreText{};         // "IgnoreText"
+  int textSize{};            // "TextSize", bytes
+  bool ignoreImage{};        // "IgnoreImage"
+  int imageSize{};           // "ImageSize", bytes
+
+  // Menu toggles
+  bool directPaste{};        // "DirectPaste"
+  bool captureOff{};         // "CaptureOff"
+  bool wordWrap{};           // "WordWrap"
+
+  // Rows the store keeps for other tools; nothing here reads them.
+  std::string saveWhen;      // "SaveWhen"
+  std::string cacheSize;     // "CacheSize"
+};
+
+enum class SettingLoad {
+  StoreDefault,     // a missing or empty value takes the default, which is written back
+  UseDefault,       // a missing or empty value takes the default; nothing is written
+  StoreNormalised,  // a flag: read as on or off, and that written back in its clean form
+};
+
+// The field of a setting; its type is the setting's type.
+using SettingField = std::variant<bool Settings::*, int Settings::*, std::string Settings::*,
+                                  Secret Settings::*>;
+
+struct SettingInfo {
+  const char* name;         // SETTINGS.NAME, exactly
+  SettingField field;
+  const char* defaultText;  // the default in its stored form
+  SettingLoad load;
+  // Flags: the stored texts of on and off. A stored value is on when it is
+  // the on text or, with onUnlessOff, when it is anything but the off text.
+  const char* on = "1";
+  const char* off = "0";
+  bool onUnlessOff = false;
+};
+
+// Every setting, in the order the load reads them.
+const std::vector<SettingInfo>& SettingTable();
+
+// Reads every setting of the table in its order. A stored number that is not
+// a number throws text::ConversionError and the load stops there (the
+// defaults written before it stay written). The password is made clear.
 Settings LoadSettingValues(Database& db, SecretProtector& protector, bool browserAvailable);
+
+// Writes every value of `edited` that differs from `loaded`, each in its
+// stored text (flags as their on or off text, the password protected), as
+// one change: on an error nothing is written.
+void SaveSettings(Database& db, SecretProtector& protector, const Settings& loaded,
+                  const Settings& edited);
+
+// Writes one flag at once, as the menu toggles do.
+void WriteFlag(Database& db, bool Settings::*flag, bool on);
 
 }  // namespace store

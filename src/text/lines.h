@@ -1,4 +1,4 @@
-// A text cut into lines as a text control shows them.
+// A text cut into lines as a text control shows them, and blanks trimmed.
 #pragma once
 
 #include <string>
@@ -11,5 +11,9 @@ namespace text {
 // line, so "a\r\nb\r\n" has two lines and "" none. Empty lines inside the
 // text are kept.
 std::vector<std::string> TextLines(std::string_view text);
+
+// Removes every character up to and including the blank (control characters
+// too) from both ends.
+std::string_view TrimBlanks(std::string_view s);
 
 }  // namespace text

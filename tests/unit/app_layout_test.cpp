@@ -104,6 +104,21 @@ TEST_F(LayoutTest, UnsetTopAndClipListHeightKeepWhatIsStored) {
   EXPECT_EQ(store::ReadSetting(store.db, "HSplit"), "250");
 }
 
+TEST_F(LayoutTest, SaveIsOneChangeThatAnErrorUndoes) {
+  app::Layout first;
+  first.top = 10;
+  app::SaveLayout(store.db, first);
+  store.db.ExecSQL("CREATE TRIGGER refuse BEFORE UPDATE ON SETTINGS WHEN NEW.NAME = 'Col6' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  app::Layout second = first;
+  second.top = 20;
+  second.width = 800;
+  second.columns[6] = 99;
+  EXPECT_THROW(app::SaveLayout(store.db, second), store::StoreError);
+  EXPECT_EQ(store::ReadSetting(store.db, "Top"), "10");
+  EXPECT_EQ(store::ReadSetting(store.db, "Width"), "640");
+}
+
 TEST_F(LayoutTest, NonNumberRaisesConversionErrorForEverySetting) {
   for (const char* name : kLayoutSettings) {
     SCOPED_TRACE(name);

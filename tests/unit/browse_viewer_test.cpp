@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browse/viewer.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
 

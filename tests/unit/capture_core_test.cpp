@@ -330,21 +330,19 @@ TEST(CaptureCoreLimits, RepeatsOfTheLastTextAreDropped) {
 
 TEST(CaptureCoreLimits, SizeAboveTheLimitOfItsKindDrops) {
   store::Settings settings;
-  settings.ignoreText = "1";
-  settings.ignoreImage = "1";
+  settings.ignoreText = true;
+  settings.ignoreImage = true;
   const capture::SizeLimits both = capture::SizeLimitsFrom(settings);
   EXPECT_TRUE(both.textOn);
   EXPECT_TRUE(both.imageOn);
   EXPECT_EQ(both.textSize, 20480);
   EXPECT_EQ(both.imageSize, 512000);
 
-  for (const char* off : {"0", "", "True", "Y"}) {
-    settings.ignoreText = off;
-    settings.ignoreImage = off;
-    const capture::SizeLimits none = capture::SizeLimitsFrom(settings);
-    EXPECT_FALSE(none.textOn) << off;
-    EXPECT_FALSE(none.imageOn) << off;
-  }
+  settings.ignoreText = false;
+  settings.ignoreImage = false;
+  const capture::SizeLimits none = capture::SizeLimitsFrom(settings);
+  EXPECT_FALSE(none.textOn);
+  EXPECT_FALSE(none.imageOn);
 
   capture::SizeLimits textOnly{true, 100, false, 10};
   capture::SizeLimits imageOnly{false, 100, true, 10};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/clip_storage.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
 

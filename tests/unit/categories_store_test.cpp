@@ -8,6 +8,7 @@
 #include "categories/category_store.h"
 #include "categories/category_tree.h"
 #include "categories_test_support.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browse/clip_list.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
 
@@ -202,14 +203,15 @@ TEST_F(ClipListTest, HotkeyItemsOnlyHidesEmptyAndNullValues) {
   EXPECT_EQ(withHotkey, (std::vector<std::string>{"f12", "blank", "ctrl-alt-a"}));
 }
 
-TEST_F(ClipListTest, EmptyCategoryAndUnreadableTableGiveNoRows) {
+TEST_F(ClipListTest, EmptyCategoryAndClosedStoreGiveNoRowsAndAnUnreadableTableThrows) {
   AddNamed(1, "elsewhere");
   EXPECT_TRUE(browse::LoadClipRows(db, 2, false, locale).empty());
   EXPECT_TRUE(browse::LoadClipRows(db, 0, true, locale).empty());
   EXPECT_TRUE(storetest::NoOpenStatements(db));
 
+  // A damaged store is reported, never shown as an empty list.
   db.ExecSQL("DROP TABLE CLIPDATA");
-  EXPECT_NO_THROW(EXPECT_TRUE(browse::LoadClipRows(db, 1, false, locale).empty()));
+  EXPECT_THROW(browse::LoadClipRows(db, 1, false, locale), store::StoreError);
 
   store::Database closed;
   EXPECT_TRUE(browse::LoadClipRows(closed, 1, false, locale).empty());
@@ -226,8 +228,13 @@ TEST_F(ClipListTest, ColumnsAreFoundByNameInAnOlderTable) {
   EXPECT_EQ(Cells(rows[0]),
             (std::vector<std::string>{"old", "9", "15.12.2024 14:05", "Paint", "Metafile", "", "",
                                       "1"}));
-  // The hotkey filter names a column this table lacks: no rows, no error.
-  EXPECT_NO_THROW(EXPECT_TRUE(browse::LoadClipRows(db, 4, true, locale).empty()));
+  // The hotkey filter names a column this table lacks: SQLite's error.
+  try {
+    browse::LoadClipRows(db, 4, true, locale);
+    ADD_FAILURE() << "no error";
+  } catch (const store::StoreError& e) {
+    EXPECT_STREQ(e.what(), "no such column: HotKeyChars");
+  }
 }
 
 TEST_F(ClipListTest, CategoryNameAndStatusText) {
@@ -456,11 +463,10 @@ TEST_F(ClipListSortTest, DateSortReadsEveryClipOfALongList) {
   EXPECT_TRUE(storetest::NoOpenStatements(db));
 }
 
-TEST_F(ClipListSortTest, DateSortWithoutAReadableStoreKeepsTheOrder) {
+TEST_F(ClipListSortTest, DateSortWithoutAReadableStoreThrows) {
   std::vector<ClipRow> rows = {Row(3, "c"), Row(1, "a"), Row(2, "b")};
   db.ExecSQL("DROP TABLE CLIPDATA");
-  EXPECT_EQ(Sorted(rows, 2, false), (std::vector<std::int64_t>{3, 1, 2}));
-  EXPECT_EQ(Sorted(rows, 2, true), (std::vector<std::int64_t>{3, 1, 2}));
+  EXPECT_THROW(Sorted(rows, 2, false), store::StoreError);
 }
 
 // ---- Store changes ----------------------------------------------------
@@ -517,7 +523,7 @@ TEST_F(ClipListTest, CountsClipsOfOneCategory) {
   EXPECT_EQ(browse::CountClipsInCategory(db, 9), 2);
   EXPECT_EQ(browse::CountClipsInCategory(db, 1), 1);
   db.ExecSQL("DROP TABLE CLIPDATA");
-  EXPECT_EQ(browse::CountClipsInCategory(db, 9), 0);
+  EXPECT_THROW(browse::CountClipsInCategory(db, 9), store::StoreError);
 }
 
 }  // namespace

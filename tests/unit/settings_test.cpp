@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "store/database.h"
@@ -72,15 +75,15 @@ TEST_F(SettingsTest, FirstStartStoresExactlyTheStoredDefaults) {
   EXPECT_EQ(s.imageSize, 512000);
   EXPECT_EQ(s.urlColor, 16711680);
   EXPECT_EQ(s.urlLaunch, 0);
-  EXPECT_EQ(s.startMin, "0");
-  EXPECT_EQ(s.closeButton, "1");
+  EXPECT_FALSE(s.startMin);
+  EXPECT_TRUE(s.closeButton);
   EXPECT_EQ(s.catFont, "Arial");
-  EXPECT_EQ(s.directPaste, "0");
-  EXPECT_EQ(s.captureOff, "0");
-  EXPECT_EQ(s.ignoreHDROPS, "0");
-  EXPECT_EQ(s.smtpPass, "");
-  EXPECT_TRUE(s.WordWrapOn());
-  EXPECT_TRUE(s.LiveSpellingOn());
+  EXPECT_FALSE(s.directPaste);
+  EXPECT_FALSE(s.captureOff);
+  EXPECT_FALSE(s.ignoreHDROPS);
+  EXPECT_EQ(s.smtpPass.clear, "");
+  EXPECT_TRUE(s.wordWrap);
+  EXPECT_TRUE(s.liveSpelling);
 }
 
 TEST_F(SettingsTest, SecondLoadAddsNoRows) {
@@ -118,9 +121,9 @@ TEST_F(SettingsTest, StoredValuesWinOverDefaults) {
   EXPECT_EQ(s.sizeCatFont, 11);
   EXPECT_EQ(s.textSize, 100);
   EXPECT_EQ(s.imageSize, 200);
-  EXPECT_EQ(s.startMin, "1");
-  EXPECT_EQ(s.winStart, "1");
-  EXPECT_EQ(s.closeButton, "0");
+  EXPECT_TRUE(s.startMin);
+  EXPECT_TRUE(s.winStart);
+  EXPECT_FALSE(s.closeButton);
   EXPECT_EQ(s.commentFont, "Courier New");
   EXPECT_EQ(s.defFont, "Tahoma");
   EXPECT_EQ(s.clipListFont, "Verdana");
@@ -131,21 +134,21 @@ TEST_F(SettingsTest, StoredValuesWinOverDefaults) {
   EXPECT_EQ(s.smtpServer, "mail.example.com");
   EXPECT_EQ(s.smtpUser, "me");
   EXPECT_EQ(s.delicious, "bookmarks");
-  EXPECT_EQ(s.autoExpand, "True");
-  EXPECT_EQ(s.expandOnStart, "False");
-  EXPECT_FALSE(s.WordWrapOn());
+  EXPECT_TRUE(s.autoExpand);
+  EXPECT_FALSE(s.expandOnStart);
+  EXPECT_FALSE(s.wordWrap);
   EXPECT_EQ(s.altIE, "Opera");
-  EXPECT_EQ(s.backup, "1");
-  EXPECT_EQ(s.disableURLs, "1");
-  EXPECT_EQ(s.pastePicker, "1");
+  EXPECT_TRUE(s.backup);
+  EXPECT_TRUE(s.disableURLs);
+  EXPECT_TRUE(s.pastePicker);
   EXPECT_EQ(s.ppickerHK, "Ctrl+Shift+V");
-  EXPECT_EQ(s.showTrash, "1");
-  EXPECT_EQ(s.playWav, "1");
+  EXPECT_TRUE(s.showTrash);
+  EXPECT_TRUE(s.playWav);
   EXPECT_EQ(s.wavFile, "C:\\ding.wav");
   EXPECT_EQ(s.imageScale, "2");
-  EXPECT_EQ(s.ignoreText, "1");
-  EXPECT_EQ(s.ignoreImage, "1");
-  EXPECT_FALSE(s.LiveSpellingOn());
+  EXPECT_TRUE(s.ignoreText);
+  EXPECT_TRUE(s.ignoreImage);
+  EXPECT_FALSE(s.liveSpelling);
 
   // Only the rows that were missing were added; stored ones kept their text.
   SettingRows expected = before;
@@ -168,9 +171,10 @@ TEST_F(SettingsTest, MenuTogglesAreNormalisedAndStored) {
     store::WriteSetting(db, "CaptureOff", c.stored);
     store::WriteSetting(db, "IgnoreHDROPS", c.stored);
     const store::Settings s = Load();
-    EXPECT_EQ(s.directPaste, c.held);
-    EXPECT_EQ(s.captureOff, c.held);
-    EXPECT_EQ(s.ignoreHDROPS, c.held);
+    const bool on = std::string(c.held) == "1";
+    EXPECT_EQ(s.directPaste, on);
+    EXPECT_EQ(s.captureOff, on);
+    EXPECT_EQ(s.ignoreHDROPS, on);
     EXPECT_EQ(store::ReadSetting(db, "DirectPaste"), c.held);
     EXPECT_EQ(store::ReadSetting(db, "CaptureOff"), c.held);
     // This one is only held; its row keeps what was there.
@@ -255,9 +259,154 @@ TEST_F(SettingsTest, SmtpPasswordIsMadeClearByTheProtector) {
   for (const Case& c : cases) {
     protector.asked.clear();
     store::WriteSetting(db, "smtppass", c.stored);
-    EXPECT_EQ(Load().smtpPass, c.clear);
+    EXPECT_EQ(Load().smtpPass.clear, c.clear);
     EXPECT_EQ(protector.asked, std::vector<std::string>{c.stored});
     EXPECT_EQ(store::ReadSetting(db, "smtppass"), c.stored);  // the store keeps its form
+  }
+}
+
+
+// ---- The table and the writer ---------------------------------------------
+
+const store::SettingInfo& InfoOf(const std::string& name) {
+  for (const store::SettingInfo& info : store::SettingTable()) {
+    if (info.name == name) return info;
+  }
+  throw std::invalid_argument("no setting " + name);
+}
+
+bool FlagOf(const store::Settings& s, const std::string& name) {
+  return s.*std::get<bool store::Settings::*>(InfoOf(name).field);
+}
+
+bool SameValue(const store::SettingInfo& info, const store::Settings& a, const store::Settings& b) {
+  return std::visit([&](auto field) { return a.*field == b.*field; }, info.field);
+}
+
+// A value of the same type that differs from the one given.
+struct Change {
+  void operator()(bool store::Settings::*f) const { s.*f = !(s.*f); }
+  void operator()(int store::Settings::*f) const { s.*f += 7; }
+  void operator()(std::string store::Settings::*f) const { s.*f += "it's \"new\"\r\n"; }
+  void operator()(store::Secret store::Settings::*f) const { (s.*f).clear += "pa$$ word"; }
+  store::Settings& s;
+};
+
+TEST_F(SettingsTest, EverySettingRoundTripsThroughTheWriterInItsStoredForm) {
+  const store::Settings loaded = Load();
+  store::Settings edited = loaded;
+  for (const store::SettingInfo& info : store::SettingTable()) {
+    SCOPED_TRACE(info.name);
+    EXPECT_TRUE(SameValue(info, loaded, store::Settings())) << "a new Settings holds the defaults";
+    std::visit(Change{edited}, info.field);
+  }
+  store::SaveSettings(db, protector, loaded, edited);
+
+  const store::Settings reloaded = Load();
+  for (const store::SettingInfo& info : store::SettingTable()) {
+    EXPECT_TRUE(SameValue(info, reloaded, edited)) << info.name;
+  }
+  const SettingRows rows = AllRows();
+  const std::pair<const char*, const char*> stored[] = {
+      {"NumClips", "17"},     {"StartMin", "1"},         {"CloseButton", "0"},
+      {"AutoExpand", "True"}, {"ExpandOnStart", "True"}, {"livespelling", "0"},
+      {"WordWrap", "0"},      {"DirectPaste", "1"},      {"smtppass", "enc:pa$$ word"},
+      {"email", "it's \"new\"\r\n"},
+  };
+  for (const auto& [name, text] : stored) {
+    EXPECT_EQ(rows.count(name), 1u) << name;
+    EXPECT_EQ(rows.find(name)->second, text) << name;
+  }
+}
+
+TEST_F(SettingsTest, FlagsReadTheirOwnOnText) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    bool on;
+  };
+  const Case cases[] = {
+      {"AutoExpand", "True", true},     {"AutoExpand", "False", false},
+      {"AutoExpand", "true", false},    {"AutoExpand", "1", false},
+      {"ExpandOnStart", "True", true},  {"ExpandOnStart", "", false},
+      {"livespelling", "-1", true},     {"livespelling", "0", false},
+      {"livespelling", "1", true},      {"livespelling", "", true},
+      {"WordWrap", "", true},           {"WordWrap", "1", true},
+      {"WordWrap", "0", false},         {"WordWrap", "x", false},
+      {"IgnoreText", "1", true},        {"IgnoreText", "0", false},
+      {"IgnoreText", "", false},        {"IgnoreText", "True", false},
+      {"IgnoreImage", "Y", false},      {"PastePicker", "1", true},
+      {"PastePicker", " 1", false},     {"StartMin", "-1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " '" + c.stored + "'");
+    store::WriteSetting(db, c.name, c.stored);
+    EXPECT_EQ(FlagOf(Load(), c.name), c.on);
+  }
+}
+
+TEST_F(SettingsTest, WriterWritesOnlyTheValuesThatChanged) {
+  // Texts the program would not write itself: rewritten, they would change.
+  const std::pair<const char*, const char*> odd[] = {
+      {"NumBaks", " 5 "}, {"StartMin", "yes"}, {"AutoExpand", "true"}, {"livespelling", "1"},
+  };
+  for (const auto& [name, value] : odd) store::WriteSetting(db, name, value);
+  const store::Settings loaded = Load();
+  SettingRows expected = AllRows();
+
+  store::SaveSettings(db, protector, loaded, loaded);
+  EXPECT_EQ(AllRows(), expected);
+
+  store::Settings edited = loaded;
+  edited.numClips = 25;
+  edited.ppickerHK = "Ctrl+Shift+V";
+  store::SaveSettings(db, protector, loaded, edited);
+  expected.find("NumClips")->second = "25";
+  expected.emplace("PPickerHK", "Ctrl+Shift+V");
+  EXPECT_EQ(AllRows(), expected);
+}
+
+TEST_F(SettingsTest, WriterIsOneChangeThatAnErrorUndoes) {
+  const store::Settings loaded = Load();
+  const SettingRows before = AllRows();
+  store::Settings edited = loaded;
+  edited.numClips = 30;         // written before the refused one
+  edited.catFont = "Tahoma";    // refused
+  edited.imageScale = "1";      // after it
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE UPDATE ON SETTINGS WHEN NEW.NAME = 'CatFont' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  try {
+    store::SaveSettings(db, protector, loaded, edited);
+    ADD_FAILURE() << "no error";
+  } catch (const store::StoreError& e) {
+    EXPECT_STREQ(e.what(), "refused");
+  }
+  EXPECT_EQ(AllRows(), before);
+  EXPECT_TRUE(sqlite3_get_autocommit(db.Handle())) << "no change is left open";
+}
+
+TEST_F(SettingsTest, MenuTogglesWriteTheFlagsStoredText) {
+  Load();
+  struct Case {
+    bool store::Settings::*flag;
+    bool on;
+    const char* name;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {&store::Settings::directPaste, true, "DirectPaste", "1"},
+      {&store::Settings::directPaste, false, "DirectPaste", "0"},
+      {&store::Settings::captureOff, true, "CaptureOff", "1"},
+      {&store::Settings::wordWrap, false, "WordWrap", "0"},
+      {&store::Settings::autoExpand, true, "AutoExpand", "True"},
+      {&store::Settings::autoExpand, false, "AutoExpand", "False"},
+      {&store::Settings::liveSpelling, false, "livespelling", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::WriteFlag(db, c.flag, c.on);
+    EXPECT_EQ(store::ReadSetting(db, c.name), c.stored);
+    EXPECT_EQ(Load().*c.flag, c.on);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
 
@@ -120,7 +121,7 @@ TEST(StoreOpen, FailuresCarrySqliteMessages) {
 TEST(StoreOpen, ExecSqlBeforeOpenDoesNothing) {
   store::Database db;
   EXPECT_NO_THROW(db.ExecSQL("this is not sql"));
-  EXPECT_FALSE(db.TryPrepare("SELECT 1").has_value());
+  EXPECT_THROW(db.Prepare("SELECT 1"), store::StoreError);
   EXPECT_EQ(store::ReadSetting(db, "NumClips"), "");
   EXPECT_NO_THROW(store::WriteSetting(db, "NumClips", "1"));
 }
@@ -163,19 +164,20 @@ TEST_F(StoreTest, StepFailureRaisesSqliteMessage) {
   EXPECT_EQ(ErrorOf([&] { again.Step(); }), "UNIQUE constraint failed: RULES.Name");
 }
 
-TEST_F(StoreTest, QueryThatCannotBePreparedIsEmpty) {
-  EXPECT_FALSE(db.TryPrepare("SELECT * FROM NOSUCHTABLE").has_value());
-  EXPECT_FALSE(db.TryPrepare("SELEC 1").has_value());
-  EXPECT_FALSE(db.TryPrepare("").has_value());
+TEST_F(StoreTest, QueryThatCannotBePreparedThrows) {
   EXPECT_EQ(ErrorOf([&] { db.Prepare("SELECT * FROM NOSUCHTABLE"); }),
             "no such table: NOSUCHTABLE");
+  EXPECT_EQ(ErrorOf([&] { db.Prepare("SELEC 1"); }), "near \"SELEC\": syntax error");
+  EXPECT_EQ(ErrorOf([&] { db.Prepare(""); }), "empty statement");
   EXPECT_TRUE(NoOpenStatements(db));
 
-  // Settings reads on a store without the table report nothing.
+  // A store without the table is damaged: its settings are an error, not
+  // empty values, and nothing is written.
   store::Database bare;
   bare.Open(dir.File("bare.db3"));
-  EXPECT_EQ(store::ReadSetting(bare, "NumClips"), "");
-  EXPECT_NO_THROW(store::WriteSetting(bare, "NumClips", "10"));
+  EXPECT_EQ(ErrorOf([&] { store::ReadSetting(bare, "NumClips"); }), "no such table: SETTINGS");
+  EXPECT_EQ(ErrorOf([&] { store::WriteSetting(bare, "NumClips", "10"); }),
+            "no such table: SETTINGS");
   EXPECT_EQ(Rows(bare, "SELECT COUNT(*) FROM sqlite_master"), Table{{"0"}});
 }
 

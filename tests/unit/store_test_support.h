@@ -37,15 +37,11 @@ class TempDir {
 // Every row of a query as text, NULL shown as "<null>".
 inline std::vector<std::vector<std::string>> Rows(store::Database& db, const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
-  auto query = db.TryPrepare(sql);
-  if (!query) {
-    ADD_FAILURE() << "cannot prepare: " << sql;
-    return rows;
-  }
-  while (query->Step()) {
+  store::Statement query = db.Prepare(sql);
+  while (query.Step()) {
     std::vector<std::string> row;
-    for (int i = 0; i < query->ColumnCount(); ++i) {
-      row.push_back(query->ColumnIsNull(i) ? "<null>" : query->ColumnText(i));
+    for (int i = 0; i < query.ColumnCount(); ++i) {
+      row.push_back(query.ColumnIsNull(i) ? "<null>" : query.ColumnText(i));
     }
     rows.push_back(std::move(row));
   }

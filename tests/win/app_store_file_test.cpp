@@ -10,6 +10,7 @@
 #include "app/data_folder.h"
 #include "app/win/platform.h"
 #include "app_win_fixtures.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "text/win/wide.h"
 

@@ -256,8 +256,8 @@ class ClipViewerTest : public ::testing::Test {
   }
 
   std::string StoredText(const std::string& sql) {
-    auto query = main_.db.TryPrepare(sql);
-    return query && query->Step() ? query->ColumnText(0) : "<none>";
+    store::Statement query = main_.db.Prepare(sql);
+    return query.Step() ? query.ColumnText(0) : "<none>";
   }
 
   std::string EditorText() const { return ui::GetPlainText(viewer_->EditView()); }
@@ -675,7 +675,7 @@ TEST_F(ClipViewerTest, WordWrapOffShowsBothScrollBars) {
   EXPECT_TRUE(HasStyle(edit, WS_VSCROLL));
 
   // The stored value applies at the next start.
-  main_.settings.wordWrap = "0";
+  main_.settings.wordWrap = false;
   MakeViewer();
   EXPECT_FALSE(main_.CommandChecked(app::cmdWordWrap));
   EXPECT_TRUE(HasStyle(viewer_->EditView(), WS_HSCROLL | WS_VSCROLL));

@@ -365,19 +365,19 @@ TEST_F(ClipHotkeysTest, AFailingQueryLeavesNothingRegistered) {
 
   store::Database empty;  // no CLIPDATA table
   empty.Open(folder_.Sub("empty.db"));
-  hotkeys_.RegisterClipHotKeys(empty);
+  EXPECT_THROW(hotkeys_.RegisterClipHotKeys(empty), store::StoreError);
   EXPECT_EQ(hotkeys_.HotKeyCount(), 0);
   EXPECT_TRUE(CombinationFree(MOD_CONTROL, 'K'));
 }
 
 TEST_F(ClipHotkeysTest, FixedAndPastePickerHotkeys) {
   hotkeys_.RegisterFixedHotKeys();
-  hotkeys_.RegisterPastePickerHotKey("0", "Ctrl+Shift+F5");
+  hotkeys_.RegisterPastePickerHotKey(false, "Ctrl+Shift+F5");
   EXPECT_EQ(hotkeys_.PastePickerShortcut(), "");
   EXPECT_EQ(AtomOf(L"STASHLINGCTRLV"), 0);
   EXPECT_TRUE(CombinationFree(MOD_CONTROL | MOD_SHIFT, VK_F5));
 
-  hotkeys_.RegisterPastePickerHotKey("1", "Ctrl+Shift+F5");
+  hotkeys_.RegisterPastePickerHotKey(true, "Ctrl+Shift+F5");
   EXPECT_EQ(hotkeys_.PastePickerShortcut(), "Ctrl+Shift+F5");
   ASSERT_TRUE(SharedEdit().TakeFocus());
   struct Case {
@@ -401,7 +401,7 @@ TEST_F(ClipHotkeysTest, FixedAndPastePickerHotkeys) {
   hotkeys_.UnregisterPastePickerHotKey();
   EXPECT_TRUE(CombinationFree(MOD_CONTROL | MOD_SHIFT, VK_F5));
   EXPECT_EQ(hotkeys_.Find(AtomOf(L"STASHLINGCTRLV")), Kind::PastePicker);
-  hotkeys_.RegisterPastePickerHotKey("1", "Ctrl+Shift+F5");
+  hotkeys_.RegisterPastePickerHotKey(true, "Ctrl+Shift+F5");
   ExpectFires({VK_CONTROL, VK_SHIFT, VK_F5}, L"STASHLINGCTRLV");
 }
 
@@ -411,7 +411,7 @@ TEST_F(ClipHotkeysTest, ReleaseAllFreesEveryKeyAndDeletesTheFixedAtoms) {
     SCOPED_TRACE(deletePastePickerAtom);
     paste::win::ClipHotkeys hotkeys(HotkeyWindow());
     hotkeys.RegisterFixedHotKeys();
-    hotkeys.RegisterPastePickerHotKey("1", "CTRL+V");
+    hotkeys.RegisterPastePickerHotKey(true, "CTRL+V");
     hotkeys.RegisterClipHotKeys(db_);
     ASSERT_FALSE(CombinationFree(MOD_CONTROL, 'V'));
     ASSERT_NE(AtomOf(L"HPPrevClip"), 0);

@@ -184,7 +184,7 @@ void TfrmMain::FormCreate() {
     TrayIcon1->Hide();
     SkipNextCapture = false;
     // 8. Layout, unless the window starts hidden (then first activation does it).
-    if (settings_.startMin != "1") {
+    if (!settings_.startMin) {
       RestoreLayout();
       RePosition();
     }
@@ -207,7 +207,7 @@ void TfrmMain::FormCreate() {
     capture_->ResetNotificationCount();
     EnableCommand(cmdEmptyTrash,
                   browse::CountClipsInCategory(db_, categoryStore_->TrashId()) > 0);
-    if (settings_.expandOnStart == "True") treeView_->ExpandAll();
+    if (settings_.expandOnStart) treeView_->ExpandAll();
   } catch (...) {
     ui::HandleCurrentException(Handle());
     // The remaining steps do not run, but the window must still open where
@@ -227,7 +227,7 @@ void TfrmMain::LoadSettings() {
   settings_ = store::LoadSettingValues(db_, protector, browserAvailable_);
   ApplyFonts();
 
-  const bool captureOn = settings_.captureOff != "1";
+  const bool captureOn = !settings_.captureOff;
   capture_->SetCaptureOn(captureOn);
   ui::CheckMenuCommand(mainMenu_, cmdCaptureOn, captureOn);
   ui::CheckMenuCommand(pop1.Get(), cmdTrayCaptureOn, captureOn);
@@ -287,7 +287,7 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::FormActivate() {
   if (!StartupPending || terminating_) return;
-  if (settings_.startMin == "1") {
+  if (settings_.startMin) {
     mnuHideClick();
     RestoreLayout();
     RePosition();
@@ -376,7 +376,7 @@ void TfrmMain::BackupDatabase1Click() {
 
 bool TfrmMain::WMSysCommand(WPARAM command) {
   const WPARAM cmd = command & 0xFFF0;
-  if (cmd == SC_MINIMIZE || (cmd == SC_CLOSE && settings_.closeButton == "1")) {
+  if (cmd == SC_MINIMIZE || (cmd == SC_CLOSE && settings_.closeButton)) {
     mnuHideClick();
     return true;
   }
@@ -445,7 +445,7 @@ void TfrmMain::FormCloseQuery() {
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
   SaveLayout();
   DeleteFileW(Widen(JoinPath(context_.exeFolder, "bak.tmp")).c_str());
-  if (settings_.backup == "1") {
+  if (settings_.backup) {
     win::WinFileSystem fs;
     win::WinClock clock;
     BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
@@ -565,7 +565,7 @@ void TfrmMain::mnuCapOnClick() {
   capture_->SetCaptureOn(on);
   CheckCommand(cmdCaptureOn, on);
   CheckCommand(cmdTrayCaptureOn, on);
-  store::WriteSetting(db_, "CaptureOff", on ? "0" : "1");
+  store::WriteFlag(db_, &store::Settings::captureOff, !on);
 }
 
 void TfrmMain::mnuNewClick() {

@@ -174,11 +174,11 @@ void TfrmMain::ApplyFonts() {
   if (listView_) {
     listView_->SetFont(listFont_.Get());
     listView_->SetLinkColor(static_cast<COLORREF>(settings_.urlColor));
-    listView_->SetLinksEnabled(settings_.disableURLs != "1");
+    listView_->SetLinksEnabled(!settings_.disableURLs);
   }
   if (treeView_) {
     treeView_->SetFont(settings_.catFont, settings_.sizeCatFont);
-    treeView_->SetAutoExpand(settings_.autoExpand == "True");
+    treeView_->SetAutoExpand(settings_.autoExpand);
   }
 }
 

@@ -10,14 +10,6 @@
 #include "categories/win/category_tree_view.h"
 
 namespace browse::win {
-namespace {
-
-bool IsImageType(std::string_view type) {
-  const std::string_view trimmed = TrimBlanks(type);
-  return trimmed == "Bitmap" || trimmed == "Metafile";
-}
-
-}  // namespace
 
 ClipListCommands::ClipListCommands(app::MainServices& main, ClipListView& list,
                                    categories::CategoryStore& categories,
@@ -54,7 +46,7 @@ void ClipListCommands::EnableSelectionCommands(bool selected, bool image) {
 void ClipListCommands::lstDetailsChange() {
   if (WindowBusy || ListEditing) return;
   const int index = list_.SelectedIndex();
-  EnableSelectionCommands(index >= 0, index >= 0 && IsImageType(list_.Row(index).type));
+  EnableSelectionCommands(index >= 0, index >= 0 && store::IsImageType(list_.Row(index).type));
 }
 
 void ClipListCommands::lstDetailsClick() {
@@ -62,7 +54,7 @@ void ClipListCommands::lstDetailsClick() {
   if (index >= 0 && index != LastShownClipIndex) {
     const ClipRow& row = list_.Row(index);
     main_.EnableCommand(app::cmdLaunchURL, !TrimBlanks(row.url).empty());
-    const bool image = IsImageType(row.type);
+    const bool image = store::IsImageType(row.type);
     for (int id : {app::cmdMergeToNewClip, app::cmdMergeToFile, app::cmdReformatClip})
       main_.EnableCommand(id, !image);
     if (onShowClip) onShowClip();

@@ -43,8 +43,6 @@ constexpr int kUpDownWidth = 16;
 constexpr int kMaxPointSize = 1638;  // the rich edit's largest size
 constexpr wchar_t kDropFormat[] = L"MyDragDrop Format";
 
-bool IsImageType(const std::string& type) { return type == "Bitmap" || type == "Metafile"; }
-
 bool Shown(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 CHARFORMAT2W SelectionFormat(HWND edit) {
@@ -302,7 +300,7 @@ void ClipViewer::ApplySettings() {
   commentsFont_ = std::move(commentsFont);  // the old font goes once the memo has let it go
   SetFormat(EditView_, SCF_DEFAULT, PlainTextFormat());
 
-  wordWrap_ = settings.WordWrapOn();
+  wordWrap_ = settings.wordWrap;
   main_.CheckCommand(app::cmdWordWrap, wordWrap_);
   SetEditorWrap(wordWrap_);
   ImageView_->SetMode(ImageModeFromSetting(settings.imageScale));
@@ -327,7 +325,7 @@ void ClipViewer::SetEditorWrap(bool wrap) {
 void ClipViewer::mnuWordWrapClick() {
   wordWrap_ = !wordWrap_;
   main_.CheckCommand(app::cmdWordWrap, wordWrap_);
-  store::WriteSetting(main_.Store(), "WordWrap", wordWrap_ ? "1" : "0");
+  store::WriteFlag(main_.Store(), &store::Settings::wordWrap, wordWrap_);
   SetEditorWrap(wordWrap_);
 }
 
@@ -344,7 +342,7 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
   const store::Bytes payload = store::ReadPayload(main_.Store(), row->id);
   shownClipId_ = row->id;
   shownClipType_ = row->type;
-  if (!IsImageType(row->type)) {
+  if (!store::IsImageType(row->type)) {
     if (!CommentsVisible()) {
       ShowPage(ImageView_->Handle(), false);
       ShowPage(EditView_, true);
@@ -354,7 +352,7 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
   } else {
     TextClipLoaded = false;
     // A payload that is no picture leaves the viewer as it was; no message.
-    if (row->type == "Bitmap")
+    if (store::KindOfType(row->type) == store::ClipKind::Bitmap)
       ImageView_->LoadBitmapFile(payload);
     else
       ImageView_->LoadMetafile(payload);
@@ -444,7 +442,7 @@ void ClipViewer::tc1Change(bool raisedByTabControl) {
     return;
   }
   const std::optional<ViewerRow> row = host_.SelectedRow();
-  const bool image = row && IsImageType(row->type);
+  const bool image = row && store::IsImageType(row->type);
   if (!row) {
     ResetEditor();
     TextClipLoaded = false;

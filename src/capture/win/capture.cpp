@@ -154,7 +154,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
   const ClipboardContent available = AvailableContent();
   const std::optional<ClipKind> kind =
-      ChooseContentKind(available, host_.Settings().ignoreHDROPS == "1");
+      ChooseContentKind(available, host_.Settings().ignoreHDROPS);
   if (!kind) return std::nullopt;
 
   CopiedContent copied;
@@ -237,7 +237,7 @@ void Capture::FileClip(ClipFacts facts) {
   StoreClip(facts);
   // Played while capture goes on: the next copy must not wait for the sound.
   const store::Settings& settings = host_.Settings();
-  if (settings.playWav == "1" && !settings.wavFile.empty())
+  if (settings.playWav && !settings.wavFile.empty())
     PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 

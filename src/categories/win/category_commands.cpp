@@ -19,7 +19,7 @@ void CategoryCommands::LoadCategoryTree() {
   tree_.Load(store_.Tree());
   list_.CurrentCategoryId.reset();
   list_.FillClipList();
-  if (main_.Settings().autoExpand == "True") tree_.SetAutoExpand(true);
+  if (main_.Settings().autoExpand) tree_.SetAutoExpand(true);
   list_.LastShownClipIndex = -1;
   list_.SelectFirstAndShow();
   if (store_.Rebuilt()) {

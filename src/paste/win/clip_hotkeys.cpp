@@ -1,6 +1,7 @@
 #include "paste/win/clip_hotkeys.h"
 
 #include "paste/clip_hotkey.h"
+#include "store/clip_repository.h"
 #include "text/shortcut.h"
 #include "text/win/wide.h"
 
@@ -32,16 +33,12 @@ void ClipHotkeys::RegisterFixedHotKeys() {
 
 void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
   UnregisterClipHotKeys();
-  // Single quotes: our SQLite takes double-quoted text as a column name only.
-  auto query =
-      db.TryPrepare("SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>''");
-  if (!query) return;
-  while (HotKeyCount() < kMaxHotKeys && query->Step()) {
-    const std::string chars = query->ColumnText(0);
+  for (const store::ClipHotkey& clip : store::ReadClipHotkeys(db, kMaxHotKeys)) {
     // Clips with the same value share the atom, and so the hotkey id.
-    const ATOM id = AddAtomW(Widen(chars).c_str());
-    hotKeyList_.push_back({id, query->ColumnText(2), static_cast<int>(query->ColumnInt64(1))});
-    if (const auto keys = ClipHotkeyKeys(chars, layout_)) Register(id, keys->modifiers, keys->vk);
+    const ATOM id = AddAtomW(Widen(clip.chars).c_str());
+    hotKeyList_.push_back({id, std::to_string(clip.clipId), clip.action});
+    if (const auto keys = ClipHotkeyKeys(clip.chars, layout_))
+      Register(id, keys->modifiers, keys->vk);
   }
 }
 
@@ -53,9 +50,8 @@ void ClipHotkeys::UnregisterClipHotKeys() {
   hotKeyList_.clear();
 }
 
-void ClipHotkeys::RegisterPastePickerHotKey(const std::string& pastePickerSetting,
-                                            const std::string& shortcutText) {
-  if (pastePickerSetting != "1") return;
+void ClipHotkeys::RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText) {
+  if (!pastePickerOn) return;
   pastePickerShortcut_ = shortcutText;
   // One reference to the atom, so that the close really deletes it.
   if (pastePickerId_ == 0) pastePickerId_ = AddAtomW(L"STASHLINGCTRLV");

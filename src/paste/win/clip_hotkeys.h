@@ -37,14 +37,12 @@ class ClipHotkeys {
   // "HPPrevClip" Alt+Up and "HPNextClip" Alt+Down, once at start.
   void RegisterFixedHotKeys();
   // Releases all clip hotkeys, then one per clip row with a hotkey (at most
-  // 255 rows; an entry counts even when its value registers nothing). A query
-  // that cannot be prepared registers nothing.
+  // 255 rows; an entry counts even when its value registers nothing).
   void RegisterClipHotKeys(store::Database& db);
   void UnregisterClipHotKeys();
-  // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerSetting
-  // is "1"; never releases. Keeps the shortcut text.
-  void RegisterPastePickerHotKey(const std::string& pastePickerSetting,
-                                 const std::string& shortcutText);
+  // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerOn;
+  // never releases. Keeps the shortcut text.
+  void RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText);
   void UnregisterPastePickerHotKey();
   // Program close: clip hotkeys, Alt+Up/Alt+Down and the PastePicker hotkey
   // released, the atoms of the fixed ones deleted (the PastePicker atom when

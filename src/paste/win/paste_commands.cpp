@@ -36,22 +36,6 @@ class AtScopeEnd {
   Action action_;
 };
 
-// The clip's type, or nothing when its row cannot be read: the caller then
-// writes nothing, and says nothing.
-std::optional<std::string> ReadClipType(store::Database& db, std::int64_t clipId) {
-  std::optional<store::Statement> query =
-      db.TryPrepare("SELECT * FROM CLIPDATA WHERE ROWID=" + std::to_string(clipId));
-  if (!query) return std::nullopt;
-  try {
-    if (!query->Step()) return std::nullopt;
-  } catch (const store::StoreError&) {
-    return std::nullopt;
-  }
-  const int column = store::ColumnIndexByName(*query, "Type");
-  if (column < 0) return std::nullopt;
-  return std::string(browse::TrimBlanks(query->ColumnText(column)));
-}
-
 std::string ClassName(HWND window) {
   wchar_t name[256] = L"";
   GetClassNameW(window, name, 256);
@@ -75,10 +59,12 @@ PasteCommands::PasteCommands(app::MainServices& main, browse::ClipListView& list
 
 void PasteCommands::PutClipOnClipboard(std::int64_t clipId) {
   SkipNextCapture = true;
-  const std::optional<std::string> type = ReadClipType(main_.Store(), clipId);
+  // A clip that is gone (a hotkey of a deleted clip) writes nothing, and says nothing.
+  const std::optional<std::string> type = store::ReadClipType(main_.Store(), clipId);
   if (!type) return;
   const store::Bytes payload = store::ReadPayload(main_.Store(), clipId);
-  WriteClipToClipboard(main_.MainWindow(), main_.EditCache(), *type, payload);
+  WriteClipToClipboard(main_.MainWindow(), main_.EditCache(),
+                       std::string(browse::TrimBlanks(*type)), payload);
   if (main_.CommandChecked(app::cmdDirectPasteOn) && PasteTargetWindow_ != main_.MainWindow())
     DirectPaste();
 }
@@ -146,11 +132,11 @@ void PasteCommands::mnuDirectPasteClick() {
   if (main_.CommandChecked(app::cmdTrayDirectPaste)) {
     main_.CheckCommand(app::cmdDirectPasteOn, false);
     main_.CheckCommand(app::cmdTrayDirectPaste, false);
-    store::WriteSetting(main_.Store(), "DirectPaste", "0");
+    store::WriteFlag(main_.Store(), &store::Settings::directPaste, false);
     if (main_.StatusText(1).find("DirectPaste") != std::string::npos)
       main_.SetStatusText(1, "DirectPaste Off");
   } else {
-    store::WriteSetting(main_.Store(), "DirectPaste", "1");
+    store::WriteFlag(main_.Store(), &store::Settings::directPaste, true);
     main_.CheckCommand(app::cmdDirectPasteOn, true);
     main_.CheckCommand(app::cmdTrayDirectPaste, true);
     main_.SetStatusText(1, "DirectPaste On");
@@ -158,7 +144,7 @@ void PasteCommands::mnuDirectPasteClick() {
 }
 
 void PasteCommands::ApplyDirectPasteSetting() {
-  const bool on = main_.Settings().directPaste == "1";
+  const bool on = main_.Settings().directPaste;
   main_.CheckCommand(app::cmdDirectPasteOn, on);
   main_.CheckCommand(app::cmdTrayDirectPaste, on);
   main_.SetStatusText(1, on ? "DirectPaste On" : "DirectPaste Off");
@@ -210,7 +196,7 @@ void PasteCommands::RegisterPastePickerHotKey() {
   hotkeys_.RegisterPastePickerHotKey(main_.Settings().pastePicker, main_.Settings().ppickerHK);
 }
 
-void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(main_.Settings().pastePicker == "1"); }
+void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(main_.Settings().pastePicker); }
 
 void PasteCommands::OnHotKey(int hotkeyId) {
   const MyHotKeyInfo* entry = nullptr;

@@ -1,0 +1,342 @@
+#include "store/clip_repository.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace store {
+
+namespace {
+
+// Streamed payloads are copied into the blob in pieces of this size, so a
+// large image is never held twice in memory.
+constexpr std::size_t kBlobChunk = 64 * 1024;
+
+void Bind(Statement& statement, int index, std::int64_t value) {
+  statement.BindInt64(index, value);
+}
+void Bind(Statement& statement, int index, std::string_view value) {
+  statement.BindText(index, value);
+}
+
+// The statement with the values bound in order.
+template <typename... Values>
+Statement Query(Database& db, std::string_view sql, const Values&... values) {
+  Statement statement = db.Prepare(sql);
+  int index = 0;
+  (Bind(statement, ++index, values), ...);
+  return statement;
+}
+
+// Runs the statement to its end.
+template <typename... Values>
+void Run(Database& db, std::string_view sql, const Values&... values) {
+  Statement statement = Query(db, sql, values...);
+  while (statement.Step()) {
+  }
+}
+
+std::string TextOrEmpty(const Statement& query, int column) {
+  return column < 0 ? std::string() : query.ColumnText(column);
+}
+
+// "SELECT *,ROWID" puts the row id last, whatever the table's columns are.
+int RowIdColumn(const Statement& query) { return query.ColumnCount() - 1; }
+
+void SetPayloadClipId(Database& db, std::int64_t payloadRowId, std::int64_t clipId) {
+  Run(db, "UPDATE BLOBS SET CLIPID=? WHERE ROWID=?", clipId, payloadRowId);
+}
+
+}  // namespace
+
+// ---- Clips ------------------------------------------------------------------
+
+void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
+                         const std::function<void(const ClipRecord& clip)>& take) {
+  if (!db.IsOpen()) return;
+  // '' and not "": a double-quoted empty text is an identifier to SQLite.
+  Statement query = Query(
+      db,
+      hotkeyItemsOnly
+          ? "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? AND HotKeyChars<>'' ORDER BY ROWID DESC"
+          : "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID DESC",
+      categoryId);
+  const int colName = ColumnIndexByName(query, "Name");
+  const int colSize = ColumnIndexByName(query, "Size");
+  const int colDate = ColumnIndexByName(query, "Date");
+  const int colWindow = ColumnIndexByName(query, "Window");
+  const int colType = ColumnIndexByName(query, "Type");
+  const int colUrl = ColumnIndexByName(query, "URL");
+  const int colHotkey = ColumnIndexByName(query, "Hotkeychars");
+  const int colId = RowIdColumn(query);
+  ClipRecord clip;
+  while (query.Step()) {
+    clip.id = query.ColumnInt64(colId);
+    clip.name = TextOrEmpty(query, colName);
+    clip.size = TextOrEmpty(query, colSize);
+    clip.date = TextOrEmpty(query, colDate);
+    clip.window = TextOrEmpty(query, colWindow);
+    clip.type = TextOrEmpty(query, colType);
+    clip.url = TextOrEmpty(query, colUrl);
+    clip.hotkeyChars = TextOrEmpty(query, colHotkey);
+    take(clip);
+  }
+}
+
+std::unordered_map<std::int64_t, std::string> ReadClipDates(
+    Database& db, const std::vector<std::int64_t>& clipIds) {
+  std::unordered_map<std::int64_t, std::string> dates;
+  dates.reserve(clipIds.size());
+  // One read of the file for all clips, rather than one per clip.
+  Savepoint read(db);
+  {
+    Statement query = db.Prepare("SELECT DATE FROM CLIPDATA WHERE ROWID=?");
+    for (const std::int64_t id : clipIds) {
+      query.BindInt64(1, id);
+      if (query.Step()) dates[id] = query.ColumnText(0);
+      query.Reset();
+    }
+  }
+  read.Commit();
+  return dates;
+}
+
+std::optional<std::string> ReadClipType(Database& db, std::int64_t clipId) {
+  Statement query = Query(db, "SELECT Type FROM CLIPDATA WHERE ROWID=?", clipId);
+  if (!query.Step()) return std::nullopt;
+  return query.ColumnText(0);
+}
+
+std::string ReadClipNotes(Database& db, std::int64_t clipId) {
+  Statement query = Query(db, "SELECT NOTES FROM CLIPDATA WHERE ROWID=?", clipId);
+  if (!query.Step()) return std::string();
+  return query.ColumnText(0);
+}
+
+std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit) {
+  std::vector<ClipHotkey> hotkeys;
+  Statement query = Query(
+      db, "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' LIMIT ?",
+      static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+  while (query.Step()) {
+    hotkeys.push_back(
+        {query.ColumnInt64(2), query.ColumnText(0), static_cast<int>(query.ColumnInt64(1))});
+  }
+  return hotkeys;
+}
+
+std::int64_t CountClipsInCategory(Database& db, std::int64_t categoryId) {
+  Statement query = Query(db, "SELECT COUNT(*) FROM CLIPDATA WHERE CATID=?", categoryId);
+  query.Step();
+  return query.ColumnInt64(0);
+}
+
+std::optional<std::int64_t> NewestClipOfCategory(Database& db, std::int64_t categoryId) {
+  Statement query = Query(
+      db, "SELECT ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID DESC LIMIT 1", categoryId);
+  if (!query.Step()) return std::nullopt;
+  return query.ColumnInt64(0);
+}
+
+std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload) {
+  Savepoint change(db);
+  Run(db,
+      "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      clip.categoryId, clip.name, clip.size, clip.date, clip.window, clip.type, clip.url);
+  const std::int64_t clipId = db.LastInsertRowId();
+  InsertPayloadStreamed(db, payload, clipId);
+  change.Commit();
+  return clipId;
+}
+
+void SetClipNotes(Database& db, std::int64_t clipId, std::string_view notes) {
+  Run(db, "UPDATE CLIPDATA SET Notes=? WHERE ROWID=?", notes, clipId);
+}
+
+void WriteBackClip(Database& db, std::int64_t clipId, const Bytes& payload, std::string_view type) {
+  Savepoint change(db);
+  ReplacePayload(db, clipId, payload);
+  Run(db, "UPDATE CLIPDATA SET Type=? WHERE ROWID=?", type, clipId);
+  change.Commit();
+}
+
+void MoveClipToCategory(Database& db, std::int64_t clipId, std::int64_t categoryId) {
+  Run(db, "UPDATE CLIPDATA SET CATID=? WHERE ROWID=?", categoryId, clipId);
+}
+
+void DeleteClipsForGood(Database& db, const std::vector<std::int64_t>& clipIds) {
+  Savepoint change(db);
+  Statement payloads = db.Prepare("DELETE FROM BLOBS WHERE CLIPID=?");
+  Statement clips = db.Prepare("DELETE FROM CLIPDATA WHERE ROWID=?");
+  for (const std::int64_t id : clipIds) {
+    for (Statement* statement : {&payloads, &clips}) {
+      statement->BindInt64(1, id);
+      statement->Step();
+      statement->Reset();
+    }
+  }
+  change.Commit();
+}
+
+void DeleteClipForGood(Database& db, std::int64_t clipId) { DeleteClipsForGood(db, {clipId}); }
+
+// ---- Payloads ---------------------------------------------------------------
+
+Bytes ReadPayload(Database& db, std::int64_t clipId) {
+  Statement query = Query(db, "SELECT ITEM FROM Blobs WHERE ClipID = ?", clipId);
+  if (!db.StepWithRetry(query)) return Bytes();
+  return query.ColumnBytes(0);
+}
+
+std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clipId) {
+  Savepoint change(db);
+  std::int64_t rowId;
+  {
+    Statement insert = db.Prepare("INSERT INTO Blobs (item) VALUES (?)");
+    insert.BindBlobInPlace(1, payload.data(), payload.size());
+    db.StepWithRetry(insert);
+    rowId = db.LastInsertRowId();
+  }
+  SetPayloadClipId(db, rowId, clipId);
+  change.Commit();
+  return rowId;
+}
+
+void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload) {
+  Savepoint change(db);
+  Run(db, "DELETE FROM BLOBS WHERE CLIPID=?", clipId);
+  InsertPayload(db, payload, clipId);
+  Run(db, "UPDATE CLIPDATA SET SIZE=? WHERE ROWID=?", static_cast<std::int64_t>(payload.size()),
+      clipId);
+  change.Commit();
+}
+
+std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId) {
+  // A stream read to its end only carries eofbit; clear it so it can be
+  // measured (an empty remainder is a valid, empty payload).
+  if (!source.fail()) source.clear();
+  const std::istream::pos_type start = source.tellg();
+  source.seekg(0, std::ios::end);
+  const std::istream::pos_type end = source.tellg();
+  source.seekg(start);
+  if (start == std::istream::pos_type(-1) || end == std::istream::pos_type(-1) || !source) {
+    throw StoreError(SQLITE_IOERR, "The payload stream cannot be measured");
+  }
+  const std::int64_t size = static_cast<std::int64_t>(end - start);
+  if (size > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+
+  Savepoint change(db);
+  std::int64_t rowId;
+  {
+    Statement insert = db.Prepare("INSERT INTO Blobs (ITEM) VALUES (?)");
+    insert.BindZeroBlob(1, size);
+    db.StepWithRetry(insert);
+    rowId = db.LastInsertRowId();
+  }
+
+  BlobWriter blob(db, "Blobs", "ITEM", rowId);
+  std::vector<char> chunk(kBlobChunk);
+  std::int64_t offset = 0;
+  while (offset < size) {
+    const auto want = static_cast<std::streamsize>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - offset));
+    source.read(chunk.data(), want);
+    const std::streamsize got = source.gcount();
+    if (got <= 0) throw StoreError(SQLITE_IOERR, "The payload stream ended early");
+    blob.Write(chunk.data(), static_cast<int>(got), static_cast<int>(offset));
+    offset += got;
+  }
+  blob.Close();
+
+  SetPayloadClipId(db, rowId, clipId);
+  change.Commit();
+  return rowId;
+}
+
+// ---- Categories ---------------------------------------------------------------
+
+std::vector<CategoryRecord> ReadCategories(Database& db) {
+  std::vector<CategoryRecord> categories;
+  Statement query = db.Prepare("SELECT *, ROWID FROM Categories");
+  const int colParent = ColumnIndexByName(query, "ParentID");
+  const int colName = ColumnIndexByName(query, "CatName");
+  const int colId = RowIdColumn(query);
+  while (query.Step()) {
+    categories.push_back({query.ColumnInt64(colId),
+                          colParent < 0 ? 0 : query.ColumnInt64(colParent),
+                          TextOrEmpty(query, colName)});
+  }
+  return categories;
+}
+
+bool CategoryExists(Database& db, std::int64_t id) {
+  return Query(db, "SELECT ROWID FROM Categories WHERE ROWID=?", id).Step();
+}
+
+std::string ReadCategoryName(Database& db, std::int64_t id) {
+  Statement query = Query(db, "SELECT CATNAME FROM CATEGORIES WHERE ROWID=?", id);
+  if (!query.Step()) return std::string();
+  return query.ColumnText(0);
+}
+
+std::optional<std::int64_t> FindTopLevelCategory(Database& db, std::string_view name) {
+  Statement query = Query(db, "SELECT ROWID FROM Categories WHERE ParentId=0 AND CATNAME=?", name);
+  if (!query.Step()) return std::nullopt;
+  return query.ColumnInt64(0);
+}
+
+std::int64_t InsertCategory(Database& db, std::int64_t parentId, std::string_view name,
+                            std::string_view purgeOpts) {
+  Run(db, "INSERT INTO CATEGORIES (PARENTID, CATNAME, PURGEOPTS) VALUES (?, ?, ?)", parentId, name,
+      purgeOpts);
+  return db.LastInsertRowId();
+}
+
+void RenameCategory(Database& db, std::int64_t id, std::string_view name) {
+  Run(db, "UPDATE CATEGORIES SET CatName=? WHERE ROWID=?", name, id);
+}
+
+void SetCategoryParent(Database& db, std::int64_t id, std::int64_t parentId) {
+  Run(db, "UPDATE CATEGORIES SET ParentID=? WHERE ROWID=?", parentId, id);
+}
+
+void DeleteCategoriesWithClips(Database& db, const std::vector<std::int64_t>& ids) {
+  Savepoint change(db);
+  for (const std::int64_t category : ids) {
+    std::vector<std::int64_t> clips;
+    {
+      Statement query = Query(db, "SELECT ROWID FROM CLIPDATA WHERE CATID=?", category);
+      while (query.Step()) clips.push_back(query.ColumnInt64(0));
+    }
+    DeleteClipsForGood(db, clips);
+    Run(db, "DELETE FROM CATEGORIES WHERE ROWID=?", category);
+  }
+  change.Commit();
+}
+
+// ---- The category tree blob -------------------------------------------------
+
+void WriteTreeBlob(Database& db, const Bytes& data) {
+  // One change, so that a failed insert does not leave the store without
+  // its tree.
+  Savepoint change(db);
+  DeleteTreeBlob(db);
+  {
+    Statement insert = db.Prepare("INSERT INTO CATS (data) VALUES (?)");
+    insert.BindBlobInPlace(1, data.data(), data.size());
+    db.StepWithRetry(insert);
+  }
+  change.Commit();
+}
+
+std::optional<Bytes> ReadTreeBlob(Database& db) {
+  Statement query = db.Prepare("SELECT DATA FROM CATS LIMIT 1");
+  if (!db.StepWithRetry(query)) return std::nullopt;
+  return query.ColumnBytes(0);
+}
+
+void DeleteTreeBlob(Database& db) { Run(db, "DELETE FROM CATS"); }
+
+}  // namespace store

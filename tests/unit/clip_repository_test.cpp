@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/clip_kind.h"
+#include "store/clip_repository.h"
+#include "store/database.h"
+#include "store_test_support.h"
+
+namespace {
+
+using storetest::NoOpenStatements;
+using storetest::Rows;
+using Table = std::vector<std::vector<std::string>>;
+
+class ClipRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.File("stashling.db3"));
+    store::CreateTables(db);
+  }
+
+  std::int64_t AddClip(std::int64_t category, const std::string& name) {
+    store::NewClip clip;
+    clip.categoryId = category;
+    clip.name = name;
+    clip.type = "Text";
+    std::istringstream payload(name);
+    return store::InsertClip(db, clip, payload);
+  }
+
+  void SetHotkey(std::int64_t clipId, const char* chars, int action) {
+    store::Statement update =
+        db.Prepare("UPDATE CLIPDATA SET HotkeyChars=?, HotkeyAction=? WHERE ROWID=?");
+    if (chars) update.BindText(1, chars);
+    update.BindInt64(2, action);
+    update.BindInt64(3, clipId);
+    update.Step();
+  }
+
+  storetest::TempDir dir;
+  store::Database db;
+};
+
+// Every call the program makes with ids, on a store whose ids are large
+// numbers that can be looked for in the statement texts.
+const std::vector<std::function<void(store::Database&, std::int64_t clip, std::int64_t category)>>
+    kCallsWithIds = {
+        [](store::Database& db, std::int64_t, std::int64_t category) {
+          for (bool hotkeyItemsOnly : {false, true}) {
+            store::ReadClipsOfCategory(db, category, hotkeyItemsOnly,
+                                       [](const store::ClipRecord&) {});
+          }
+          store::CountClipsInCategory(db, category);
+          store::NewestClipOfCategory(db, category);
+          store::ReadCategoryName(db, category);
+          store::CategoryExists(db, category);
+        },
+        [](store::Database& db, std::int64_t clip, std::int64_t) {
+          store::ReadClipDates(db, {clip});
+          store::ReadClipType(db, clip);
+          store::ReadClipNotes(db, clip);
+          store::SetClipNotes(db, clip, "notes");
+          store::ReadPayload(db, clip);
+          store::WriteBackClip(db, clip, store::Bytes{1, 2}, "RTF");
+        },
+        [](store::Database& db, std::int64_t clip, std::int64_t category) {
+          store::MoveClipToCategory(db, clip, category);
+          store::RenameCategory(db, category, "Renamed");
+          store::SetCategoryParent(db, category, category + 1);
+          store::InsertCategory(db, category, "Child", "N00000");
+          store::DeleteClipForGood(db, clip);
+          store::DeleteCategoriesWithClips(db, {category});
+        },
+};
+
+TEST_F(ClipRepositoryTest, AnIdNeverBecomesPartOfTheStatementText) {
+  const std::int64_t category = 987654321;
+  db.ExecSQL("INSERT INTO CATEGORIES (ROWID, ParentID, CatName) VALUES (987654321, 0, 'Big')");
+  db.ExecSQL("INSERT INTO CLIPDATA (ROWID, CatID, Name) VALUES (123456789, 987654321, 'clip')");
+  const std::int64_t clip = 123456789;
+
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      db.Handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* stmt, void*) -> int {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+      },
+      &statements);
+  for (const auto& call : kCallsWithIds) call(db, clip, category);
+  sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+
+  ASSERT_GT(statements.size(), 15u);
+  for (const std::string& sql : statements) {
+    EXPECT_EQ(sql.find("987654321"), std::string::npos) << sql;
+    EXPECT_EQ(sql.find("123456789"), std::string::npos) << sql;
+  }
+  // The calls did their work on those rows.
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM CLIPDATA"), Table{{"0"}});
+  EXPECT_EQ(Rows(db, "SELECT CatName, ParentID FROM CATEGORIES"), (Table{{"Child", "987654321"}}));
+}
+
+TEST_F(ClipRepositoryTest, AMissingRowReadsAsNothingButABrokenStatementThrows) {
+  const std::int64_t gone = AddClip(1, "gone");
+  store::DeleteClipForGood(db, gone);
+  EXPECT_EQ(store::ReadClipType(db, gone), std::nullopt);
+  EXPECT_EQ(store::ReadClipNotes(db, gone), "");
+  EXPECT_TRUE(store::ReadPayload(db, gone).empty());
+  EXPECT_TRUE(store::ReadClipDates(db, {gone}).empty());
+  EXPECT_EQ(store::NewestClipOfCategory(db, 1), std::nullopt);
+  EXPECT_EQ(store::ReadCategoryName(db, 5), "");
+  EXPECT_EQ(store::FindTopLevelCategory(db, "Trash"), std::nullopt);
+  EXPECT_EQ(store::ReadTreeBlob(db), std::nullopt);
+
+  // A store whose tables are gone: every read names what is missing.
+  db.ExecSQL("DROP TABLE CLIPDATA; DROP TABLE BLOBS; DROP TABLE CATEGORIES; DROP TABLE CATS");
+  const struct {
+    const char* what;
+    std::function<void()> read;
+    const char* error;
+  } broken[] = {
+      {"clips", [&] { store::ReadClipsOfCategory(db, 1, false, [](const store::ClipRecord&) {}); },
+       "no such table: CLIPDATA"},
+      {"type", [&] { store::ReadClipType(db, gone); }, "no such table: CLIPDATA"},
+      {"notes", [&] { store::ReadClipNotes(db, gone); }, "no such table: CLIPDATA"},
+      {"hotkeys", [&] { store::ReadClipHotkeys(db, 255); }, "no such table: CLIPDATA"},
+      {"count", [&] { store::CountClipsInCategory(db, 1); }, "no such table: CLIPDATA"},
+      {"payload", [&] { store::ReadPayload(db, gone); }, "no such table: Blobs"},
+      {"categories", [&] { store::ReadCategories(db); }, "no such table: Categories"},
+      {"name", [&] { store::ReadCategoryName(db, 1); }, "no such table: CATEGORIES"},
+      {"tree", [&] { store::ReadTreeBlob(db); }, "no such table: CATS"},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.read();
+      ADD_FAILURE() << "no error";
+    } catch (const store::StoreError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+TEST_F(ClipRepositoryTest, HotkeysAreTheClipsWithAValueInIdOrderUpToTheLimit) {
+  const std::int64_t none = AddClip(1, "none");
+  const std::int64_t empty = AddClip(1, "empty");
+  const std::int64_t blank = AddClip(2, "blank");
+  const std::int64_t f12 = AddClip(3, "f12");
+  SetHotkey(none, nullptr, 1);
+  SetHotkey(empty, "", 1);
+  SetHotkey(blank, " ", 0);
+  SetHotkey(f12, "F12", 2);
+
+  const std::vector<store::ClipHotkey> all = store::ReadClipHotkeys(db, 255);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].clipId, blank);
+  EXPECT_EQ(all[0].chars, " ");
+  EXPECT_EQ(all[0].action, 0);
+  EXPECT_EQ(all[1].clipId, f12);
+  EXPECT_EQ(all[1].chars, "F12");
+  EXPECT_EQ(all[1].action, 2);
+
+  const std::vector<store::ClipHotkey> first = store::ReadClipHotkeys(db, 1);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].clipId, blank);
+}
+
+TEST_F(ClipRepositoryTest, DeletingClipsTakesTheirPayloadsAndIsOneChange) {
+  const std::int64_t a = AddClip(1, "a");
+  const std::int64_t b = AddClip(1, "b");
+  const std::int64_t c = AddClip(2, "c");
+  // A payload row left from a clip whose record is already gone.
+  store::InsertPayload(db, store::Bytes{9}, 77);
+
+  // A refusal on the last clip undoes the deletes before it.
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE DELETE ON CLIPDATA WHEN OLD.Name = 'b' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(store::DeleteClipsForGood(db, {a, 77, b}), store::StoreError);
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM CLIPDATA"), Table{{"3"}});
+  EXPECT_EQ(Rows(db, "SELECT ClipID FROM BLOBS ORDER BY ClipID"),
+            (Table{{std::to_string(a)}, {std::to_string(b)}, {std::to_string(c)}, {"77"}}));
+  EXPECT_TRUE(sqlite3_get_autocommit(db.Handle())) << "no change is left open";
+
+  db.ExecSQL("DROP TRIGGER refuse");
+  store::DeleteClipsForGood(db, {a, 77, b});
+  EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA"), Table{{"c"}});
+  EXPECT_EQ(Rows(db, "SELECT ClipID FROM BLOBS"), Table{{std::to_string(c)}});
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+TEST_F(ClipRepositoryTest, ATreeBlobThatCannotBeWrittenLeavesTheOldOne) {
+  store::WriteTreeBlob(db, store::Bytes{1, 2, 3});
+  db.ExecSQL(
+      "CREATE TRIGGER refuse BEFORE INSERT ON CATS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(store::WriteTreeBlob(db, store::Bytes{4}), store::StoreError);
+  EXPECT_EQ(store::ReadTreeBlob(db), std::optional<store::Bytes>(store::Bytes{1, 2, 3}));
+}
+
+TEST(ClipKind, StoredTypesNameTheirKindWithBlanksAroundIgnored) {
+  for (const store::ClipKind kind :
+       {store::ClipKind::Rtf, store::ClipKind::Text, store::ClipKind::Bitmap,
+        store::ClipKind::Metafile, store::ClipKind::DropFiles}) {
+    EXPECT_EQ(store::KindOfType(store::TypeName(kind)), kind) << store::TypeName(kind);
+  }
+  const struct {
+    const char* type;
+    bool image;
+  } cases[] = {
+      {"Bitmap", true}, {"Metafile", true}, {" Bitmap\r\n", true}, {"\tMetafile ", true},
+      {"bitmap", false}, {"Text", false},   {"Drop Files", false}, {"", false},
+      {"Bitmap Image", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store::IsImageType(c.type), c.image) << c.type;
+}
+
+}  // namespace
