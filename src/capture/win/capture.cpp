@@ -4,8 +4,7 @@
 
 #include <sstream>
 
-#include "app/backup.h"
-#include "app/win/platform.h"
+#include "platform/win/clock.h"
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
@@ -48,6 +47,11 @@ void Capture::StartWatching(bool preferChain) {
 
 void Capture::StopWatching() {
   if (watcher_) watcher_->Stop();
+}
+
+void Capture::mnuCapOnClick() {
+  captureOn_ = !captureOn_;
+  store::WriteSetting(host_.Store(), "CaptureOff", captureOn_ ? "0" : "1");
 }
 
 void Capture::ReconnecttoClipboardChain1Click() {
@@ -216,7 +220,7 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
 void Capture::StoreClip(const ClipFacts& facts) {
   store::Database& db = host_.Store();
   HWND cache = host_.EditCache();
-  app::win::WinClock clock;
+  platform::win::WinClock clock;
   const std::string date = ClipDateText(clock.Now(), LocaleLongTime());
   const store::Bytes payload = IsImageKind(facts.kind) ? ImageCache_.bytes : ui::SaveRtf(cache);
 
