@@ -51,8 +51,9 @@ void CommandTable::ShowIn(HMENU menu) const {
       continue;
     }
     const int id = static_cast<int>(info.wID);
-    EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (Enabled(id) ? MF_ENABLED : MF_GRAYED));
-    CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (Checked(id) ? MF_CHECKED : MF_UNCHECKED));
+    const UINT position = static_cast<UINT>(i);
+    EnableMenuItem(menu, position, MF_BYPOSITION | (Enabled(id) ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(menu, position, MF_BYPOSITION | (Checked(id) ? MF_CHECKED : MF_UNCHECKED));
   }
 }
 

@@ -8,10 +8,10 @@
 
 #include "app/backup.h"
 #include "app/data_folder.h"
-#include "platform/win/registry.h"
-#include "platform/win/file_system.h"
-#include "platform/win/clock.h"
 #include "app_win_fixtures.h"
+#include "platform/win/clock.h"
+#include "platform/win/file_system.h"
+#include "platform/win/registry.h"
 #include "store/database.h"
 #include "text/win/wide.h"
 

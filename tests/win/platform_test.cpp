@@ -3,11 +3,11 @@
 #include <string>
 
 #include "app/data_folder.h"
-#include "platform/win/registry.h"
-#include "platform/win/file_system.h"
-#include "platform/win/clock.h"
-#include "platform/win/folders.h"
 #include "app_win_fixtures.h"
+#include "platform/win/clock.h"
+#include "platform/win/file_system.h"
+#include "platform/win/folders.h"
+#include "platform/win/registry.h"
 #include "text/win/wide.h"
 
 namespace {

@@ -179,8 +179,8 @@ void TfrmMain::FormCreate() {
     // 1. Data folder.
     platform::win::WinFileSystem fs;
     platform::win::WinSettingsRegistry registry;
-    dataFolder_ = ResolveDataFolder({context_.exeFolder, context_.commandLine, platform::win::AppDataFolder()},
-                                    fs, registry);
+    dataFolder_ = ResolveDataFolder(
+        {context_.exeFolder, context_.commandLine, platform::win::AppDataFolder()}, fs, registry);
     // 2. The web browser; without it the viewer has two tabs.
     browserAvailable_ = browse::WebBrowserAvailable();
     if (browserAvailable_) viewer_->AddWebBrowserTab();
@@ -475,7 +475,7 @@ void TfrmMain::OnDestroyed() { PostQuitMessage(0); }
 
 void TfrmMain::mnuNewClick() {
   listView_->ClearSelection();
-  listCommands_->LastShownClipIndex = -1;
+  listCommands_->ForgetShownClip();
   if (!capture_->mnuNewClick(listCommands_->CurrentCategoryId.value_or(0))) return;
   // The new clip is ready to be overwritten in the editor.
   viewer_->SelectClipTab();

@@ -36,12 +36,14 @@ const std::array<ToolButton, 12> kToolButtons{{
     {paste::win::cmdCopy, STD_COPY, "Copy|Copy the selected clip to the clipboard"},
     {browse::win::cmdItemProperties, STD_PROPERTIES,
      "Properties|Edit the selected clip's properties"},
-    {output::win::cmdToolbarEmail, kView + VIEW_NETCONNECT, "Email|Send the selected clip by e-mail"},
+    {output::win::cmdToolbarEmail, kView + VIEW_NETCONNECT,
+     "Email|Send the selected clip by e-mail"},
     {categories::win::cmdNewCategory, kView + VIEW_NEWFOLDER, "New Category|Create a category"},
     {browse::win::cmdSearchClips, STD_FIND, "Search|Search clips"},
     {rules::win::cmdFiltersRules, kView + VIEW_DETAILS, "Filters and Rules|Edit filters and rules"},
     {browse::win::cmdEmptyTrash, STD_REDOW, "Empty Trash|Delete every clip in the Trash"},
-    {browse::win::cmdLaunchURL, kView + VIEW_PARENTFOLDER, "Launch URL|Open the clip's web address"},
+    {browse::win::cmdLaunchURL, kView + VIEW_PARENTFOLDER,
+     "Launch URL|Open the clip's web address"},
 }};
 
 std::string ToolbarHint(int id) {

@@ -7,8 +7,8 @@
 
 #include "app/win/frm_main.h"
 #include "app/win/frm_splash.h"
-#include "platform/win/registry.h"
 #include "platform/win/folders.h"
+#include "platform/win/registry.h"
 #include "text/win/wide.h"
 #include "ui/window.h"
 

@@ -8,11 +8,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/win/file_system.h"
 #include "browse/viewer.h"
 #include "browse/win/edit_bar.h"
 #include "browse/win/image_viewer.h"
 #include "capture/clip_storage.h"
+#include "platform/win/file_system.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"

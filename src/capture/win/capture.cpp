@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "platform/win/clock.h"
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
+#include "platform/win/clock.h"
 #include "text/win/wide.h"
 #include "ui/input_box.h"
 #include "ui/rich_edit.h"
