@@ -510,7 +510,8 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
       return true;
     case WM_INITMENUPOPUP:
-      commands_.ShowIn(reinterpret_cast<HMENU>(wParam));
+      // Our menus take their states now; the system menu keeps its own.
+      if (!HIWORD(lParam)) commands_.ShowIn(reinterpret_cast<HMENU>(wParam));
       return false;
     case WM_NOTIFY:
       return OnToolbarNotify(reinterpret_cast<const NMHDR*>(lParam));
