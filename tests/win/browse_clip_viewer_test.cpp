@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -700,6 +699,15 @@ TEST_F(ClipViewerTest, WordWrapOffShowsBothScrollBars) {
   MakeViewer();
   EXPECT_FALSE(main_.CommandChecked(cmdWordWrap));
   EXPECT_TRUE(HasStyle(viewer_->EditView(), WS_HSCROLL | WS_VSCROLL));
+}
+
+TEST_F(ClipViewerTest, FullPaneViewIsASwitchTheWindowLaysOutFor) {
+  EXPECT_FALSE(main_.CommandChecked(cmdFullPaneView));
+  for (bool on : {true, false}) {
+    ASSERT_TRUE(main_.commands.Run(cmdFullPaneView));
+    EXPECT_EQ(main_.CommandChecked(cmdFullPaneView), on);
+  }
+  EXPECT_EQ(host_.fullPaneChanges, 2) << "the window lays itself out at each switch";
 }
 
 TEST_F(ClipViewerTest, TheToolbarFollowsTheSelection) {

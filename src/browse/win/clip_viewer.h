@@ -95,6 +95,8 @@ class ClipViewer : public ui::Window {
   void Undo1Click();              // undo with the Reformat restore from "bak.tmp"
   void mnuFontClick();
   void mnuWordWrapClick();  // flips and stores "WordWrap" "1"/"0"
+  // Full pane view: the viewer takes the window's whole client area below
+  // the toolbar, or gives it back.
   void FullPaneView1Click();
   void tbEVSaveClick() { EditViewExit(); }
   // The bar's command buttons (Clip Font, Full Pane View, Reformat, Spell
