@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/data_folder.h"
 #include "store/database.h"
 
 namespace app {
@@ -35,7 +36,7 @@ std::string JoinEntries(const std::vector<std::string>& entries) {
   return list;
 }
 
-void EnsureDirectory(FileSystem& fs, const std::string& path) {
+void EnsureDirectory(platform::FileSystem& fs, const std::string& path) {
   // A folder that cannot be made makes the copy fail, which is not reported.
   if (!fs.DirectoryExists(path)) fs.CreateFolder(path);
 }
@@ -50,7 +51,7 @@ std::string BackupTimeStamp(const text::DateTime& time) {
 }
 
 std::string BackupDatabase(store::Database& db, const std::string& dataFolder, int numBaks,
-                           FileSystem& fs, Clock& clock) {
+                           platform::FileSystem& fs, platform::Clock& clock) {
   const std::string backups = JoinPath(dataFolder, "Backups");
   EnsureDirectory(fs, backups);
   const std::string stamp = BackupTimeStamp(clock.Now());

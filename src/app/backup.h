@@ -3,18 +3,13 @@
 
 #include <string>
 
-#include "app/data_folder.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "text/clip_date.h"
 
 namespace store { class Database; }
 
 namespace app {
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual text::DateTime Now() = 0;
-};
 
 // "yyyymmddhhnnss": fourteen digits.
 std::string BackupTimeStamp(const text::DateTime& time);
@@ -24,6 +19,6 @@ std::string BackupTimeStamp(const text::DateTime& time);
 // "\Backups\<stamp>" to "BakFiles" and removes the oldest backups beyond
 // numBaks. Returns the new entry. A failed copy is not reported.
 std::string BackupDatabase(store::Database& db, const std::string& dataFolder, int numBaks,
-                           FileSystem& fs, Clock& clock);
+                           platform::FileSystem& fs, platform::Clock& clock);
 
 }  // namespace app

@@ -15,8 +15,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-std::string ResolveDataFolder(const DataFolderContext& context, FileSystem& fs,
-                              SettingsRegistry& registry) {
+std::string ResolveDataFolder(const DataFolderContext& context, platform::FileSystem& fs,
+                              platform::SettingsRegistry& registry) {
   // A portable installation: the store beside the program wins over anything
   // remembered, and the registry is left alone.
   if (fs.FileExists(JoinPath(context.exeFolder, kStoreFileName))) return context.exeFolder;
@@ -38,7 +38,8 @@ std::string ResolveDataFolder(const DataFolderContext& context, FileSystem& fs,
 }
 
 void MoveClipStore(store::Database& db, const std::string& oldFolder,
-                   const std::string& newFolder, FileSystem& fs, SettingsRegistry& registry) {
+                   const std::string& newFolder, platform::FileSystem& fs,
+                   platform::SettingsRegistry& registry) {
   db.Close();
   // Never overwrites: when the new folder already holds a store, the move
   // fails, nothing is reported and that store is used from now on.

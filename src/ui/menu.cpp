@@ -65,14 +65,6 @@ HACCEL BuildAccelerators(const std::vector<MenuItem>& items) {
   return CreateAcceleratorTableW(accels.data(), static_cast<int>(accels.size()));
 }
 
-void EnableMenuCommand(HMENU menu, int id, bool enabled) {
-  EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
-
-void CheckMenuCommand(HMENU menu, int id, bool checked) {
-  CheckMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-}
-
 void SetMenuCaption(HMENU menu, int id, const std::string& caption) {
   std::wstring text = Widen(caption);
   MENUITEMINFOW info{};
@@ -80,11 +72,6 @@ void SetMenuCaption(HMENU menu, int id, const std::string& caption) {
   info.fMask = MIIM_STRING;
   info.dwTypeData = text.data();
   SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
-}
-
-bool MenuCommandEnabled(HMENU menu, int id) {
-  UINT state = GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
-  return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
 
 }  // namespace ui

@@ -24,9 +24,6 @@ HMENU BuildPopupMenu(const std::vector<MenuItem>& items);
 // Accelerators for every item with a shortcut; items without one are skipped.
 HACCEL BuildAccelerators(const std::vector<MenuItem>& items);
 
-void EnableMenuCommand(HMENU menu, int id, bool enabled);
-void CheckMenuCommand(HMENU menu, int id, bool checked);
 void SetMenuCaption(HMENU menu, int id, const std::string& caption);
-bool MenuCommandEnabled(HMENU menu, int id);
 
 }  // namespace ui

@@ -5,12 +5,13 @@
 
 #include "app/backup.h"
 #include "app_fakes.h"
+#include "platform_fakes.h"
 #include "store/database.h"
 
 namespace {
 
-using app_test::FakeClock;
-using app_test::FakeFileSystem;
+using platform_test::FakeClock;
+using platform_test::FakeFileSystem;
 
 struct StampCase {
   text::DateTime time;

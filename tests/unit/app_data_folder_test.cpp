@@ -7,12 +7,13 @@
 
 #include "app/data_folder.h"
 #include "app_fakes.h"
+#include "platform_fakes.h"
 #include "store/database.h"
 
 namespace {
 
-using app_test::FakeFileSystem;
-using app_test::FakeRegistry;
+using platform_test::FakeFileSystem;
+using platform_test::FakeRegistry;
 
 const std::string kExe = "C:\\Program Files\\Stashling";
 const std::string kAppData = "C:\\Users\\ann\\AppData\\Roaming";

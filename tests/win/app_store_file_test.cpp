@@ -8,8 +8,10 @@
 
 #include "app/backup.h"
 #include "app/data_folder.h"
-#include "app/win/platform.h"
 #include "app_win_fixtures.h"
+#include "platform/win/clock.h"
+#include "platform/win/file_system.h"
+#include "platform/win/registry.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
 #include "text/win/wide.h"
@@ -37,11 +39,11 @@ class StoreFileTest : public testing::Test {
 
   TempFolder temp;
   store::Database db;
-  app::win::WinFileSystem fs;
+  platform::win::WinFileSystem fs;
 };
 
 TEST_F(StoreFileTest, BackupOfOpenStoreIsASoundDatabase) {
-  app::win::WinClock clock;
+  platform::win::WinClock clock;
 
   const std::string entry = app::BackupDatabase(db, temp.Path(), 3, fs, clock);
 
@@ -59,7 +61,7 @@ TEST_F(StoreFileTest, BackupOfOpenStoreIsASoundDatabase) {
 
 TEST_F(StoreFileTest, MoveTakesTheStoreAlongAndDoesNotReplaceOne) {
   win_test::RegistryValueGuard guard("DataDir");
-  app::win::WinSettingsRegistry registry;
+  platform::win::WinSettingsRegistry registry;
   ASSERT_TRUE(fs.CreateFolder(temp.Sub("moved")));
 
   app::MoveClipStore(db, temp.Path(), temp.Sub("moved"), fs, registry);

@@ -2,7 +2,7 @@
 // system and a guard that puts a registry value of the program back.
 #pragma once
 
-#include "app/win/platform.h"
+#include "platform/win/registry.h"
 
 #include <memory>
 #include <optional>
@@ -97,11 +97,11 @@ inline std::optional<std::string> ReadFileText(const std::string& path) {
 class RegistryValueGuard {
  public:
   explicit RegistryValueGuard(const std::string& name) : name_(name) {
-    saved_ = app::win::WinSettingsRegistry().ReadString(name);
+    saved_ = platform::win::WinSettingsRegistry().ReadString(name);
   }
   ~RegistryValueGuard() {
     if (saved_) {
-      app::win::WinSettingsRegistry().WriteString(name_, *saved_);
+      platform::win::WinSettingsRegistry().WriteString(name_, *saved_);
     } else {
       Delete();
     }
@@ -110,8 +110,8 @@ class RegistryValueGuard {
   RegistryValueGuard& operator=(const RegistryValueGuard&) = delete;
 
   void Delete() const {
-    app::win::RegKey key = app::win::RegKey::Open(HKEY_CURRENT_USER,
-                                                  app::win::kSettingsKeyPath, KEY_SET_VALUE);
+    platform::win::RegKey key = platform::win::RegKey::Open(HKEY_CURRENT_USER,
+                                                  platform::win::kSettingsKeyPath, KEY_SET_VALUE);
     if (key) RegDeleteValueW(key.Get(), Widen(name_).c_str());
   }
 

@@ -12,22 +12,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/win/main_menu.h"
 #include "app_win_fixtures.h"
 #include "browse/viewer.h"
+#include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_viewer.h"
+#include "browse/win/clip_viewer_commands.h"
 #include "capture/clip_storage.h"
+#include "paste/win/paste_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
+#include "ui/command_table.h"
 #include "ui/dialogs.h"
 #include "ui/gdi.h"
 #include "ui/rich_edit.h"
@@ -36,53 +38,43 @@ namespace {
 
 using browse::win::ClipViewer;
 using browse::win::ViewerRow;
+using browse::win::cmdClipFont;
+using browse::win::cmdFullPaneView;
+using browse::win::cmdItemProperties;
+using browse::win::cmdPaste;
+using browse::win::cmdReformatClip;
+using browse::win::cmdSpellCheck;
+using browse::win::cmdToggleCase;
+using browse::win::cmdUpperCase;
+using browse::win::cmdViewAsHTML;
+using browse::win::cmdViewerUndo;
+using browse::win::cmdWordWrap;
+using paste::win::cmdCopy;
+using paste::win::cmdCut;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The main window as the viewer sees it: commands are recorded, and enabling
-// reaches the viewer's bar as the real main window forwards it.
-class FakeMain : public app::MainServices {
- public:
-  HWND MainWindow() const override { return window; }
-  store::Database& Store() override { return db; }
-  const store::Settings& Settings() const override { return settings; }
-  const std::string& DataFolder() const override { return folder; }
-  HWND EditCache() const override { return nullptr; }
-  void SetStatusText(int, const std::string&) override {}
-  std::string StatusText(int) const override { return ""; }
-  void EnableCommand(int id, bool enabled) override {
-    if (enabled && !CommandAvailable(id)) return;
-    this->enabled[id] = enabled;
-    if (viewer) viewer->EnableBarCommand(id, enabled);
-  }
-  void CheckCommand(int id, bool checked) override { this->checked[id] = checked; }
-  bool CommandChecked(int id) const override {
-    const auto it = checked.find(id);
-    return it != checked.end() && it->second;
-  }
-  // Spell checking comes later.
-  bool CommandAvailable(int id) const override { return id != app::cmdSpellCheck; }
-  void RunCommand(int id) override { ran.push_back(id); }
-  void FreezePainting(bool) override {}
-
-  bool Enabled(int id) const {
-    const auto it = enabled.find(id);
-    return it != enabled.end() && it->second;
-  }
+// What the main window holds for the viewer: the store, the settings and the
+// command table, which carries the viewer's own commands and those of other
+// parts whose states follow the viewer.
+struct FakeMain {
+  bool Enabled(int id) const { return commands.Enabled(id); }
+  bool CommandChecked(int id) const { return commands.Checked(id); }
 
   HWND window = nullptr;
   store::Database db;
   store::Settings settings;
   std::string folder;
-  ClipViewer* viewer = nullptr;
-  std::map<int, bool> enabled;
-  std::map<int, bool> checked;
-  std::vector<int> ran;
+  ui::CommandTable commands;
+  std::vector<int> ran;  // the commands the viewer ran
 };
 
+// The main window as the viewer sees it: commands are recorded, and state
+// changes reach the viewer's bar as the real main window forwards them.
 class FakeHost : public browse::win::ClipViewerHost {
  public:
+  explicit FakeHost(FakeMain& main) : main_(main) {}
   std::optional<ViewerRow> SelectedRow() override { return row; }
   void RowTypeChanged(std::int64_t id, const std::string& type) override {
     typeChanges.emplace_back(id, type);
@@ -91,7 +83,16 @@ class FakeHost : public browse::win::ClipViewerHost {
   void ShowViewerMenu(POINT screen) override { menus.push_back(screen); }
   void LaunchURL(const std::string& url) override { launched.push_back(url); }
   void ShowWebBrowser(bool visible) override { browserShown = visible; }
+  void RunCommand(int id) override { main_.ran.push_back(id); }
+  bool CommandEnabled(int id) const override { return main_.commands.Enabled(id); }
+  void CommandStatesChanged() override {
+    if (viewer) viewer->ShowBarStates();
+  }
+  void FullPaneChanged() override { ++fullPaneChanges; }
 
+  FakeMain& main_;
+  ClipViewer* viewer = nullptr;
+  int fullPaneChanges = 0;
   std::optional<ViewerRow> row;
   std::optional<bool> browserShown;
   std::vector<std::pair<std::int64_t, std::string>> typeChanges;
@@ -222,18 +223,37 @@ class ClipViewerTest : public ::testing::Test {
 
   void TearDown() override {
     ui::SetDialogResponder(nullptr);
-    main_.viewer = nullptr;
+    host_.viewer = nullptr;
     viewer_.reset();
   }
 
   void MakeViewer(bool browserTab = false) {
-    main_.viewer = nullptr;
+    host_.viewer = nullptr;
     viewer_.reset();
-    viewer_ = std::make_unique<ClipViewer>(main_, host_, frame_.Get(), browserTab, temp_.Path());
-    main_.viewer = viewer_.get();
+    viewer_ = std::make_unique<ClipViewer>(main_.db, main_.settings, host_, frame_.Get(),
+                                           browserTab, temp_.Path());
+    host_.viewer = viewer_.get();
+    RegisterCommands(*viewer_);
     const RECT client = ui::ClientRect(frame_.Get());
     ui::MoveTo(viewer_->Handle(), 0, 0, client.right, client.bottom);
     viewer_->ApplySettings();
+    viewer_->ShowBarStates();
+  }
+
+  // The viewer's commands, and the commands of other parts whose states
+  // follow what the viewer shows, as those parts register them. Spell
+  // checking is not there yet.
+  void RegisterCommands(ClipViewer& viewer) {
+    main_.commands = ui::CommandTable();
+    browse::win::RegisterViewerCommands(main_.commands, viewer);
+    auto add = [this](int id, std::function<bool()> enabled) {
+      main_.commands.Add({id, [this, id] { main_.ran.push_back(id); }, std::move(enabled)});
+    };
+    add(cmdItemProperties, [&viewer] { return viewer.ClipShown(); });
+    for (int id : {cmdReformatClip, cmdUpperCase, cmdToggleCase})
+      add(id, [&viewer] { return viewer.TextToolsApply(); });
+    add(cmdViewAsHTML, [&viewer] { return viewer.HtmlViewApplies(); });
+    for (int id : {cmdCopy, cmdCut}) add(id, [&viewer] { return viewer.CopyCutApply(); });
   }
 
   std::int64_t AddClip(const std::string& type, const Bytes& payload,
@@ -313,7 +333,7 @@ class ClipViewerTest : public ::testing::Test {
   win_test::TempFolder temp_;
   ui::UniqueWindow frame_;
   FakeMain main_;
-  FakeHost host_;
+  FakeHost host_{main_};
   std::unique_ptr<ClipViewer> viewer_;
   std::vector<std::string> requests_;
   std::function<std::optional<int>(const ui::DialogRequest&)> respond_;
@@ -335,13 +355,13 @@ TEST_F(ClipViewerTest, TextClipsShowInTheEditorPlainOrFormatted) {
   EXPECT_FALSE(viewer_->CommentsVisible());
   EXPECT_TRUE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
   EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
-  EXPECT_TRUE(main_.Enabled(app::cmdItemProperties));
-  EXPECT_TRUE(main_.Enabled(app::cmdReformatClip));
-  EXPECT_TRUE(main_.Enabled(app::cmdPaste));
-  EXPECT_TRUE(main_.Enabled(app::cmdClipFont));
-  EXPECT_FALSE(main_.Enabled(app::cmdViewAsHTML)) << "no web browser";
-  EXPECT_TRUE(BarButtonEnabled(app::cmdReformatClip));
-  EXPECT_FALSE(BarButtonEnabled(app::cmdSpellCheck)) << "spell checking is not there yet";
+  EXPECT_TRUE(main_.Enabled(cmdItemProperties));
+  EXPECT_TRUE(main_.Enabled(cmdReformatClip));
+  EXPECT_TRUE(main_.Enabled(cmdPaste));
+  EXPECT_TRUE(main_.Enabled(cmdClipFont));
+  EXPECT_FALSE(main_.Enabled(cmdViewAsHTML)) << "no web browser";
+  EXPECT_TRUE(BarButtonEnabled(cmdReformatClip));
+  EXPECT_FALSE(BarButtonEnabled(cmdSpellCheck)) << "spell checking is not there yet";
 
   Show(rich, "RTF");
   EXPECT_EQ(EditorText(), "plain bold end");
@@ -369,11 +389,11 @@ TEST_F(ClipViewerTest, PicturesShowInTheImageViewInsteadOfTheEditor) {
   EXPECT_FALSE(viewer_->EditorVisible());
   EXPECT_FALSE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
   EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "bmp note");
-  for (int id : {app::cmdReformatClip, app::cmdUpperCase, app::cmdToggleCase, app::cmdPaste,
-                 app::cmdViewerUndo, app::cmdClipFont})
+  for (int id : {cmdReformatClip, cmdUpperCase, cmdToggleCase, cmdPaste,
+                 cmdViewerUndo, cmdClipFont})
     EXPECT_FALSE(main_.Enabled(id)) << id;
-  EXPECT_FALSE(BarButtonEnabled(app::cmdReformatClip));
-  EXPECT_TRUE(main_.Enabled(app::cmdItemProperties));
+  EXPECT_FALSE(BarButtonEnabled(cmdReformatClip));
+  EXPECT_TRUE(main_.Enabled(cmdItemProperties));
   ui::UniqueBitmap shown = viewer_->PictureAsBitmap();
   ASSERT_TRUE(shown);
   EXPECT_EQ(BitmapSize(shown.Get()).cx, 120);
@@ -401,20 +421,21 @@ TEST_F(ClipViewerTest, PicturesShowInTheImageViewInsteadOfTheEditor) {
   EXPECT_TRUE(viewer_->EditorVisible());
   EXPECT_FALSE(viewer_->ImageVisible());
   EXPECT_TRUE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
-  EXPECT_TRUE(main_.Enabled(app::cmdReformatClip));
+  EXPECT_TRUE(main_.Enabled(cmdReformatClip));
 }
 
 TEST_F(ClipViewerTest, NoSelectionOrADragShowsNothing) {
   const std::int64_t id = AddClip("Text", AsBytes("kept"));
   Show(id, "Text");
-  main_.enabled[app::cmdItemProperties] = true;
+  ASSERT_TRUE(main_.Enabled(cmdItemProperties));
   viewer_->ShowSelectedClip(/*dragInProgress=*/true);
-  EXPECT_FALSE(main_.Enabled(app::cmdItemProperties));
+  EXPECT_FALSE(main_.Enabled(cmdItemProperties));
   EXPECT_EQ(EditorText(), "kept");
+  Show(id, "Text");
+  ASSERT_TRUE(main_.Enabled(cmdItemProperties));
   host_.row.reset();
-  main_.enabled[app::cmdItemProperties] = true;
   viewer_->ShowSelectedClip(false);
-  EXPECT_FALSE(main_.Enabled(app::cmdItemProperties));
+  EXPECT_FALSE(main_.Enabled(cmdItemProperties));
 }
 
 // ---- Write-back ------------------------------------------------------------------------------
@@ -535,7 +556,7 @@ TEST_F(ClipViewerTest, TheTabControlReloadsTheClipButToggleDoesNot) {
   EXPECT_TRUE(viewer_->CommentsVisible());
   EXPECT_FALSE(viewer_->EditorVisible());
   EXPECT_FALSE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
-  EXPECT_FALSE(main_.Enabled(app::cmdClipFont));
+  EXPECT_FALSE(main_.Enabled(cmdClipFont));
   viewer_->ToggleClipComments1Click();
   EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
   EXPECT_TRUE(viewer_->EditorVisible());
@@ -576,7 +597,7 @@ TEST_F(ClipViewerTest, TheWebBrowserTabHidesTheClipPages) {
   ASSERT_EQ(SendMessageW(viewer_->tc1(), TCM_GETITEMCOUNT, 0, 0), 3);
   const std::int64_t id = AddClip("Text", AsBytes("text"));
   Show(id, "Text");
-  EXPECT_TRUE(main_.Enabled(app::cmdViewAsHTML)) << "the browser is there";
+  EXPECT_TRUE(main_.Enabled(cmdViewAsHTML)) << "the browser is there";
   EXPECT_EQ(host_.browserShown, std::optional<bool>(false));
 
   ClickTab(2);
@@ -585,12 +606,12 @@ TEST_F(ClipViewerTest, TheWebBrowserTabHidesTheClipPages) {
   EXPECT_FALSE(viewer_->CommentsVisible());
   EXPECT_FALSE(viewer_->ImageVisible());
   EXPECT_FALSE(HasStyle(viewer_->EditBar(), WS_VISIBLE));
-  EXPECT_FALSE(BarButtonEnabled(app::cmdReformatClip));
+  EXPECT_FALSE(BarButtonEnabled(cmdReformatClip));
   viewer_->ToggleClipComments1Click();
   EXPECT_EQ(SendMessageW(viewer_->tc1(), TCM_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(host_.browserShown, std::optional<bool>(false));
   EXPECT_TRUE(viewer_->EditorVisible());
-  EXPECT_TRUE(BarButtonEnabled(app::cmdReformatClip));
+  EXPECT_TRUE(BarButtonEnabled(cmdReformatClip));
 }
 
 // ---- Picture modes ----------------------------------------------------------------------------
@@ -660,24 +681,24 @@ TEST_F(ClipViewerTest, WordWrapOffShowsBothScrollBars) {
   const std::int64_t id = AddClip("Text", AsBytes(text));
   Show(id, "Text");
   HWND edit = viewer_->EditView();
-  EXPECT_TRUE(main_.CommandChecked(app::cmdWordWrap)) << "wrapping is on at first";
+  EXPECT_TRUE(main_.CommandChecked(cmdWordWrap)) << "wrapping is on at first";
   EXPECT_FALSE(HasStyle(edit, WS_HSCROLL));
 
   viewer_->mnuWordWrapClick();
   EXPECT_EQ(store::ReadSetting(main_.db, "WordWrap"), "0");
-  EXPECT_FALSE(main_.CommandChecked(app::cmdWordWrap));
+  EXPECT_FALSE(main_.CommandChecked(cmdWordWrap));
   EXPECT_TRUE(HasStyle(edit, WS_HSCROLL | WS_VSCROLL));
 
   viewer_->mnuWordWrapClick();
   EXPECT_EQ(store::ReadSetting(main_.db, "WordWrap"), "1");
-  EXPECT_TRUE(main_.CommandChecked(app::cmdWordWrap));
+  EXPECT_TRUE(main_.CommandChecked(cmdWordWrap));
   EXPECT_FALSE(HasStyle(edit, WS_HSCROLL));
   EXPECT_TRUE(HasStyle(edit, WS_VSCROLL));
 
   // The stored value applies at the next start.
   main_.settings.wordWrap = false;
   MakeViewer();
-  EXPECT_FALSE(main_.CommandChecked(app::cmdWordWrap));
+  EXPECT_FALSE(main_.CommandChecked(cmdWordWrap));
   EXPECT_TRUE(HasStyle(viewer_->EditView(), WS_HSCROLL | WS_VSCROLL));
 }
 
@@ -760,6 +781,15 @@ TEST_F(ClipViewerTest, VerticalScrollBarFollowsEachClipShown) {
   EXPECT_FALSE(barUsable()) << "one line after more";
 }
 
+TEST_F(ClipViewerTest, FullPaneViewIsASwitchTheWindowLaysOutFor) {
+  EXPECT_FALSE(main_.CommandChecked(cmdFullPaneView));
+  for (bool on : {true, false}) {
+    ASSERT_TRUE(main_.commands.Run(cmdFullPaneView));
+    EXPECT_EQ(main_.CommandChecked(cmdFullPaneView), on);
+  }
+  EXPECT_EQ(host_.fullPaneChanges, 2) << "the window lays itself out at each switch";
+}
+
 TEST_F(ClipViewerTest, TheToolbarFollowsTheSelection) {
   const std::vector<std::string> faces = ListedFaces();
   ASSERT_GE(faces.size(), 2u);
@@ -796,14 +826,14 @@ TEST_F(ClipViewerTest, TheToolbarFollowsTheSelection) {
     EXPECT_EQ(BarButtonEnabled(browse::win::CopyButton), c.copyEnabled) << c.from;
     EXPECT_EQ(BarButtonEnabled(browse::win::CutButton), c.copyEnabled) << c.from;
     // While the editor has the focus, Edit Copy and Cut follow the button.
-    EXPECT_EQ(main_.Enabled(app::cmdCopy), c.copyEnabled) << c.from;
-    EXPECT_EQ(main_.Enabled(app::cmdCut), c.copyEnabled) << c.from;
+    EXPECT_EQ(main_.Enabled(cmdCopy), c.copyEnabled) << c.from;
+    EXPECT_EQ(main_.Enabled(cmdCut), c.copyEnabled) << c.from;
   }
   // Leaving the editor gives Copy and Cut back to the list's selection.
   SendMessageW(edit, EM_SETSEL, 2, 2);
   SetFocus(frame_.Get());
-  EXPECT_TRUE(main_.Enabled(app::cmdCopy));
-  EXPECT_TRUE(main_.Enabled(app::cmdCut));
+  EXPECT_TRUE(main_.Enabled(cmdCopy));
+  EXPECT_TRUE(main_.Enabled(cmdCut));
 }
 
 TEST_F(ClipViewerTest, ToolbarButtonsFormatTheSelection) {
@@ -833,12 +863,10 @@ TEST_F(ClipViewerTest, ToolbarButtonsFormatTheSelection) {
   EXPECT_FALSE(BarButtonChecked(browse::win::LeftAlign));
 
   // The buttons of the main window's commands run them there.
-  main_.EnableCommand(app::cmdClipFont, true);
-  main_.EnableCommand(app::cmdFullPaneView, true);
-  EXPECT_TRUE(BarButtonEnabled(app::cmdClipFont));
-  ClickBarButton(app::cmdFullPaneView);
-  ClickBarButton(app::cmdClipFont);
-  EXPECT_EQ(main_.ran, (std::vector<int>{app::cmdFullPaneView, app::cmdClipFont}));
+  EXPECT_TRUE(BarButtonEnabled(cmdClipFont));
+  ClickBarButton(cmdFullPaneView);
+  ClickBarButton(cmdClipFont);
+  EXPECT_EQ(main_.ran, (std::vector<int>{cmdFullPaneView, cmdClipFont}));
 }
 
 TEST_F(ClipViewerTest, OnlyAWholeFontSizeIsApplied) {

@@ -8,17 +8,20 @@
 
 #include "app/backup.h"
 #include "app/data_folder.h"
+#include "app/win/app_commands.h"
 #include "app/win/frm_splash.h"
 #include "app/win/main_menu.h"
-#include "app/win/platform.h"
 #include "browse/clip_list.h"
-#include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_list_view.h"
+#include "browse/win/clip_viewer_commands.h"
 #include "browse/win/web_view.h"
+#include "capture/win/capture_commands.h"
 #include "categories/category_store.h"
-#include "categories/win/category_commands.h"
 #include "categories/win/category_tree_view.h"
-#include "paste/win/paste_commands.h"
+#include "platform/win/clock.h"
+#include "platform/win/file_system.h"
+#include "platform/win/folders.h"
+#include "platform/win/registry.h"
 #include "store/win/data_protector.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
@@ -77,7 +80,9 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
   CreateControls();
   WireParts();
-  UpdateCommandStates();
+  RegisterCommands();
+  commands_.AddView([this] { ShowCommandStates(); });
+  ShowCommandStates();
   FormCreate();
 }
 
@@ -90,41 +95,30 @@ void TfrmMain::WireParts() {
   treeView_ = std::make_unique<categories::win::CategoryTreeView>();
   treeView_->Attach(etCategories);
   listView_ = std::make_unique<browse::ClipListView>(lstDetails);
-  listCommands_ = std::make_unique<browse::win::ClipListCommands>(*this, *listView_, *categoryStore_,
-                                                                 *treeView_, *capture_);
+  listCommands_ = std::make_unique<browse::win::ClipListCommands>(
+      *this, commands_, db_, settings_, categoryPanel_, *listView_);
   categoryCommands_ = std::make_unique<categories::win::CategoryCommands>(
-      *this, *categoryStore_, *treeView_, *listCommands_, *capture_);
-
-  treeView_->onSelectionChanged = [this](std::optional<std::int64_t> id) {
-    categoryCommands_->etCategoriesItemSelectedChange(id);
-  };
-  treeView_->onRenameRequest = [this](std::int64_t) { categoryCommands_->mnuRenameClick(); };
-  treeView_->onCategoryDrop = [this](std::int64_t dragged, std::int64_t target) {
-    categoryCommands_->etCategoriesDragDrop(dragged, target);
-  };
-  treeView_->onContextMenu = [this](POINT screen) {
-    categoryCommands_->Categories1Click();
-    ShowPopup(CatPop.Get(), screen);
-  };
-  treeView_->onDragStateChanged = [this](bool dragging) {
-    categoryCommands_->DragInProgress = dragging;
-  };
-  listView_->onSelectionChange = [this] { listCommands_->lstDetailsChange(); };
-  listView_->onColumnClick = [this](int column) { listCommands_->lstDetailsColumnClick(column); };
-  listView_->onUrlClick = [this](const std::string& url) {
-    if (browse::IsLaunchableLink(url)) browse::LaunchURL(Handle(), url);
-  };
-  listCommands_->onShowClip = [this] {
-    viewer_->ShowSelectedClipKeepingTab(categoryCommands_->DragInProgress);
-  };
-  listCommands_->onClearViewer = [this] { viewer_->ClearForCategoryChange(); };
-  categoryCommands_->onSaveEdit = [this] {
-    if (viewer_->EditorFocused()) viewer_->EditViewExit();
-  };
-  categoryCommands_->onClearViewer = [this] { viewer_->ClearForCategoryChange(); };
-  paste_ = std::make_unique<paste::win::PasteCommands>(
-      *this, *listView_, *listCommands_, *viewer_, SkipNextCapture, [this] { ProcessMessages(); });
+      *this, commands_, *categoryStore_, *treeView_, settings_, pastePanel_, *capture_);
+  treeView_->onContextMenu = [this](POINT screen) { ShowPopup(CatPop.Get(), screen); };
+  paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
+                                                       pastePanel_, *listView_, *viewer_,
+                                                       SkipNextCapture);
+  capture::win::RegisterCaptureCommands(commands_, *capture_);
+  browse::win::RegisterViewerCommands(commands_, *viewer_);
 }
+
+void TfrmMain::RegisterCommands() {
+  commands_.Add({cmdNew, [this] { mnuNewClick(); }});
+  commands_.Add({cmdHide, [this] { mnuHideClick(); }});
+  commands_.Add({cmdExit, [this] { mnuExitClick(); }});
+  commands_.Add({cmdTrayExit, [this] { mnuExitClick(); }});
+  commands_.Add({cmdTrayShow, [this] { ShowStashling1Click(); }});
+  commands_.Add({cmdBackupDatabase, [this] { BackupDatabase1Click(); }});
+}
+
+void TfrmMain::OnCommand(int id) { commands_.Run(id); }
+
+// ---- Hosts of the parts -------------------------------------------------------------
 
 std::optional<browse::win::ViewerRow> TfrmMain::SelectedRow() {
   const int index = listView_->SelectedIndex();
@@ -145,13 +139,54 @@ void TfrmMain::ShowViewerMenu(POINT screen) { ShowPopup(ViewerPop.Get(), screen)
 
 void TfrmMain::LaunchURL(const std::string& url) { browse::LaunchURL(Handle(), url); }
 
-void TfrmMain::FullPaneView1Click() {
+void TfrmMain::FullPaneChanged() {
   FreezePainting(true);
-  FullPaneMode = !FullPaneMode;
   LayoutControls();
-  CheckCommand(cmdFullPaneView, FullPaneMode);
   FreezePainting(false);
 }
+
+void TfrmMain::ClearViewer() { viewer_->ClearForCategoryChange(); }
+
+std::optional<std::int64_t> TfrmMain::FocusedCategory() const { return treeView_->FocusedId(); }
+
+std::int64_t TfrmMain::TrashId() const { return categoryStore_->TrashId(); }
+
+std::optional<std::int64_t> TfrmMain::UpdateClipDrag(POINT screen,
+                                                     std::optional<std::int64_t> from) {
+  return treeView_->UpdateClipDrag(screen, from);
+}
+
+void TfrmMain::EndClipDrag() { treeView_->EndClipDrag(); }
+
+void TfrmMain::ShowSelectedClip() {
+  viewer_->ShowSelectedClipKeepingTab(categoryCommands_->DragInProgress);
+}
+
+void TfrmMain::ClipsDeleted() { capture_->ForgetLastCapturedText(); }
+
+void TfrmMain::CopyClip() { OnCommand(paste::win::cmdCopy); }
+
+void TfrmMain::ShowListMenu(POINT screen) { ShowPopup(DetPop.Get(), screen); }
+
+std::optional<std::int64_t> TfrmMain::ListedCategory() const {
+  return listCommands_->CurrentCategoryId;
+}
+
+void TfrmMain::ListCategory(std::optional<std::int64_t> id) { listCommands_->ShowCategory(id); }
+
+void TfrmMain::RefillList() { listCommands_->FillClipList(); }
+
+void TfrmMain::ForgetShownClip() { listCommands_->ForgetShownClip(); }
+
+void TfrmMain::ShowFirstClip() { listCommands_->SelectFirstAndShow(); }
+
+void TfrmMain::SaveEdit() {
+  if (viewer_->EditorFocused()) viewer_->EditViewExit();
+}
+
+void TfrmMain::DeleteSelectedClips() { listCommands_->popDetDelClick(); }
+
+// ---- Lifecycle ------------------------------------------------------------------------
 
 void TfrmMain::SetSplashProgress(int percent) {
   if (context_.splash) context_.splash->SetProgress(percent);
@@ -161,10 +196,10 @@ void TfrmMain::FormCreate() {
   bool movedOffScreen = false;
   try {
     // 1. Data folder.
-    win::WinFileSystem fs;
-    win::WinSettingsRegistry registry;
-    dataFolder_ = ResolveDataFolder({context_.exeFolder, context_.commandLine, win::AppDataFolder()},
-                                    fs, registry);
+    platform::win::WinFileSystem fs;
+    platform::win::WinSettingsRegistry registry;
+    dataFolder_ = ResolveDataFolder(
+        {context_.exeFolder, context_.commandLine, platform::win::AppDataFolder()}, fs, registry);
     // 2. The web browser; without it the viewer has two tabs.
     browserAvailable_ = browse::WebBrowserAvailable();
     if (browserAvailable_) viewer_->AddWebBrowserTab();
@@ -205,8 +240,6 @@ void TfrmMain::FormCreate() {
     SetSplashProgress(100);
     // 23, 24, 25.
     capture_->ResetNotificationCount();
-    EnableCommand(cmdEmptyTrash,
-                  browse::CountClipsInCategory(db_, categoryStore_->TrashId()) > 0);
     if (settings_.expandOnStart) treeView_->ExpandAll();
   } catch (...) {
     ui::HandleCurrentException(Handle());
@@ -227,16 +260,13 @@ void TfrmMain::LoadSettings() {
   settings_ = store::LoadSettingValues(db_, protector, browserAvailable_);
   ApplyFonts();
 
-  const bool captureOn = !settings_.captureOff;
-  capture_->SetCaptureOn(captureOn);
-  ui::CheckMenuCommand(mainMenu_, cmdCaptureOn, captureOn);
-  ui::CheckMenuCommand(pop1.Get(), cmdTrayCaptureOn, captureOn);
+  capture_->SetCaptureOn(!settings_.captureOff);
   paste_->ApplyDirectPasteSetting();
   paste_->RegisterPastePickerHotKey();
   viewer_->ApplySettings();
 
   // Opening the key creates it when missing.
-  win::WinSettingsRegistry registry;
+  platform::win::WinSettingsRegistry registry;
   registry.ReadString("SplashScreen4");
 }
 
@@ -367,8 +397,8 @@ void TfrmMain::ShowPopup(HMENU menu, POINT screen) {
 }
 
 void TfrmMain::BackupDatabase1Click() {
-  win::WinFileSystem fs;
-  win::WinClock clock;
+  platform::win::WinFileSystem fs;
+  platform::win::WinClock clock;
   const std::string entry = BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
   ui::ShowMessage(Handle(), "Database Files Backed Up to " + dataFolder_ + entry, "Stashling",
                   MB_OK | MB_ICONINFORMATION);
@@ -429,7 +459,7 @@ void TfrmMain::Close() {
 
 void TfrmMain::FormCloseQuery() {
   terminating_ = true;  // the message hook does nothing from here on
-  if (FullPaneMode) FullPaneView1Click();
+  if (viewer_->FullPane()) viewer_->FullPaneView1Click();
   capture_->StopWatching();
   StopTimer();
   paste_->ReleaseHotKeys();
@@ -446,8 +476,8 @@ void TfrmMain::FormCloseQuery() {
   SaveLayout();
   DeleteFileW(Widen(JoinPath(context_.exeFolder, "bak.tmp")).c_str());
   if (settings_.backup) {
-    win::WinFileSystem fs;
-    win::WinClock clock;
+    platform::win::WinFileSystem fs;
+    platform::win::WinClock clock;
     BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
   }
 }
@@ -459,118 +489,9 @@ void TfrmMain::FormClose() {
 
 void TfrmMain::OnDestroyed() { PostQuitMessage(0); }
 
-void TfrmMain::OnCommand(int id) {
-  switch (id) {
-    case cmdHide:
-      mnuHideClick();
-      break;
-    case cmdExit:
-    case cmdTrayExit:
-      mnuExitClick();
-      break;
-    case cmdTrayShow:
-      ShowStashling1Click();
-      break;
-    case cmdBackupDatabase:
-      BackupDatabase1Click();
-      break;
-    case cmdNew:
-      mnuNewClick();
-      break;
-    case cmdCaptureOn:
-    case cmdTrayCaptureOn:
-      mnuCapOnClick();
-      break;
-    case cmdAppendClips:
-      capture_->SetAppendOn(!capture_->AppendOn());
-      CheckCommand(cmdAppendClips, capture_->AppendOn());
-      break;
-    case cmdReconnectChain:
-      capture_->ReconnecttoClipboardChain1Click();
-      break;
-    case cmdSave:
-      categoryCommands_->Save1Click();
-      break;
-    case cmdRefresh:
-      categoryCommands_->Refresh1Click();
-      break;
-    case cmdHotKeyItemsOnly:
-      listCommands_->mnuHKsClick();
-      break;
-    case cmdSetAsDefault:
-      categoryCommands_->mnuDefaultClick();
-      break;
-    case cmdNewCategory:
-      categoryCommands_->mnuCategoryClick();
-      break;
-    case cmdRenameCategory:
-      categoryCommands_->mnuRenameClick();
-      break;
-    case cmdDeleteCategory:
-      categoryCommands_->mnuDeleteClick();
-      break;
-    case cmdDelete:
-      listCommands_->popDetDelClick();
-      break;
-    case cmdSelectAll:
-      listCommands_->SelectAll1Click();
-      break;
-    case cmdLaunchURL:
-      listCommands_->mnuLaunchURLClick();
-      break;
-    case cmdLaunchURLOnSelect:
-      CheckCommand(cmdLaunchURLOnSelect, !CommandChecked(cmdLaunchURLOnSelect));
-      break;
-    case cmdCopy:
-      paste_->mnuCopyClick();
-      break;
-    case cmdCut:
-      paste_->mnuCutClick();
-      break;
-    case cmdViewerCopy:
-      paste_->vpCopyClick();
-      break;
-    case cmdPaste:
-      paste_->mnuPasteClick();
-      break;
-    case cmdDirectPasteOn:
-    case cmdTrayDirectPaste:
-      paste_->mnuDirectPasteClick();
-      break;
-    case cmdUndo:
-      viewer_->mnuUndoClick();
-      break;
-    case cmdViewerUndo:
-      viewer_->Undo1Click();
-      break;
-    case cmdClipFont:
-      viewer_->mnuFontClick();
-      break;
-    case cmdWordWrap:
-      viewer_->mnuWordWrapClick();
-      break;
-    case cmdToggleClipComments:
-      viewer_->ToggleClipComments1Click();
-      break;
-    case cmdFullPaneView:
-      FullPaneView1Click();
-      break;
-    default:
-      break;
-  }
-}
-
-void TfrmMain::mnuCapOnClick() {
-  const bool on = !capture_->CaptureOn();
-  capture_->SetCaptureOn(on);
-  CheckCommand(cmdCaptureOn, on);
-  CheckCommand(cmdTrayCaptureOn, on);
-  store::WriteFlag(db_, &store::Settings::captureOff, !on);
-}
-
 void TfrmMain::mnuNewClick() {
   listView_->ClearSelection();
-  listCommands_->LastShownClipIndex = -1;
+  listCommands_->ForgetShownClip();
   if (!capture_->mnuNewClick(listCommands_->CurrentCategoryId.value_or(0))) return;
   // The new clip is ready to be overwritten in the editor.
   viewer_->SelectClipTab();
@@ -592,55 +513,43 @@ void TfrmMain::ClipStored(std::int64_t clipId, const capture::win::ClipFacts& fa
 }
 
 bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  // The parts take their own messages first.
   if (capture_ && capture_->ClipboardHook(msg, wParam, lParam)) {
     result = 0;
     return true;
   }
+  if (listCommands_ && listCommands_->HandleMessage(msg, wParam, lParam, result)) return true;
+  result = 0;
   switch (msg) {
-    case browse::win::kListClickMessage:
-      listCommands_->lstDetailsClick();
-      result = 0;
-      return true;
-    case WM_TIMER:
-      if (wParam == kTimer1) paste_->TrackPasteTarget();
-      result = 0;
+    case WM_COMMAND:
+      // Menus and accelerators (no control), and the toolbar's buttons.
+      if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
       return true;
     case WM_HOTKEY:
       if (!terminating_) paste_->OnHotKey(static_cast<int>(wParam));
       result = 0;
       return true;
     case WM_INITMENUPOPUP:
-      if (reinterpret_cast<HMENU>(wParam) == GetSubMenu(mainMenu_, 1))
-        EnableCommand(cmdClipFont, viewer_->EditorVisible());  // mnuEditClick
-      if (reinterpret_cast<HMENU>(wParam) == GetSubMenu(mainMenu_, 3))
-        categoryCommands_->Categories1Click();
+      // Our menus take their states now; the system menu keeps its own.
+      if (!HIWORD(lParam)) commands_.ShowIn(reinterpret_cast<HMENU>(wParam));
       return false;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-      if (listCommands_ && listCommands_->Dragging()) {
-        POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        ClientToScreen(Handle(), &pt);
-        if (msg == WM_MOUSEMOVE) listCommands_->DragMove(pt);
-        else listCommands_->lstDetailsEndDrag(pt);
-        result = 0;
-        return true;
-      }
-      return false;
-    case WM_COMMAND:
-      if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) {
-        const int id = LOWORD(wParam);
-        // Accelerators of disabled commands do nothing.
-        if (id >= cmdNew && id < cmdTrayShow && !ui::MenuCommandEnabled(mainMenu_, id)) break;
-        OnCommand(id);
-      }
-      result = 0;
+    case WM_NOTIFY:
+      return OnToolbarNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_TIMER:
+      if (wParam == kTimer1) paste_->TrackPasteTarget();
       return true;
+    case kTrayMessage:
+      OnTrayMessage(lParam);
+      return true;
+    default:
+      return OnWindowMessage(msg, wParam, lParam, result);
+  }
+}
+
+bool TfrmMain::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  switch (msg) {
     case WM_SYSCOMMAND:
-      if (WMSysCommand(wParam)) {
-        result = 0;
-        return true;
-      }
-      return false;
+      return WMSysCommand(wParam);
     case WM_SHOWWINDOW:
       if (wParam) FormShow();
       return false;
@@ -649,7 +558,6 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return false;
     case kFirstActivateMessage:
       FormActivate();
-      result = 0;
       return true;
     case kCaptureErrorMessage:
       captureErrors_->ShowPending();
@@ -658,38 +566,8 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) FormResize();
       return false;
-    case WM_NOTIFY: {
-      auto* header = reinterpret_cast<NMHDR*>(lParam);
-      if (header->hwndFrom == lstDetails && listCommands_) {
-        if (listCommands_->HandleNotify(header, result)) return true;
-        if (header->code == NM_RCLICK) {
-          POINT pt;
-          GetCursorPos(&pt);
-          ShowPopup(DetPop.Get(), pt);
-        }
-        return false;
-      }
-      if (header->hwndFrom == ToolBar1 || header->code == TTN_GETDISPINFOW) {
-        if (header->code == TBN_HOTITEMCHANGE) {
-          auto* hot = reinterpret_cast<NMTBHOTITEM*>(lParam);
-          ShowHint(hot->dwFlags & HICF_LEAVING ? "" : ToolbarHint(hot->idNew));
-        } else if (header->code == TTN_GETDISPINFOW) {
-          auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-          static std::wstring tip;
-          std::string hint = ToolbarHint(static_cast<int>(info->hdr.idFrom));
-          tip = Widen(hint.substr(0, hint.find('|')));
-          info->lpszText = tip.data();
-        }
-      }
-      return false;
-    }
-    case kTrayMessage:
-      OnTrayMessage(lParam);
-      result = 0;
-      return true;
     case WM_CLOSE:
       Close();
-      result = 0;
       return true;
     case WM_QUERYENDSESSION:
       result = TRUE;
@@ -697,18 +575,14 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_ENDSESSION:
       // Windows is ending: save as a normal exit would.
       if (wParam) Close();
-      result = 0;
       return true;
     default:
       if (msg == taskbarCreatedMessage_ && msg != 0) {
         TrayIcon1->Restore();
-        result = 0;
         return true;
       }
       return false;
   }
-  result = 0;
-  return true;
 }
 
 }  // namespace app

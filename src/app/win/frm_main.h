@@ -1,6 +1,7 @@
 // The main window: the composition root. It owns the clip store, the
-// controls and the settings held in memory, and wires each event to the
-// handler of the part of the program that owns it.
+// controls, the settings held in memory and the command table; it creates
+// each part of the program with what that part needs and answers the small
+// host interfaces the parts own.
 #pragma once
 
 #include <array>
@@ -8,21 +9,23 @@
 #include <string>
 
 #include "app/layout.h"
-#include "app/win/main_services.h"
+#include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "capture/win/capture.h"
+#include "categories/win/category_commands.h"
+#include "paste/win/paste_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "ui/command_table.h"
 #include "ui/deferred_errors.h"
 #include "ui/splitter.h"
+#include "ui/status_panel.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
 
 namespace browse { class ClipListView; }
-namespace browse::win { class ClipListCommands; }
 namespace categories { class CategoryStore; }
-namespace categories::win { class CategoryCommands; class CategoryTreeView; }
-namespace paste::win { class PasteCommands; }
+namespace categories::win { class CategoryTreeView; }
 
 namespace app {
 
@@ -36,9 +39,11 @@ struct StartupContext {
 };
 
 class TfrmMain : public ui::Window,
-                 public MainServices,
                  public capture::win::CaptureHost,
-                 public browse::win::ClipViewerHost {
+                 public browse::win::ClipViewerHost,
+                 public browse::win::ClipListHost,
+                 public categories::win::CategoryHost,
+                 public paste::win::PasteHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -54,22 +59,17 @@ class TfrmMain : public ui::Window,
   // message was used and must not be dispatched.
   bool PreTranslate(MSG& msg);
   // One pass of the message loop over every pending message.
-  void ProcessMessages();
+  void ProcessMessages() override;
 
-  // MainServices and CaptureHost.
+  // What several parts ask of the window.
   HWND MainWindow() const override { return Handle(); }
+  HWND EditCache() const override { return EditCache_; }
+  void FreezePainting(bool frozen) override;
+  void ClearViewer() override;
+
+  // CaptureHost.
   store::Database& Store() override { return db_; }
   const store::Settings& Settings() const override { return settings_; }
-  const std::string& DataFolder() const override { return dataFolder_; }
-  HWND EditCache() const override { return EditCache_; }
-  void SetStatusText(int panel, const std::string& text) override;
-  std::string StatusText(int panel) const override;
-  void EnableCommand(int id, bool enabled) override;
-  void CheckCommand(int id, bool checked) override;
-  bool CommandChecked(int id) const override;
-  bool CommandAvailable(int id) const override;
-  void RunCommand(int id) override { OnCommand(id); }
-  void FreezePainting(bool frozen) override;
   bool BrowserShowing() const override { return false; }
   std::int64_t DefaultCategoryId() const override;
   void StopTimer() override;
@@ -83,6 +83,32 @@ class TfrmMain : public ui::Window,
   void RowTypeChanged(std::int64_t id, const std::string& type) override;
   void ShowViewerMenu(POINT screen) override;
   void LaunchURL(const std::string& url) override;
+  void RunCommand(int id) override { OnCommand(id); }
+  bool CommandEnabled(int id) const override { return commands_.Enabled(id); }
+  void CommandStatesChanged() override { commands_.Refresh(); }
+  void FullPaneChanged() override;
+
+  // ClipListHost.
+  std::optional<std::int64_t> FocusedCategory() const override;
+  std::int64_t TrashId() const override;
+  std::optional<std::int64_t> UpdateClipDrag(POINT screen,
+                                             std::optional<std::int64_t> from) override;
+  void EndClipDrag() override;
+  void ShowSelectedClip() override;
+  void ClipsDeleted() override;
+  void CopyClip() override;
+  void ShowListMenu(POINT screen) override;
+
+  // CategoryHost.
+  std::optional<std::int64_t> ListedCategory() const override;
+  void ListCategory(std::optional<std::int64_t> id) override;
+  void RefillList() override;
+  void ForgetShownClip() override;
+  void ShowFirstClip() override;
+  void SaveEdit() override;
+
+  // PasteHost.
+  void DeleteSelectedClips() override;
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -97,6 +123,7 @@ class TfrmMain : public ui::Window,
   void FormCloseQuery();
   void FormClose();
   bool WMSysCommand(WPARAM command);
+  bool OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void LoadSettings();
   void RestoreLayout();
   void SaveLayout();
@@ -105,6 +132,7 @@ class TfrmMain : public ui::Window,
   void Close();
 
   // Commands
+  void RegisterCommands();
   void OnCommand(int id);
   void mnuHideClick();
   void HideToTray();
@@ -113,23 +141,21 @@ class TfrmMain : public ui::Window,
   void systrayDefaultFunction();
   void TrayIcon1MouseDown();
   void BackupDatabase1Click();
-  void mnuCapOnClick();
   void mnuNewClick();
   void ShowReconnectItem(bool visible);
   void OnTrayMessage(LPARAM mouseMessage);
   void ShowPopup(HMENU menu, POINT screen);
-  void ShowHint(const std::string& hint);
-  void FullPaneView1Click();
 
   // Controls
   void WireParts();
   static constexpr int kSplitterSize = 4;
-  std::string ToolbarHint(int id) const;
   void CreateControls();
   void CreateToolBar();
   void LayoutControls();
   void ApplyFonts();
-  void UpdateCommandStates();
+  // The toolbar's hints: in its tooltips and, while hot, in the status bar.
+  bool OnToolbarNotify(const NMHDR* header);
+  void ShowCommandStates();
 
   StartupContext context_;
   store::Database db_;
@@ -150,6 +176,7 @@ class TfrmMain : public ui::Window,
   int treeWidth_ = 105;
   int listHeight_ = 0;
 
+  ui::CommandTable commands_;
   ui::UniqueIcon icon_;
   ui::UniqueIcon smallIcon_;
   HMENU mainMenu_ = nullptr;  // owned by the window
@@ -162,6 +189,11 @@ class TfrmMain : public ui::Window,
 
   HWND ToolBar1 = nullptr;
   HWND StatusBar1 = nullptr;
+  // The status bar's panels: the toolbar's hints, DirectPaste (and notices
+  // of slow steps), the category and its clip count.
+  ui::StatusPanel hintPanel_{0};
+  ui::StatusPanel pastePanel_{1};
+  ui::StatusPanel categoryPanel_{2};
   HWND etCategories = nullptr;
   HWND lstDetails = nullptr;
   HWND EditCache_ = nullptr;
@@ -169,12 +201,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<ui::Splitter> HSplit;
   ui::UniqueFont listFont_;
   ui::UniqueMenu ViewerPop;
-
-  // Full pane view: the viewer takes the whole client area below the
-  // toolbar; the pane sizes before it are kept here.
-  bool FullPaneMode = false;
-  int savedTreeWidth_ = 0;
-  int savedListHeight_ = 0;
+  std::wstring toolTip_;  // the tooltip text handed out last
 
   // The parts of the program the window wires together.
   std::unique_ptr<ui::DeferredErrors> captureErrors_;

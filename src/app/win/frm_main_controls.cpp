@@ -6,14 +6,16 @@
 #include <algorithm>
 #include <array>
 
+#include "app/win/app_commands.h"
 #include "app/win/frm_main.h"
-#include "app/win/main_menu.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer.h"
+#include "browse/win/clip_viewer_commands.h"
 #include "categories/win/category_tree_view.h"
+#include "output/win/output_commands.h"
+#include "rules/win/rules_commands.h"
 #include "text/win/wide.h"
 #include "ui/dpi.h"
-#include "ui/menu.h"
 
 namespace app {
 namespace {
@@ -29,18 +31,27 @@ struct ToolButton {
 constexpr int kView = 15;  // first index of the VIEW images
 const std::array<ToolButton, 12> kToolButtons{{
     {cmdNew, STD_FILENEW, "New Entry|Enter a new clip by hand"},
-    {cmdSaveAs, STD_FILESAVE, "Save As|Save selected clip to file"},
-    {cmdPrint, STD_PRINT, "Print|Print current clip"},
-    {cmdDelete, STD_DELETE, "Delete Clip|Move the selected clips to the Trash"},
-    {cmdCopy, STD_COPY, "Copy|Copy the selected clip to the clipboard"},
-    {cmdItemProperties, STD_PROPERTIES, "Properties|Edit the selected clip's properties"},
-    {cmdToolbarEmail, kView + VIEW_NETCONNECT, "Email|Send the selected clip by e-mail"},
-    {cmdNewCategory, kView + VIEW_NEWFOLDER, "New Category|Create a category"},
-    {cmdSearchClips, STD_FIND, "Search|Search clips"},
-    {cmdFiltersRules, kView + VIEW_DETAILS, "Filters and Rules|Edit filters and rules"},
-    {cmdEmptyTrash, STD_REDOW, "Empty Trash|Delete every clip in the Trash"},
-    {cmdLaunchURL, kView + VIEW_PARENTFOLDER, "Launch URL|Open the clip's web address"},
+    {output::win::cmdSaveAs, STD_FILESAVE, "Save As|Save selected clip to file"},
+    {output::win::cmdPrint, STD_PRINT, "Print|Print current clip"},
+    {browse::win::cmdDelete, STD_DELETE, "Delete Clip|Move the selected clips to the Trash"},
+    {paste::win::cmdCopy, STD_COPY, "Copy|Copy the selected clip to the clipboard"},
+    {browse::win::cmdItemProperties, STD_PROPERTIES,
+     "Properties|Edit the selected clip's properties"},
+    {output::win::cmdToolbarEmail, kView + VIEW_NETCONNECT,
+     "Email|Send the selected clip by e-mail"},
+    {categories::win::cmdNewCategory, kView + VIEW_NEWFOLDER, "New Category|Create a category"},
+    {browse::win::cmdSearchClips, STD_FIND, "Search|Search clips"},
+    {rules::win::cmdFiltersRules, kView + VIEW_DETAILS, "Filters and Rules|Edit filters and rules"},
+    {browse::win::cmdEmptyTrash, STD_REDOW, "Empty Trash|Delete every clip in the Trash"},
+    {browse::win::cmdLaunchURL, kView + VIEW_PARENTFOLDER,
+     "Launch URL|Open the clip's web address"},
 }};
+
+std::string ToolbarHint(int id) {
+  for (const auto& b : kToolButtons)
+    if (b.command == id) return b.hint;
+  return "";
+}
 
 // Columns of the clip list; the last holds the clip id and stays hidden.
 const std::array<const wchar_t*, 8> kColumns{L"Name", L"Size", L"Date", L"Window", L"Type",
@@ -59,6 +70,8 @@ void TfrmMain::CreateControls() {
   CreateToolBar();
   StatusBar1 = ui::CreateChild(STATUSCLASSNAMEW, L"", WS_VISIBLE | SBARS_SIZEGRIP, 0, self,
                                idStatusBar);
+  for (ui::StatusPanel* panel : {&hintPanel_, &pastePanel_, &categoryPanel_})
+    panel->Attach(StatusBar1);
 
   etCategories = ui::CreateChild(WC_TREEVIEWW, L"",
                                  WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
@@ -93,8 +106,9 @@ void TfrmMain::CreateControls() {
 
   // The viewer panel: the tabs with the editor, the picture and the comments.
   LoadRichEdit();
-  viewer_ = std::make_unique<browse::win::ClipViewer>(*this, *this, self, /*browserTab=*/false,
-                                                      context_.exeFolder, idViewer);
+  viewer_ = std::make_unique<browse::win::ClipViewer>(db_, settings_, *this, self,
+                                                      /*browserTab=*/false, context_.exeFolder,
+                                                      idViewer);
   // Capture, storage and paste-back move rich text through this hidden control.
   EditCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
 
@@ -117,7 +131,7 @@ void TfrmMain::CreateToolBar() {
     TBBUTTON button{};
     button.iBitmap = b.image;
     button.idCommand = b.command;
-    button.fsState = 0;  // enabled by UpdateCommandStates when the command works
+    button.fsState = 0;  // enabled by ShowCommandStates when the command works
     button.fsStyle = BTNS_BUTTON;
     buttons.push_back(button);
   }
@@ -125,15 +139,19 @@ void TfrmMain::CreateToolBar() {
   SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
 }
 
-std::string TfrmMain::ToolbarHint(int id) const {
-  for (const auto& b : kToolButtons)
-    if (b.command == id) return b.hint;
-  return "";
-}
-
-void TfrmMain::ShowHint(const std::string& hint) {
-  const auto bar = hint.find('|');
-  SetStatusText(0, bar == std::string::npos ? hint : hint.substr(bar + 1));
+bool TfrmMain::OnToolbarNotify(const NMHDR* header) {
+  if (header->code == TBN_HOTITEMCHANGE && header->hwndFrom == ToolBar1) {
+    const auto* hot = reinterpret_cast<const NMTBHOTITEM*>(header);
+    const std::string hint = hot->dwFlags & HICF_LEAVING ? "" : ToolbarHint(hot->idNew);
+    const auto bar = hint.find('|');
+    hintPanel_.Show(bar == std::string::npos ? hint : hint.substr(bar + 1));
+  } else if (header->code == TTN_GETDISPINFOW) {
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(header));
+    const std::string hint = ToolbarHint(static_cast<int>(info->hdr.idFrom));
+    toolTip_ = Widen(hint.substr(0, hint.find('|')));
+    info->lpszText = toolTip_.data();
+  }
+  return false;
 }
 
 void TfrmMain::LayoutControls() {
@@ -155,14 +173,15 @@ void TfrmMain::LayoutControls() {
   SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
 
   // In full pane view the viewer takes everything: no tree, no list, no splitters.
-  const int splitter = FullPaneMode ? 0 : dpi.Scale(kSplitterSize);
-  const int treeWidth = FullPaneMode ? 0 : std::clamp(treeWidth_, 0, std::max(0, width - splitter));
+  const bool fullPane = viewer_ && viewer_->FullPane();
+  const int splitter = fullPane ? 0 : dpi.Scale(kSplitterSize);
+  const int treeWidth = fullPane ? 0 : std::clamp(treeWidth_, 0, std::max(0, width - splitter));
   ui::MoveTo(etCategories, 0, top, treeWidth, bottom - top);
   ui::MoveTo(Splitter1->Handle(), treeWidth, top, splitter, bottom - top);
 
   const int left = treeWidth + splitter;
   const int listHeight =
-      FullPaneMode ? 0 : std::clamp(listHeight_, 0, std::max(0, bottom - top - splitter));
+      fullPane ? 0 : std::clamp(listHeight_, 0, std::max(0, bottom - top - splitter));
   ui::MoveTo(lstDetails, left, top, width - left, listHeight);
   ui::MoveTo(HSplit->Handle(), left, top + listHeight, width - left, splitter);
   const int viewerTop = top + listHeight + splitter;
@@ -182,16 +201,11 @@ void TfrmMain::ApplyFonts() {
   }
 }
 
-void TfrmMain::UpdateCommandStates() {
-  for (int id = cmdNew; id <= cmdToolbarEmail; ++id) EnableCommand(id, false);
-  // Commands that need no selection are ready from the start; the others
-  // follow the selection in the list and the tree.
-  for (int id : {cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave,
-                 cmdRefresh, cmdHotKeyItemsOnly, cmdNewCategory, cmdCaptureOn, cmdTrayCaptureOn,
-                 cmdAppendClips, cmdReconnectChain, cmdSelectAll, cmdLaunchURLOnSelect,
-                 cmdDirectPasteOn, cmdTrayDirectPaste, cmdToggleClipComments, cmdFullPaneView,
-                 cmdUndo, cmdViewerUndo, cmdPaste, cmdViewerCopy, cmdWordWrap, cmdClipFont})
-    EnableCommand(id, true);
+void TfrmMain::ShowCommandStates() {
+  std::vector<int> buttons;
+  for (const auto& b : kToolButtons) buttons.push_back(b.command);
+  commands_.ShowIn(ToolBar1, buttons);
+  if (viewer_) viewer_->ShowBarStates();
 }
 
 void TfrmMain::ShowReconnectItem(bool visible) {
@@ -207,48 +221,9 @@ void TfrmMain::ShowReconnectItem(bool visible) {
   DrawMenuBar(Handle());
 }
 
-bool TfrmMain::CommandAvailable(int id) const {
-  const auto& working = WorkingCommands();
-  return std::find(working.begin(), working.end(), id) != working.end();
-}
-
-void TfrmMain::EnableCommand(int id, bool enabled) {
-  // A command that this build does not carry out stays disabled.
-  if (enabled && !CommandAvailable(id)) return;
-  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get(), ViewerPop.Get()})
-    ui::EnableMenuCommand(menu, id, enabled);
-  SendMessageW(ToolBar1, TB_ENABLEBUTTON, id, MAKELONG(enabled, 0));
-  if (viewer_) viewer_->EnableBarCommand(id, enabled);
-}
-
-void TfrmMain::CheckCommand(int id, bool checked) {
-  for (HMENU menu : {mainMenu_, pop1.Get(), CatPop.Get(), DetPop.Get(), ViewerPop.Get()})
-    ui::CheckMenuCommand(menu, id, checked);
-}
-
-bool TfrmMain::CommandChecked(int id) const {
-  // The first menu that carries the command tells.
-  for (HMENU menu : {mainMenu_, pop1.Get(), ViewerPop.Get()}) {
-    const UINT state = GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
-    if (state != static_cast<UINT>(-1)) return (state & MF_CHECKED) != 0;
-  }
-  return false;
-}
-
-std::string TfrmMain::StatusText(int panel) const {
-  wchar_t text[512] = L"";
-  if (LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, panel, 0)) < 512)
-    SendMessageW(StatusBar1, SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(text));
-  return Narrow(text);
-}
-
 void TfrmMain::FreezePainting(bool frozen) {
   SendMessageW(Handle(), WM_SETREDRAW, frozen ? FALSE : TRUE, 0);
   if (!frozen) RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-}
-
-void TfrmMain::SetStatusText(int panel, const std::string& text) {
-  SendMessageW(StatusBar1, SB_SETTEXTW, panel, reinterpret_cast<LPARAM>(Widen(text).c_str()));
 }
 
 }  // namespace app

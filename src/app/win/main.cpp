@@ -7,7 +7,8 @@
 
 #include "app/win/frm_main.h"
 #include "app/win/frm_splash.h"
-#include "app/win/platform.h"
+#include "platform/win/folders.h"
+#include "platform/win/registry.h"
 #include "text/win/wide.h"
 #include "ui/window.h"
 
@@ -39,11 +40,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                             ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   OleApartment ole;
-  const std::string exeFolder = app::win::ExeFolder();
+  const std::string exeFolder = platform::win::ExeFolder();
 
   // 4. Splash, unless switched off.
   std::unique_ptr<app::TfrmSplash> splash;
-  if (app::win::WinSettingsRegistry().ReadString("SplashScreen4").value_or("") != "N") {
+  if (platform::win::WinSettingsRegistry().ReadString("SplashScreen4").value_or("") != "N") {
     splash = std::make_unique<app::TfrmSplash>(exeFolder);
     splash->ShowNow();
   }

@@ -1,7 +1,24 @@
 #include "app/win/main_menu.h"
 
+#include "app/win/app_commands.h"
+#include "browse/win/clip_list_commands.h"
+#include "browse/win/clip_viewer_commands.h"
+#include "capture/win/capture_commands.h"
+#include "categories/win/category_commands.h"
+#include "output/win/output_commands.h"
+#include "paste/win/paste_commands.h"
+#include "rules/win/rules_commands.h"
+#include "store/win/options_commands.h"
+
 namespace app {
 
+using namespace browse::win;
+using namespace capture::win;
+using namespace categories::win;
+using namespace output::win;
+using namespace paste::win;
+using namespace rules::win;
+using namespace store::win;
 using ui::MenuItem;
 using ui::Separator;
 
@@ -161,17 +178,6 @@ std::vector<MenuItem> ViewerPopItems() {
       {cmdSaveAs, "Save &As...", "", {}},
       {cmdViewAsHTML, "View as &HTML", "", {}},
   };
-}
-
-const std::vector<int>& WorkingCommands() {
-  static const std::vector<int> commands{
-      cmdBackupDatabase, cmdHide, cmdExit, cmdTrayShow, cmdTrayExit, cmdNew, cmdSave, cmdRefresh,
-      cmdHotKeyItemsOnly, cmdNewCategory, cmdRenameCategory, cmdDeleteCategory, cmdSetAsDefault,
-      cmdCaptureOn, cmdTrayCaptureOn, cmdAppendClips, cmdReconnectChain, cmdDelete, cmdSelectAll,
-      cmdLaunchURL, cmdLaunchURLOnSelect, cmdCopy, cmdCut, cmdPaste, cmdViewerCopy,
-      cmdDirectPasteOn, cmdTrayDirectPaste, cmdUndo, cmdViewerUndo, cmdClipFont, cmdWordWrap,
-      cmdToggleClipComments, cmdFullPaneView};
-  return commands;
 }
 
 }  // namespace app

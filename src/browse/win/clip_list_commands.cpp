@@ -2,76 +2,75 @@
 
 #include <algorithm>
 
-#include "app/win/main_menu.h"
 #include "browse/win/web_view.h"
-#include "capture/win/capture.h"
-#include "categories/category_store.h"
-#include "categories/category_tree.h"
-#include "categories/win/category_tree_view.h"
+#include "ui/command_table.h"
+#include "ui/status_panel.h"
+#include "ui/wait_cursor.h"
 
 namespace browse::win {
 
-ClipListCommands::ClipListCommands(app::MainServices& main, ClipListView& list,
-                                   categories::CategoryStore& categories,
-                                   categories::win::CategoryTreeView& tree,
-                                   capture::win::Capture& capture)
-    : main_(main), list_(list), categories_(categories), tree_(tree), capture_(capture) {}
+ClipListCommands::ClipListCommands(ClipListHost& host, ui::CommandTable& commands,
+                                   store::Database& db, const store::Settings& settings,
+                                   ui::StatusPanel& status, ClipListView& list)
+    : host_(host), commands_(commands), db_(db), settings_(settings), status_(status), list_(list) {
+  list_.onSelectionChange = [this] { lstDetailsChange(); };
+  list_.onColumnClick = [this](int column) { lstDetailsColumnClick(column); };
+  list_.onUrlClick = [this](const std::string& url) {
+    if (IsLaunchableLink(url)) LaunchURL(host_.MainWindow(), url);
+  };
+  RegisterCommands();
+}
+
+void ClipListCommands::RegisterCommands() {
+  auto selected = [this] { return list_.SelectedIndex() >= 0; };
+  commands_.Add({cmdDelete, [this] { popDetDelClick(); }, selected});
+  commands_.Add({cmdSelectAll, [this] { SelectAll1Click(); }});
+  commands_.Add({cmdLaunchURL, [this] { mnuLaunchURLClick(); },
+                 [this] { return !SelectedUrl().empty(); }});
+  commands_.Add({cmdLaunchURLOnSelect, [this] { launchUrlOnSelect_ = !launchUrlOnSelect_; },
+                 nullptr, [this] { return launchUrlOnSelect_; }});
+  commands_.Add({cmdHotKeyItemsOnly, [this] { mnuHKsClick(); }, nullptr,
+                 [this] { return hotKeyItemsOnly_; }});
+}
 
 void ClipListCommands::FillClipList() {
-  const std::int64_t id = tree_.FocusedId().value_or(0);
-  list_.SetRows(LoadClipRows(main_.Store(), id, main_.CommandChecked(app::cmdHotKeyItemsOnly),
-                             locale_));
-  CurrentCategoryName = ReadCategoryName(main_.Store(), id);
+  const std::int64_t id = host_.FocusedCategory().value_or(0);
+  list_.SetRows(LoadClipRows(db_, id, hotKeyItemsOnly_, locale_));
+  CurrentCategoryName = ReadCategoryName(db_, id);
   WriteStatus();
   lstDetailsChange();
 }
 
-void ClipListCommands::WriteStatus() {
-  main_.SetStatusText(2, StatusText(CurrentCategoryName, static_cast<std::size_t>(list_.Count())));
+void ClipListCommands::ShowCategory(std::optional<std::int64_t> id) {
+  CurrentCategoryId = id;
+  FillClipList();
 }
 
-void ClipListCommands::EnableSelectionCommands(bool selected, bool image) {
-  for (int id : {app::cmdToolbarEmail, app::cmdCut, app::cmdDelete, app::cmdCopy,
-                 app::cmdItemProperties, app::cmdSaveAs, app::cmdSendByEmail, app::cmdPrint,
-                 app::cmdPrintPreview, app::cmdPrintSelected, app::cmdFilterSelected})
-    main_.EnableCommand(id, selected);
-  if (selected && image) return;  // showing the picture disables what does not apply
-  const bool text = selected;
-  for (int id : {app::cmdMergeToNewClip, app::cmdMergeToFile, app::cmdFindInClip,
-                 app::cmdReplaceInClip, app::cmdReformatClip, app::cmdSpellCheck,
-                 app::cmdViewAsHTML})
-    main_.EnableCommand(id, text);
+void ClipListCommands::WriteStatus() {
+  status_.Show(StatusText(CurrentCategoryName, static_cast<std::size_t>(list_.Count())));
 }
 
 void ClipListCommands::lstDetailsChange() {
   if (WindowBusy || ListEditing) return;
+  commands_.Refresh();  // the toolbar's clip commands follow the selection
+}
+
+std::string ClipListCommands::SelectedUrl() const {
   const int index = list_.SelectedIndex();
-  EnableSelectionCommands(index >= 0, index >= 0 && store::IsImageType(list_.Row(index).type));
+  return index < 0 ? std::string() : std::string(TrimBlanks(list_.Row(index).url));
 }
 
 void ClipListCommands::lstDetailsClick() {
   const int index = list_.SelectedIndex();
-  if (index >= 0 && index != LastShownClipIndex) {
-    const ClipRow& row = list_.Row(index);
-    main_.EnableCommand(app::cmdLaunchURL, !TrimBlanks(row.url).empty());
-    const bool image = store::IsImageType(row.type);
-    for (int id : {app::cmdMergeToNewClip, app::cmdMergeToFile, app::cmdReformatClip})
-      main_.EnableCommand(id, !image);
-    if (onShowClip) onShowClip();
-  }
+  if (index >= 0 && index != LastShownClipIndex) host_.ShowSelectedClip();
   LastShownClipIndex = index;
   // On every click, also on the row already shown.
-  if (index >= 0 && main_.CommandChecked(app::cmdLaunchURLOnSelect)) {
-    const std::string url(TrimBlanks(list_.Row(index).url));
-    if (!url.empty()) LaunchURL(main_.MainWindow(), url);
-  }
+  if (launchUrlOnSelect_) mnuLaunchURLClick();
 }
 
 void ClipListCommands::mnuLaunchURLClick() {
-  const int index = list_.SelectedIndex();
-  if (index < 0) return;
-  const std::string url(TrimBlanks(list_.Row(index).url));
-  if (!url.empty()) LaunchURL(main_.MainWindow(), url);
+  const std::string url = SelectedUrl();
+  if (!url.empty()) LaunchURL(host_.MainWindow(), url);
 }
 
 void ClipListCommands::SelectFirstAndShow() {
@@ -84,20 +83,19 @@ void ClipListCommands::SelectFirstAndShow() {
 void ClipListCommands::lstDetailsDblClick() {
   if (list_.SelectedIndex() < 0) return;
   // "1" opens the clip's properties, "2" copies the clip; other values do nothing.
-  if (main_.Settings().dblClick == 1) main_.RunCommand(app::cmdItemProperties);
-  else if (main_.Settings().dblClick == 2) main_.RunCommand(app::cmdCopy);
+  if (settings_.dblClick == 1) commands_.Run(cmdItemProperties);
+  else if (settings_.dblClick == 2) host_.CopyClip();
 }
 
 void ClipListCommands::popDetDelClick() {
   std::vector<int> indexes = list_.SelectedIndexes();
   if (indexes.empty()) return;
   const std::int64_t current = CurrentCategoryId.value_or(0);
-  const std::int64_t trash = categories_.TrashId();
-  const bool inTrash = trash != 0 && current == trash;
+  const std::int64_t trash = host_.TrashId();
   ListEditing = true;
   try {
     for (int index : indexes)
-      DeleteClip(main_.Store(), list_.Row(index).id, current, trash);
+      DeleteClip(db_, list_.Row(index).id, current, trash);
   } catch (...) {
     ListEditing = false;
     FillClipList();  // show what the store holds now
@@ -105,9 +103,7 @@ void ClipListCommands::popDetDelClick() {
   }
   list_.RemoveRows(indexes);
   ListEditing = false;
-  capture_.ForgetLastCapturedText();
-  if (!inTrash) main_.EnableCommand(app::cmdEmptyTrash, true);
-  else if (list_.Count() == 0) main_.EnableCommand(app::cmdEmptyTrash, false);
+  host_.ClipsDeleted();
   WriteStatus();
 
   const int first = *std::min_element(indexes.begin(), indexes.end());
@@ -116,8 +112,8 @@ void ClipListCommands::popDetDelClick() {
   if (next >= 0) {
     list_.SelectFocusAndShow(next);
     lstDetailsClick();
-  } else if (onClearViewer) {
-    onClearViewer();
+  } else {
+    host_.ClearViewer();
   }
   lstDetailsChange();
   LastShownClipIndex = -1;
@@ -126,20 +122,20 @@ void ClipListCommands::popDetDelClick() {
 void ClipListCommands::SelectAll1Click() { list_.SelectAll(); }
 
 void ClipListCommands::mnuHKsClick() {
-  main_.CheckCommand(app::cmdHotKeyItemsOnly, !main_.CommandChecked(app::cmdHotKeyItemsOnly));
-  app::WaitCursor wait;
+  hotKeyItemsOnly_ = !hotKeyItemsOnly_;
+  ui::WaitCursor wait;
   FillClipList();
 }
 
 void ClipListCommands::lstDetailsColumnClick(int column) {
   sort_.ColumnClicked(column);
-  app::WaitCursor wait;
-  list_.Sort(sort_, main_.Store(), locale_.StoredDateSettings());
+  ui::WaitCursor wait;
+  list_.Sort(sort_, db_, locale_.StoredDateSettings());
   LastShownClipIndex = -1;
 }
 
 void ClipListCommands::ClipStored(std::int64_t categoryId, const StoredClip& clip, bool inserted) {
-  const std::optional<std::int64_t> focused = tree_.FocusedId();
+  const std::optional<std::int64_t> focused = host_.FocusedCategory();
   if (!focused || *focused != categoryId) return;
   if (inserted) {
     list_.InsertRowAtTop(MakeClipRow(clip, locale_.StoredDateSettings(), locale_));
@@ -153,27 +149,27 @@ void ClipListCommands::ClipStored(std::int64_t categoryId, const StoredClip& cli
 void ClipListCommands::lstDetailsStartDrag() {
   if (list_.SelectedCount() == 0) return;
   dragging_ = true;
-  SetCapture(main_.MainWindow());
+  SetCapture(host_.MainWindow());
 }
 
 void ClipListCommands::DragMove(POINT screen) {
   if (!dragging_) return;
-  const bool over = tree_.UpdateClipDrag(screen, CurrentCategoryId).has_value();
+  const bool over = host_.UpdateClipDrag(screen, CurrentCategoryId).has_value();
   SetCursor(LoadCursorW(nullptr, over ? IDC_ARROW : IDC_NO));
 }
 
 void ClipListCommands::lstDetailsEndDrag(POINT screen) {
   if (!dragging_) return;
   dragging_ = false;
-  if (GetCapture() == main_.MainWindow()) ReleaseCapture();
-  const std::optional<std::int64_t> target = tree_.UpdateClipDrag(screen, CurrentCategoryId);
-  tree_.EndClipDrag();
+  if (GetCapture() == host_.MainWindow()) ReleaseCapture();
+  const std::optional<std::int64_t> target = host_.UpdateClipDrag(screen, CurrentCategoryId);
+  host_.EndClipDrag();
   LastShownClipIndex = -1;
   if (!target || *target == CurrentCategoryId.value_or(0)) return;
   std::vector<int> indexes = list_.SelectedIndexes();
   ListEditing = true;
   try {
-    for (int index : indexes) MoveClipToCategory(main_.Store(), list_.Row(index).id, *target);
+    for (int index : indexes) MoveClipToCategory(db_, list_.Row(index).id, *target);
   } catch (...) {
     ListEditing = false;
     FillClipList();
@@ -181,18 +177,49 @@ void ClipListCommands::lstDetailsEndDrag(POINT screen) {
   }
   list_.RemoveRows(indexes);
   ListEditing = false;
-  if (onClearViewer) onClearViewer();
+  host_.ClearViewer();
   WriteStatus();
   lstDetailsChange();
+}
+
+bool ClipListCommands::HandleMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case kListClickMessage:
+      lstDetailsClick();
+      result = 0;
+      return true;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      if (!dragging_) return false;
+      POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ClientToScreen(host_.MainWindow(), &pt);
+      if (msg == WM_MOUSEMOVE) DragMove(pt);
+      else lstDetailsEndDrag(pt);
+      result = 0;
+      return true;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      return header->hwndFrom == list_.Handle() && HandleNotify(header, result);
+    }
+    default:
+      return false;
+  }
 }
 
 bool ClipListCommands::HandleNotify(const NMHDR* header, LRESULT& result) {
   if (list_.HandleNotify(header, result)) return true;
   switch (header->code) {
     case NM_CLICK:
-    case NM_RCLICK:
       lstDetailsClick();
       return false;
+    case NM_RCLICK: {
+      lstDetailsClick();
+      POINT pt;
+      GetCursorPos(&pt);
+      host_.ShowListMenu(pt);
+      return false;
+    }
     case NM_DBLCLK:
       lstDetailsDblClick();
       return false;
@@ -208,7 +235,7 @@ bool ClipListCommands::HandleNotify(const NMHDR* header, LRESULT& result) {
       } else if (key->wVKey == VK_UP || key->wVKey == VK_DOWN || key->wVKey == VK_HOME ||
                  key->wVKey == VK_END || key->wVKey == VK_PRIOR || key->wVKey == VK_NEXT) {
         // The selection moves after this notification: show it then.
-        PostMessageW(main_.MainWindow(), kListClickMessage, 0, 0);
+        PostMessageW(host_.MainWindow(), kListClickMessage, 0, 0);
       }
       return false;
     }

@@ -1,37 +1,77 @@
 // The clip list's commands and events: filling it for the focused category,
-// enabling clip commands by selection, sorting, deleting to Trash or for
-// good, moving clips to a category by dragging them onto the tree.
+// sorting, deleting to Trash or for good, launching a clip's address, moving
+// clips to a category by dragging them onto the tree.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "app/win/main_services.h"
 #include "browse/clip_list.h"
 #include "browse/win/clip_list_view.h"
+#include "store/database.h"
+#include "store/settings.h"
 
-namespace categories { class CategoryStore; }
-namespace categories::win { class CategoryTreeView; }
-namespace capture::win { class Capture; }
+namespace ui { class CommandTable; class StatusPanel; }
 
 namespace browse::win {
+
+// The list's commands (ids 1100-1199).
+enum ClipListCommand : int {
+  cmdDelete = 1100,
+  cmdSelectAll,
+  cmdLaunchURL,
+  cmdLaunchURLOnSelect,
+  cmdHotKeyItemsOnly,
+  // Not built yet.
+  cmdItemProperties,
+  cmdSearchClips,
+  cmdFilterSelected,
+  cmdEmptyTrash,
+};
 
 // Posted to the main window to run the click handling once pending
 // messages have moved the selection.
 constexpr UINT kListClickMessage = WM_APP + 3;
 
+// What the list needs of the main window around it.
+class ClipListHost {
+ public:
+  virtual ~ClipListHost() = default;
+  virtual HWND MainWindow() const = 0;
+  // The category tree beside the list: its focused category, the Trash, and
+  // the category under the pointer while clips are dragged (highlighted as
+  // the drop target; nullopt when none takes them).
+  virtual std::optional<std::int64_t> FocusedCategory() const = 0;
+  virtual std::int64_t TrashId() const = 0;
+  virtual std::optional<std::int64_t> UpdateClipDrag(POINT screen,
+                                                     std::optional<std::int64_t> from) = 0;
+  virtual void EndClipDrag() = 0;
+  // The viewer: show the selected clip (keeping the viewer's tab), or show
+  // an empty editor when the shown clip has gone.
+  virtual void ShowSelectedClip() = 0;
+  virtual void ClearViewer() = 0;
+  // Clips were deleted: the same text copied again makes a new clip.
+  virtual void ClipsDeleted() = 0;
+  // A double click that copies the clip: the Copy command.
+  virtual void CopyClip() = 0;
+  virtual void ShowListMenu(POINT screen) = 0;  // DetPop
+};
+
 class ClipListCommands {
  public:
-  ClipListCommands(app::MainServices& main, ClipListView& list,
-                   categories::CategoryStore& categories,
-                   categories::win::CategoryTreeView& tree, capture::win::Capture& capture);
+  // `status` is the status bar panel of the category and its clip count.
+  ClipListCommands(ClipListHost& host, ui::CommandTable& commands, store::Database& db,
+                   const store::Settings& settings, ui::StatusPanel& status, ClipListView& list);
 
   // The rows of the tree's focused category (the root when none is focused).
   void FillClipList();
+  // The list shows the category from now on (nullopt: none chosen yet).
+  void ShowCategory(std::optional<std::int64_t> id);
+  // The next click shows its row again, even the row shown now.
+  void ForgetShownClip() { LastShownClipIndex = -1; }
   void WriteStatus();
   void lstDetailsChange();
   void lstDetailsClick();
@@ -53,13 +93,10 @@ class ClipListCommands {
   void lstDetailsEndDrag(POINT screen);
   bool Dragging() const { return dragging_; }
 
-  // Handles the list's WM_NOTIFY; true when answered (result set).
-  bool HandleNotify(const NMHDR* header, LRESULT& result);
-
-  // The viewer: show the selected clip (keeping the viewer's tab), or show
-  // an empty editor when the shown clip has gone.
-  std::function<void()> onShowClip;
-  std::function<void()> onClearViewer;
+  // The main window's messages that are the list's: its WM_NOTIFY, the
+  // posted click, and the mouse while clips are dragged. True when handled
+  // (result set).
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   std::optional<std::int64_t> CurrentCategoryId;
   std::string CurrentCategoryName;
@@ -67,15 +104,21 @@ class ClipListCommands {
   bool WindowBusy = false;
 
  private:
-  void EnableSelectionCommands(bool selected, bool image);
+  void RegisterCommands();
+  bool HandleNotify(const NMHDR* header, LRESULT& result);
+  // The selected row's address, blanks trimmed; empty without one.
+  std::string SelectedUrl() const;
 
-  app::MainServices& main_;
+  ClipListHost& host_;
+  ui::CommandTable& commands_;
+  store::Database& db_;
+  const store::Settings& settings_;
+  ui::StatusPanel& status_;
   ClipListView& list_;
-  categories::CategoryStore& categories_;
-  categories::win::CategoryTreeView& tree_;
-  capture::win::Capture& capture_;
   WinLocaleDates locale_;
   SortState sort_;
+  bool hotKeyItemsOnly_ = false;
+  bool launchUrlOnSelect_ = false;
   bool ListEditing = false;
   bool dragging_ = false;
 };

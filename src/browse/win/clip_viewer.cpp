@@ -8,12 +8,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/win/main_menu.h"
-#include "app/win/platform.h"
 #include "browse/viewer.h"
 #include "browse/win/edit_bar.h"
 #include "browse/win/image_viewer.h"
 #include "capture/clip_storage.h"
+#include "platform/win/file_system.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
@@ -156,9 +155,9 @@ IDropTarget* NewEditorDropTarget() { return new EditorDropTarget; }
 
 // ---- Creation and layout -------------------------------------------------------
 
-ClipViewer::ClipViewer(app::MainServices& main, ClipViewerHost& host, HWND parent, bool browserTab,
-                       std::string exeFolder, int controlId)
-    : main_(main), host_(host), exeFolder_(std::move(exeFolder)) {
+ClipViewer::ClipViewer(store::Database& db, const store::Settings& settings, ClipViewerHost& host,
+                       HWND parent, bool browserTab, std::string exeFolder, int controlId)
+    : db_(db), settings_(settings), host_(host), exeFolder_(std::move(exeFolder)) {
   ui::LoadRichEditLibrary();
   Create(L"TClipViewer", WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, L"", 0, 0, 0,
          0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)));
@@ -294,23 +293,20 @@ void ClipViewer::ShowEditBar(bool visible) {
 // ---- Settings ----------------------------------------------------------------------
 
 void ClipViewer::ApplySettings() {
-  const store::Settings& settings = main_.Settings();
-  ui::UniqueFont commentsFont = ui::MakeFont(settings.commentFont, settings.commentSize);
+  ui::UniqueFont commentsFont = ui::MakeFont(settings_.commentFont, settings_.commentSize);
   SendMessageW(memoComments_, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont.Get()), TRUE);
   commentsFont_ = std::move(commentsFont);  // the old font goes once the memo has let it go
   SetFormat(EditView_, SCF_DEFAULT, PlainTextFormat());
 
-  wordWrap_ = settings.wordWrap;
-  main_.CheckCommand(app::cmdWordWrap, wordWrap_);
+  wordWrap_ = settings_.wordWrap;
   SetEditorWrap(wordWrap_);
-  ImageView_->SetMode(ImageModeFromSetting(settings.imageScale));
+  ImageView_->SetMode(ImageModeFromSetting(settings_.imageScale));
 }
 
 CHARFORMAT2W ClipViewer::PlainTextFormat() const {
   // Plain text and new typing take the plain text clip font, in black and
   // unprotected; the control's own default is the bold system font.
-  const store::Settings& settings = main_.Settings();
-  CHARFORMAT2W plain = ui::PlainCharFormat(settings.defFont, settings.defSize);
+  CHARFORMAT2W plain = ui::PlainCharFormat(settings_.defFont, settings_.defSize);
   plain.dwMask |= CFM_PROTECTED;
   return plain;
 }
@@ -324,9 +320,13 @@ void ClipViewer::SetEditorWrap(bool wrap) {
 
 void ClipViewer::mnuWordWrapClick() {
   wordWrap_ = !wordWrap_;
-  main_.CheckCommand(app::cmdWordWrap, wordWrap_);
-  store::WriteFlag(main_.Store(), &store::Settings::wordWrap, wordWrap_);
+  store::WriteFlag(db_, &store::Settings::wordWrap, wordWrap_);
   SetEditorWrap(wordWrap_);
+}
+
+void ClipViewer::FullPaneView1Click() {
+  fullPane_ = !fullPane_;
+  host_.FullPaneChanged();
 }
 
 // ---- Showing a clip ------------------------------------------------------------------
@@ -334,12 +334,13 @@ void ClipViewer::mnuWordWrapClick() {
 void ClipViewer::ShowSelectedClip(bool dragInProgress) {
   const std::optional<ViewerRow> row = host_.SelectedRow();
   if (!row || dragInProgress) {
-    main_.EnableCommand(app::cmdItemProperties, false);
+    clipShown_ = false;
+    host_.CommandStatesChanged();
     return;
   }
   // An edit in progress belongs to the clip shown until now.
   if (editorFocused_) WriteBackEditor();
-  const store::Bytes payload = store::ReadPayload(main_.Store(), row->id);
+  const store::Bytes payload = store::ReadPayload(db_, row->id);
   shownClipId_ = row->id;
   shownClipType_ = row->type;
   if (!store::IsImageType(row->type)) {
@@ -362,9 +363,9 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
     }
   }
   SelectClipTab();
-  EnableTextCommands(!ImageVisible());
-  SetWindowTextW(memoComments_, Widen(ReadClipNotes(main_.Store(), row->id)).c_str());
-  main_.EnableCommand(app::cmdItemProperties, true);
+  SetWindowTextW(memoComments_, Widen(ReadClipNotes(db_, row->id)).c_str());
+  clipShown_ = true;
+  host_.CommandStatesChanged();
 }
 
 void ClipViewer::ShowSelectedClipKeepingTab(bool dragInProgress) {
@@ -403,32 +404,32 @@ void ClipViewer::LoadEditor(const std::vector<std::uint8_t>& payload) {
   ReformatUndoMark = false;
 }
 
-void ClipViewer::EnableTextCommands(bool enabled) {
-  for (int id : {app::cmdReformatClip, app::cmdUpperCase, app::cmdLowerCase, app::cmdMixedCase,
-                 app::cmdToggleCase, app::cmdViewerUndo, app::cmdPaste, app::cmdSpellCheck})
-    main_.EnableCommand(id, enabled);
-  main_.EnableCommand(app::cmdViewAsHTML, enabled && WebBrowserExists());
+bool ClipViewer::TextToolsApply() const { return !store::IsImageType(shownClipType_); }
+
+bool ClipViewer::CopyCutApply() const {
+  return editorFocused_ ? !SelectionEmpty() : host_.SelectedRow().has_value();
 }
 
-void ClipViewer::EnableFontItems(bool enabled) { main_.EnableCommand(app::cmdClipFont, enabled); }
-
-void ClipViewer::EnableBarButton(int id, bool enabled) {
-  EnableBarCommand(id, enabled && main_.CommandAvailable(id));
-}
-
-void ClipViewer::EnableBarCommand(int commandId, bool enabled) {
-  SendMessageW(EditBar_, TB_ENABLEBUTTON, commandId, MAKELONG(enabled, 0));
+void ClipViewer::ShowBarStates() {
+  for (int id : {tbEVFont, tbEVFullScr, tbReformat, tbSpellCheck}) {
+    const bool enabled = EditorVisible() && host_.CommandEnabled(id);
+    SendMessageW(EditBar_, TB_ENABLEBUTTON, id, MAKELONG(enabled, 0));
+  }
 }
 
 // ---- Tabs ---------------------------------------------------------------------------------
 
 void ClipViewer::tc1Change(bool raisedByTabControl) {
+  ShowTabPages(raisedByTabControl);
+  host_.CommandStatesChanged();
+}
+
+void ClipViewer::ShowTabPages(bool raisedByTabControl) {
   const int tab = CurrentTab();
   if (tab == 2) {
     host_.ShowWebBrowser(true);
     for (HWND page : {ImageView_->Handle(), EditView_, memoComments_}) ShowPage(page, false);
     ShowEditBar(false);
-    EnableBarButton(tbReformat, false);
     return;
   }
   host_.ShowWebBrowser(false);
@@ -436,9 +437,7 @@ void ClipViewer::tc1Change(bool raisedByTabControl) {
     ShowPage(ImageView_->Handle(), false);
     ShowPage(EditView_, false);
     ShowPage(memoComments_, true);
-    EnableFontItems(false);
     ShowEditBar(false);
-    EnableBarButton(tbReformat, false);
     return;
   }
   const std::optional<ViewerRow> row = host_.SelectedRow();
@@ -450,9 +449,7 @@ void ClipViewer::tc1Change(bool raisedByTabControl) {
   ShowPage(memoComments_, false);
   ShowPage(ImageView_->Handle(), image);
   ShowPage(EditView_, !image);
-  EnableFontItems(!image);
   ShowEditBar(!image);
-  EnableBarButton(tbReformat, !image);
   if (row && raisedByTabControl) ShowSelectedClip(false);
 }
 
@@ -489,13 +486,13 @@ void ClipViewer::EditViewExit() {
 // list, and the text must not land in the newly selected clip.
 void ClipViewer::WriteBackEditor() {
   if (!TextClipLoaded || shownClipId_ == 0) return;
-  if (!main_.Store().IsOpen()) return;  // the window is closing
+  if (!db_.IsOpen()) return;  // the window is closing
   const store::Bytes rtf = ui::SaveRtf(EditView_);
-  app::win::WinFileSystem files;
+  platform::win::WinFileSystem files;
   const std::string type =
       WrittenBackType(shownClipType_, text::TextLines(ui::GetPlainText(EditView_)),
                       [&files](const std::string& path) { return files.FileExists(path); });
-  WriteBackClip(main_.Store(), shownClipId_, rtf, type);
+  WriteBackClip(db_, shownClipId_, rtf, type);
   if (type != shownClipType_) {
     shownClipType_ = type;
     host_.RowTypeChanged(shownClipId_, type);
@@ -503,8 +500,8 @@ void ClipViewer::WriteBackEditor() {
 }
 
 void ClipViewer::memoCommentsExit() {
-  if (shownClipId_ == 0 || !main_.Store().IsOpen()) return;
-  capture::SetClipNotes(main_.Store(), shownClipId_, ui::WindowText(memoComments_));
+  if (shownClipId_ == 0 || !db_.IsOpen()) return;
+  capture::SetClipNotes(db_, shownClipId_, ui::WindowText(memoComments_));
 }
 
 // ---- Undo -----------------------------------------------------------------------------------
@@ -558,7 +555,7 @@ void ClipViewer::mnuFontClick() {
   choice.underline = (current.dwEffects & CFE_UNDERLINE) != 0;
   choice.strikeOut = (current.dwEffects & CFE_STRIKEOUT) != 0;
   choice.color = current.crTextColor;
-  if (ui::ChooseFontDialog(main_.MainWindow(), choice)) {
+  if (ui::ChooseFontDialog(GetAncestor(Handle(), GA_ROOT), choice)) {
     CHARFORMAT2W chosen{};
     chosen.dwMask =
         CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
@@ -578,17 +575,10 @@ void ClipViewer::mnuFontClick() {
 
 void ClipViewer::EditViewEnter() {
   editorFocused_ = true;
-  FollowCopyButton();
+  host_.CommandStatesChanged();  // Copy and Cut now follow the editor's selection
 }
 
 void ClipViewer::EditViewChange() { ReformatUndoMark = false; }
-
-void ClipViewer::FollowCopyButton() {
-  if (!editorFocused_) return;
-  const bool enabled = SendMessageW(EditBar_, TB_ISBUTTONENABLED, CopyButton, 0) != 0;
-  main_.EnableCommand(app::cmdCopy, enabled);
-  main_.EnableCommand(app::cmdCut, enabled);
-}
 
 void ClipViewer::EditViewSelectionChange() {
   ui::FlagScope sync(ToolbarSync);
@@ -619,7 +609,7 @@ void ClipViewer::EditViewSelectionChange() {
   const bool selected = !SelectionEmpty();
   SendMessageW(EditBar_, TB_ENABLEBUTTON, CopyButton, selected);
   SendMessageW(EditBar_, TB_ENABLEBUTTON, CutButton, selected);
-  FollowCopyButton();
+  if (editorFocused_) host_.CommandStatesChanged();
 }
 
 void ClipViewer::EditViewMouseMove(POINT client) {
@@ -737,7 +727,7 @@ void ClipViewer::OnBarButton(int id) {
     case tbEVFont:
     case tbEVFullScr:
     case tbReformat:
-    case tbSpellCheck: main_.RunCommand(id); break;
+    case tbSpellCheck: host_.RunCommand(id); break;
     default: break;
   }
 }
@@ -753,11 +743,8 @@ bool ClipViewer::OnCommand(WPARAM wParam, LPARAM lParam) {
     else if (code == EN_CHANGE)
       EditViewChange();
     else if (code == EN_KILLFOCUS) {
-      // Copy and Cut act on the list's clip again.
-      const bool rowSelected = host_.SelectedRow().has_value();
-      main_.EnableCommand(app::cmdCopy, rowSelected);
-      main_.EnableCommand(app::cmdCut, rowSelected);
       EditViewExit();
+      host_.CommandStatesChanged();  // Copy and Cut act on the list's clip again
     }
   } else if (from == memoComments_) {
     if (code == EN_KILLFOCUS) memoCommentsExit();

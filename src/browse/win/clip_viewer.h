@@ -2,7 +2,8 @@
 // editor EditView and its toolbar EditBar, the picture view ImageView, the
 // comments memo memoComments, and the place of the web browser. The panel
 // creates and owns these controls and handles their notifications; the main
-// window places the panel and routes its menu commands to the methods here.
+// window places the panel, and the viewer's commands (clip_viewer_commands.h)
+// run the methods here.
 #pragma once
 
 #include <windows.h>
@@ -15,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/win/main_services.h"
 #include "browse/win/edit_bar.h"
+#include "store/database.h"
+#include "store/settings.h"
 #include "ui/com.h"
 #include "ui/window.h"
 
@@ -48,14 +50,23 @@ class ClipViewerHost {
   // The "Web Browser" tab was chosen (true) or left (false): show or hide the
   // browser, webbar and WebStatus.
   virtual void ShowWebBrowser(bool /*visible*/) {}
+  // The bar's buttons that carry commands of the command table run them
+  // there and show their states.
+  virtual void RunCommand(int id) = 0;
+  virtual bool CommandEnabled(int id) const = 0;
+  // What the viewer shows changed what commands may do: the toolbars show
+  // the states again (the bar through ShowBarStates).
+  virtual void CommandStatesChanged() = 0;
+  // Full pane view was switched on or off: lay the window out again.
+  virtual void FullPaneChanged() = 0;
 };
 
 class ClipViewer : public ui::Window {
  public:
   // Tabs "Clip", "Comments", and "Web Browser" when browserTab is true.
   // exeFolder is where "bak.tmp" of the Reformat undo lives.
-  ClipViewer(app::MainServices& main, ClipViewerHost& host, HWND parent, bool browserTab,
-             std::string exeFolder, int controlId = 0);
+  ClipViewer(store::Database& db, const store::Settings& settings, ClipViewerHost& host,
+             HWND parent, bool browserTab, std::string exeFolder, int controlId = 0);
   ~ClipViewer() override;
 
   HWND tc1() const { return tc1_; }
@@ -67,7 +78,7 @@ class ClipViewer : public ui::Window {
   HWND FontName() const { return FontName_; }
   HWND FontSize() const { return FontSize_; }
 
-  // Fonts, word wrap and the picture mode from main.Settings().
+  // Fonts, word wrap and the picture mode from the settings.
   void ApplySettings();
 
   void ShowSelectedClip(bool dragInProgress);
@@ -83,11 +94,28 @@ class ClipViewer : public ui::Window {
   void mnuUndoClick();            // the editor's own undo
   void Undo1Click();              // undo with the Reformat restore from "bak.tmp"
   void mnuFontClick();
-  void mnuWordWrapClick();  // flips, stores "WordWrap" "1"/"0", checks cmdWordWrap
+  void mnuWordWrapClick();  // flips and stores "WordWrap" "1"/"0"
+  // Full pane view: the viewer takes the window's whole client area below
+  // the toolbar, or gives it back.
+  void FullPaneView1Click();
   void tbEVSaveClick() { EditViewExit(); }
-  // The main window forwards EnableCommand here for the bar's buttons that
-  // carry its commands (Clip Font, Full Pane View, Reformat, Spell Check).
-  void EnableBarCommand(int commandId, bool enabled);
+  // The bar's command buttons (Clip Font, Full Pane View, Reformat, Spell
+  // Check) take their commands' states; they work on the editor, so only
+  // while it shows.
+  void ShowBarStates();
+
+  // The model the commands about the shown clip take their states from.
+  bool WordWrap() const { return wordWrap_; }
+  bool FullPane() const { return fullPane_; }
+  // A clip of the list is shown (Item Properties applies).
+  bool ClipShown() const { return clipShown_; }
+  // The clip shown last is text: Paste, the viewer's Undo and the text tools apply.
+  bool TextToolsApply() const;
+  // View as HTML: the text tools apply and the browser is there.
+  bool HtmlViewApplies() const { return TextToolsApply() && WebBrowserExists(); }
+  // Copy and Cut act on the editor's selection while the editor has the
+  // focus, on the list's clip otherwise: whether there is something to take.
+  bool CopyCutApply() const;
 
   bool EditorFocused() const { return editorFocused_; }
   bool EditorVisible() const;
@@ -115,9 +143,7 @@ class ClipViewer : public ui::Window {
   bool WebBrowserExists() const;
   void ShowEditBar(bool visible);
   void ShowPage(HWND page, bool visible);
-  void EnableFontItems(bool enabled);
-  void EnableBarButton(int id, bool enabled);
-  void EnableTextCommands(bool enabled);
+  void ShowTabPages(bool raisedByTabControl);
   void ResetEditor();  // empty, plain format, no undo history
   void LoadEditor(const std::vector<std::uint8_t>& payload);
   CHARFORMAT2W PlainTextFormat() const;
@@ -134,7 +160,6 @@ class ClipViewer : public ui::Window {
   void EditViewSelectionChange();
   void EditViewMouseMove(POINT client);
   void EditViewMouseDown();
-  void FollowCopyButton();
   static LRESULT CALLBACK EditViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR self);
 
@@ -145,7 +170,8 @@ class ClipViewer : public ui::Window {
   void BulletsButtonClick();
   void AlignClick(WORD alignment);
 
-  app::MainServices& main_;
+  store::Database& db_;
+  const store::Settings& settings_;
   ClipViewerHost& host_;
   std::string exeFolder_;
 
@@ -165,6 +191,8 @@ class ClipViewer : public ui::Window {
   bool editorFocused_ = false;
   bool ToolbarSync = false;  // the bar is being set from the selection
   bool wordWrap_ = true;
+  bool fullPane_ = false;
+  bool clipShown_ = false;
   // The clip whose notes the memo holds and, with TextClipLoaded, whose text
   // the editor holds; a write-back goes only to that clip.
   std::int64_t shownClipId_ = 0;

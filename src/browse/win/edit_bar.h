@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/win/main_menu.h"
+#include "browse/win/clip_viewer_commands.h"
 #include "ui/window.h"
 
 namespace browse::win {
@@ -25,12 +25,12 @@ enum EditBarButton : int {
   UndoButton,
   tbEVSave
 };
-// Its buttons that carry the main window's commands; they start disabled
-// until the main window enables them.
-constexpr int tbEVFont = app::cmdClipFont;
-constexpr int tbEVFullScr = app::cmdFullPaneView;
-constexpr int tbReformat = app::cmdReformatClip;
-constexpr int tbSpellCheck = app::cmdSpellCheck;
+// Its buttons that carry commands of the command table; they show the
+// states of their commands (ClipViewer::ShowBarStates).
+constexpr int tbEVFont = cmdClipFont;
+constexpr int tbEVFullScr = cmdFullPaneView;
+constexpr int tbReformat = cmdReformatClip;
+constexpr int tbSpellCheck = cmdSpellCheck;
 
 // Creates the bar with all its buttons, LeftAlign down. The pictures that
 // are not among the standard images are drawn into `glyphs`, which must

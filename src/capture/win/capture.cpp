@@ -4,11 +4,10 @@
 
 #include <sstream>
 
-#include "app/backup.h"
-#include "app/win/platform.h"
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
+#include "platform/win/clock.h"
 #include "text/win/wide.h"
 #include "ui/input_box.h"
 #include "ui/rich_edit.h"
@@ -48,6 +47,11 @@ void Capture::StartWatching(bool preferChain) {
 
 void Capture::StopWatching() {
   if (watcher_) watcher_->Stop();
+}
+
+void Capture::mnuCapOnClick() {
+  captureOn_ = !captureOn_;
+  store::WriteFlag(host_.Store(), &store::Settings::captureOff, !captureOn_);
 }
 
 void Capture::ReconnecttoClipboardChain1Click() {
@@ -264,7 +268,7 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
 void Capture::StoreClip(const ClipFacts& facts) {
   store::Database& db = host_.Store();
   HWND cache = host_.EditCache();
-  app::win::WinClock clock;
+  platform::win::WinClock clock;
   const std::string date = ClipDateText(clock.Now(), LocaleLongTime());
   const store::Bytes payload = IsImageKind(facts.kind) ? ImageCache_.bytes : ui::SaveRtf(cache);
 

@@ -75,6 +75,8 @@ class Capture {
 
   bool CaptureOn() const { return captureOn_; }
   void SetCaptureOn(bool on) { captureOn_ = on; }
+  // The Capture On switch: flips it and stores it ("CaptureOff").
+  void mnuCapOnClick();
   bool AppendOn() const { return appendOn_; }
   void SetAppendOn(bool on) { appendOn_ = on; }
   int NotificationCount() const { return notifications_; }

@@ -1,37 +1,72 @@
 #include "categories/win/category_commands.h"
 
-#include "app/win/main_menu.h"
-#include "browse/win/clip_list_commands.h"
 #include "capture/win/capture.h"
 #include "categories/win/frm_category_name.h"
+#include "ui/command_table.h"
 #include "ui/dialogs.h"
 #include "ui/rich_edit.h"
+#include "ui/status_panel.h"
+#include "ui/wait_cursor.h"
 
 namespace categories::win {
 
-CategoryCommands::CategoryCommands(app::MainServices& main, CategoryStore& store,
-                                   CategoryTreeView& tree, browse::win::ClipListCommands& list,
+CategoryCommands::CategoryCommands(CategoryHost& host, ui::CommandTable& commands,
+                                   CategoryStore& store, CategoryTreeView& tree,
+                                   const store::Settings& settings, ui::StatusPanel& notices,
                                    capture::win::Capture& capture)
-    : main_(main), store_(store), tree_(tree), list_(list), capture_(capture) {}
+    : host_(host),
+      commands_(commands),
+      store_(store),
+      tree_(tree),
+      settings_(settings),
+      notices_(notices),
+      capture_(capture) {
+  tree_.onSelectionChanged = [this](std::optional<std::int64_t> id) {
+    etCategoriesItemSelectedChange(id);
+  };
+  tree_.onRenameRequest = [this](std::int64_t) { mnuRenameClick(); };
+  tree_.onCategoryDrop = [this](std::int64_t dragged, std::int64_t target) {
+    etCategoriesDragDrop(dragged, target);
+  };
+  tree_.onDragStateChanged = [this](bool dragging) { DragInProgress = dragging; };
+  RegisterCommands();
+}
+
+void CategoryCommands::RegisterCommands() {
+  commands_.Add({cmdSave, [this] { Save1Click(); }});
+  commands_.Add({cmdRefresh, [this] { Refresh1Click(); }});
+  commands_.Add({cmdNewCategory, [this] { mnuCategoryClick(); }});
+  commands_.Add({cmdSetAsDefault, [this] { mnuDefaultClick(); },
+                 [this] { return MenuState().setAsDefault.enabled; },
+                 [this] { return MenuState().setAsDefault.checked; }});
+  commands_.Add({cmdRenameCategory, [this] { mnuRenameClick(); },
+                 [this] { return MenuState().rename; }});
+  commands_.Add({cmdDeleteCategory, [this] { mnuDeleteClick(); },
+                 [this] { return MenuState().del; }});
+}
+
+CategoryMenuState CategoryCommands::MenuState() const {
+  return CategoryMenuStates(tree_.ReadModel(), tree_.FocusedId(), store_.DefaultId(),
+                            store_.TrashId());
+}
 
 void CategoryCommands::LoadCategoryTree() {
   store_.Load();
   tree_.Load(store_.Tree());
-  list_.CurrentCategoryId.reset();
-  list_.FillClipList();
-  if (main_.Settings().autoExpand) tree_.SetAutoExpand(true);
-  list_.LastShownClipIndex = -1;
-  list_.SelectFirstAndShow();
+  host_.ListCategory(std::nullopt);
+  if (settings_.autoExpand) tree_.SetAutoExpand(true);
+  host_.ForgetShownClip();
+  host_.ShowFirstClip();
   if (store_.Rebuilt()) {
     AddWelcomeClip();
     store_.ClearRebuilt();
   }
   if (store_.DefaultId() == 0)
-    ui::ShowMessage(main_.MainWindow(), kNoDefaultCategoryMessage, "Stashling", MB_OK | MB_ICONINFORMATION);
+    ui::ShowMessage(host_.MainWindow(), kNoDefaultCategoryMessage, "Stashling", MB_OK | MB_ICONINFORMATION);
 }
 
 void CategoryCommands::AddWelcomeClip() {
-  HWND cache = main_.EditCache();
+  HWND cache = host_.EditCache();
   const std::string rtf = WelcomeDocumentRtf();
   ui::SetTextMode(cache, true);
   ui::LoadRtf(cache, ui::RichBytes(rtf.begin(), rtf.end()));
@@ -53,11 +88,11 @@ void CategoryCommands::SaveTreeBlob() {
 void CategoryCommands::FocusDefaultCategory() {
   if (store_.DefaultId() == 0) return;
   tree_.SelectById(store_.DefaultId());
-  list_.SelectFirstAndShow();
+  host_.ShowFirstClip();
 }
 
 void CategoryCommands::mnuCategoryClick() {
-  const std::string name = TfrmCategoryName::Execute(main_.MainWindow(), "");
+  const std::string name = TfrmCategoryName::Execute(host_.MainWindow(), "");
   if (name.empty()) return;
   if (!tree_.FocusedId()) tree_.SelectById(0);
   const std::int64_t parent = tree_.FocusedId().value_or(0);
@@ -74,7 +109,7 @@ void CategoryCommands::mnuRenameClick() {
   NodeList model = tree_.ReadModel();
   const TreeNode* node = FindNode(model, *id);
   if (!node) return;
-  const std::string name = TfrmCategoryName::Execute(main_.MainWindow(), node->name);
+  const std::string name = TfrmCategoryName::Execute(host_.MainWindow(), node->name);
   if (name.empty()) return;
   store_.ReplaceTree(std::move(model));
   store_.Rename(*id, name);
@@ -89,18 +124,18 @@ void CategoryCommands::mnuDeleteClick() {
   const DeleteCheck check = store_.CheckDelete(*id);
   if (check != DeleteCheck::Allowed) {
     if (const char* message = DeleteRefusalMessage(check))
-      ui::ShowMessage(main_.MainWindow(), message, "Stashling", MB_OK | MB_ICONINFORMATION);
+      ui::ShowMessage(host_.MainWindow(), message, "Stashling", MB_OK | MB_ICONINFORMATION);
     return;
   }
   // The whole subtree goes: its categories, their clips and payloads.
   if (store_.CountClipsInSubtree(*id) > 0 &&
-      ui::ShowMessage(main_.MainWindow(), kDeleteWarningMessage, "Stashling",
+      ui::ShowMessage(host_.MainWindow(), kDeleteWarningMessage, "Stashling",
                       MB_YESNO | MB_ICONWARNING) != IDYES)
     return;
   store_.Delete(*id);
   tree_.RemoveNode(*id);
-  list_.LastShownClipIndex = -1;
-  list_.FillClipList();
+  host_.ForgetShownClip();
+  host_.RefillList();
   SaveTreeBlob();
 }
 
@@ -111,82 +146,64 @@ void CategoryCommands::mnuDefaultClick() {
   const std::int64_t oldDefault = store_.DefaultId();
   switch (store_.SetDefault(id)) {
     case SetDefaultOutcome::RootOrTrash:
-      ui::ShowMessage(main_.MainWindow(), kCannotBeDefaultMessage, "Stashling", MB_OK | MB_ICONINFORMATION);
+      ui::ShowMessage(host_.MainWindow(), kCannotBeDefaultMessage, "Stashling", MB_OK | MB_ICONINFORMATION);
       return;
     case SetDefaultOutcome::NothingFocused:
       return;
     case SetDefaultOutcome::Done:
       if (oldDefault != 0) tree_.SetIcon(oldDefault, NodeIcon::Normal);
       tree_.SetIcon(*id, NodeIcon::Default);
-      Categories1Click();
       return;
   }
 }
 
 void CategoryCommands::Refresh1Click() {
-  app::WaitCursor wait;
-  main_.FreezePainting(true);
+  ui::WaitCursor wait;
+  host_.FreezePainting(true);
   try {
     SaveTreeBlob();
     LoadCategoryTree();
     FocusDefaultCategory();
   } catch (...) {
-    main_.FreezePainting(false);
+    host_.FreezePainting(false);
     throw;
   }
-  main_.FreezePainting(false);
+  host_.FreezePainting(false);
 }
 
 void CategoryCommands::Save1Click() {
   SaveTreeBlob();
-  list_.SelectFirstAndShow();
-}
-
-void CategoryCommands::Categories1Click() {
-  const CategoryMenuState state = CategoryMenuStates(tree_.ReadModel(), tree_.FocusedId(),
-                                                     store_.DefaultId(), store_.TrashId());
-  main_.EnableCommand(app::cmdSetAsDefault, state.setAsDefault.enabled);
-  main_.CheckCommand(app::cmdSetAsDefault, state.setAsDefault.checked);
-  main_.EnableCommand(app::cmdRenameCategory, state.rename);
-  main_.EnableCommand(app::cmdDeleteCategory, state.del);
-  if (state.properties) main_.EnableCommand(app::cmdCategoryProperties, *state.properties);
+  host_.ShowFirstClip();
 }
 
 void CategoryCommands::etCategoriesItemSelectedChange(std::optional<std::int64_t> id) {
-  Categories1Click();
-  if (onSaveEdit) onSaveEdit();
+  host_.SaveEdit();
   if (WindowBusy || DragInProgress) return;
-  list_.LastShownClipIndex = -1;
-  app::WaitCursor wait;
-  if (onClearViewer) onClearViewer();
-  if (!id || id == list_.CurrentCategoryId) return;
-  const std::string saved = main_.StatusText(1);
-  main_.SetStatusText(1, "Loading category, please wait ... ");
-  main_.FreezePainting(true);
+  host_.ForgetShownClip();
+  ui::WaitCursor wait;
+  host_.ClearViewer();
+  if (!id || id == host_.ListedCategory()) return;
+  ui::StatusPanel::Notice notice(notices_, "Loading category, please wait ... ");
+  host_.FreezePainting(true);
   try {
-    list_.CurrentCategoryId = id;
-    list_.FillClipList();
+    host_.ListCategory(id);
     if (*id != 0 && *id != store_.TrashId())
       tree_.SetIcon(*id, *id == store_.DefaultId() ? NodeIcon::Default : NodeIcon::Normal);
   } catch (...) {
-    main_.FreezePainting(false);
-    main_.SetStatusText(1, saved);
+    host_.FreezePainting(false);
     throw;
   }
-  main_.FreezePainting(false);
-  main_.SetStatusText(1, saved);
+  host_.FreezePainting(false);
 }
 
 void CategoryCommands::etCategoriesDragDrop(std::int64_t draggedId, std::int64_t targetId) {
-  const std::string saved = main_.StatusText(1);
-  main_.SetStatusText(1, "Moving Category ....");
-  app::WaitCursor wait;
+  ui::StatusPanel::Notice notice(notices_, "Moving Category ....");
+  ui::WaitCursor wait;
   store_.ReplaceTree(tree_.ReadModel());
   if (store_.Move(draggedId, targetId)) {
     tree_.MoveNode(draggedId, targetId);
     SaveTreeBlob();
   }
-  main_.SetStatusText(1, saved);
 }
 
 }  // namespace categories::win

@@ -6,22 +6,59 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
-#include "app/win/main_services.h"
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
+#include "store/settings.h"
 
-namespace browse::win { class ClipListCommands; }
 namespace capture::win { class Capture; }
+namespace ui { class CommandTable; class StatusPanel; }
 
 namespace categories::win {
 
+// The tree's commands (ids 1300-1399).
+enum CategoryCommand : int {
+  cmdSave = 1300,
+  cmdRefresh,
+  cmdSetAsDefault,
+  cmdNewCategory,
+  cmdRenameCategory,
+  cmdDeleteCategory,
+  // Not built yet.
+  cmdCategoryProperties,
+  cmdTraySetDefaultCategory,
+};
+
+// What the category commands need of the main window around the tree.
+class CategoryHost {
+ public:
+  virtual ~CategoryHost() = default;
+  virtual HWND MainWindow() const = 0;
+  // The hidden rich-text control that carries clip content (the welcome clip).
+  virtual HWND EditCache() const = 0;
+  // Freezes painting of the whole window while the panes are refilled.
+  virtual void FreezePainting(bool frozen) = 0;
+  // The clip list beside the tree: the category it shows, showing another
+  // (nullopt: none chosen yet), refilling it, and showing its first clip
+  // (again, once the shown clip is forgotten).
+  virtual std::optional<std::int64_t> ListedCategory() const = 0;
+  virtual void ListCategory(std::optional<std::int64_t> id) = 0;
+  virtual void RefillList() = 0;
+  virtual void ForgetShownClip() = 0;
+  virtual void ShowFirstClip() = 0;
+  // The viewer: save an edit in progress before the category changes, and
+  // clear it for the new category.
+  virtual void SaveEdit() = 0;
+  virtual void ClearViewer() = 0;
+};
+
 class CategoryCommands {
  public:
-  CategoryCommands(app::MainServices& main, CategoryStore& store, CategoryTreeView& tree,
-                   browse::win::ClipListCommands& list, capture::win::Capture& capture);
+  // `notices` is the status bar panel that shows what a slow step is doing.
+  CategoryCommands(CategoryHost& host, ui::CommandTable& commands, CategoryStore& store,
+                   CategoryTreeView& tree, const store::Settings& settings,
+                   ui::StatusPanel& notices, capture::win::Capture& capture);
 
   void LoadCategoryTree();
   // Takes the tree as shown (names, order, expanded states) and writes it.
@@ -35,26 +72,24 @@ class CategoryCommands {
   void mnuDefaultClick();
   void Refresh1Click();
   void Save1Click();
-  // The enabling table of the Categories menu and the tree's menu.
-  void Categories1Click();
   void etCategoriesItemSelectedChange(std::optional<std::int64_t> id);
   void etCategoriesDragDrop(std::int64_t draggedId, std::int64_t targetId);
-
-  // The viewer: save an edit in progress before the category changes, and
-  // clear it for the new category.
-  std::function<void()> onSaveEdit;
-  std::function<void()> onClearViewer;
 
   bool WindowBusy = false;
   bool DragInProgress = false;
 
  private:
+  void RegisterCommands();
+  // The states of the Categories menu's items and the tree's menu.
+  CategoryMenuState MenuState() const;
   void AddWelcomeClip();
 
-  app::MainServices& main_;
+  CategoryHost& host_;
+  ui::CommandTable& commands_;
   CategoryStore& store_;
   CategoryTreeView& tree_;
-  browse::win::ClipListCommands& list_;
+  const store::Settings& settings_;
+  ui::StatusPanel& notices_;
   capture::win::Capture& capture_;
 };
 

@@ -3,15 +3,15 @@
 #include <optional>
 #include <utility>
 
-#include "app/win/main_menu.h"
 #include "browse/clip_list.h"
-#include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer.h"
 #include "capture/win/clipboard_reader.h"
 #include "paste/send_keys.h"
 #include "paste/win/clipboard_writer.h"
 #include "text/win/wide.h"
+#include "ui/command_table.h"
+#include "ui/status_panel.h"
 #include "ui/window.h"
 
 namespace paste::win {
@@ -44,28 +44,43 @@ std::string ClassName(HWND window) {
 
 }  // namespace
 
-PasteCommands::PasteCommands(app::MainServices& main, browse::ClipListView& list,
-                             browse::win::ClipListCommands& listCommands,
-                             browse::win::ClipViewer& viewer, bool& skipNextCapture,
-                             std::function<void()> processMessages)
-    : main_(main),
+PasteCommands::PasteCommands(PasteHost& host, ui::CommandTable& commands, store::Database& db,
+                             const store::Settings& settings, ui::StatusPanel& status,
+                             browse::ClipListView& list, browse::win::ClipViewer& viewer,
+                             bool& skipNextCapture)
+    : host_(host),
+      commands_(commands),
+      db_(db),
+      settings_(settings),
+      status_(status),
       list_(list),
-      listCommands_(listCommands),
       viewer_(viewer),
       SkipNextCapture(skipNextCapture),
-      processMessages_(processMessages),
-      SendKeys1(std::move(processMessages)),
-      hotkeys_(main.MainWindow()) {}
+      SendKeys1([this] { host_.ProcessMessages(); }),
+      hotkeys_(host_.MainWindow()) {
+  RegisterCommands();
+}
 
-void PasteCommands::PutClipOnClipboard(std::int64_t clipId) {
+void PasteCommands::RegisterCommands() {
+  auto copyCut = [this] { return viewer_.CopyCutApply(); };
+  commands_.Add({cmdCopy, [this] { mnuCopyClick(); }, copyCut});
+  commands_.Add({cmdCut, [this] { mnuCutClick(); }, copyCut});
+  commands_.Add({cmdViewerCopy, [this] { vpCopyClick(); }});
+  auto directPasteOn = [this] { return directPasteOn_; };
+  commands_.Add({cmdDirectPasteOn, [this] { mnuDirectPasteClick(); }, nullptr, directPasteOn});
+  commands_.Add({cmdTrayDirectPaste, [this] { mnuDirectPasteClick(); }, nullptr, directPasteOn});
+}
+
+void PasteCommands::PutClipOnClipboard(std::int64_t clipId, DirectPasteUse use) {
   SkipNextCapture = true;
   // A clip that is gone (a hotkey of a deleted clip) writes nothing, and says nothing.
-  const std::optional<std::string> type = store::ReadClipType(main_.Store(), clipId);
+  const std::optional<std::string> type = store::ReadClipType(db_, clipId);
   if (!type) return;
-  const store::Bytes payload = store::ReadPayload(main_.Store(), clipId);
-  WriteClipToClipboard(main_.MainWindow(), main_.EditCache(),
+  const store::Bytes payload = store::ReadPayload(db_, clipId);
+  WriteClipToClipboard(host_.MainWindow(), host_.EditCache(),
                        std::string(browse::TrimBlanks(*type)), payload);
-  if (main_.CommandChecked(app::cmdDirectPasteOn) && PasteTargetWindow_ != main_.MainWindow())
+  if (use == DirectPasteUse::Allowed && directPasteOn_ &&
+      PasteTargetWindow_ != host_.MainWindow())
     DirectPaste();
 }
 
@@ -81,7 +96,7 @@ void PasteCommands::DirectPaste() {
   });
   POINT caret{};
   MakeWindowActive(PasteTargetWindow_, caret);
-  if (GetForegroundWindow() != main_.MainWindow()) SendKeys(kAltUp + kCtrlV);
+  if (GetForegroundWindow() != host_.MainWindow()) SendKeys(kAltUp + kCtrlV);
 }
 
 void PasteCommands::MakeWindowActive(HWND window, POINT& caret) {
@@ -115,8 +130,8 @@ void PasteCommands::MakeWindowActive(HWND window, POINT& caret) {
 
 void PasteCommands::TrackPasteTarget() {
   HWND foreground = GetForegroundWindow();
-  if (foreground == main_.MainWindow()) return;
-  if (!main_.CommandChecked(app::cmdDirectPasteOn) || !foreground) return;
+  if (foreground == host_.MainWindow()) return;
+  if (!directPasteOn_ || !foreground) return;
   // The program's own dialogs are never a paste target.
   DWORD process = 0;
   GetWindowThreadProcessId(foreground, &process);
@@ -125,30 +140,30 @@ void PasteCommands::TrackPasteTarget() {
     return;
   if (foreground == PasteTargetWindow_) return;
   PasteTargetWindow_ = foreground;
-  main_.SetStatusText(1, "DirectPaste : " + ui::WindowText(foreground));
+  targetTitle_ = ui::WindowText(foreground);
+  ShowStatus();
 }
 
 void PasteCommands::mnuDirectPasteClick() {
-  if (main_.CommandChecked(app::cmdTrayDirectPaste)) {
-    main_.CheckCommand(app::cmdDirectPasteOn, false);
-    main_.CheckCommand(app::cmdTrayDirectPaste, false);
-    store::WriteFlag(main_.Store(), &store::Settings::directPaste, false);
-    if (main_.StatusText(1).find("DirectPaste") != std::string::npos)
-      main_.SetStatusText(1, "DirectPaste Off");
-  } else {
-    store::WriteFlag(main_.Store(), &store::Settings::directPaste, true);
-    main_.CheckCommand(app::cmdDirectPasteOn, true);
-    main_.CheckCommand(app::cmdTrayDirectPaste, true);
-    main_.SetStatusText(1, "DirectPaste On");
-  }
+  directPasteOn_ = !directPasteOn_;
+  store::WriteFlag(db_, &store::Settings::directPaste, directPasteOn_);
+  // The target shows again once it is taken anew.
+  targetTitle_.reset();
+  ShowStatus();
 }
 
 void PasteCommands::ApplyDirectPasteSetting() {
-  const bool on = main_.Settings().directPaste;
-  main_.CheckCommand(app::cmdDirectPasteOn, on);
-  main_.CheckCommand(app::cmdTrayDirectPaste, on);
-  main_.SetStatusText(1, on ? "DirectPaste On" : "DirectPaste Off");
+  directPasteOn_ = settings_.directPaste;
+  targetTitle_.reset();
+  ShowStatus();
 }
+
+std::string PasteCommands::StatusText() const {
+  if (!directPasteOn_) return "DirectPaste Off";
+  return targetTitle_ ? "DirectPaste : " + *targetTitle_ : "DirectPaste On";
+}
+
+void PasteCommands::ShowStatus() { status_.Show(StatusText()); }
 
 void PasteCommands::mnuCopyClick() {
   if (viewer_.EditorFocused()) {
@@ -165,7 +180,7 @@ void PasteCommands::mnuCutClick() {
     return;
   }
   mnuCopyClick();
-  listCommands_.popDetDelClick();
+  host_.DeleteSelectedClips();
 }
 
 void PasteCommands::vpCopyClick() {
@@ -179,10 +194,8 @@ void PasteCommands::vpCopyClick() {
   }
   // The picture shown goes as a bitmap, a metafile's rendering included.
   ui::UniqueBitmap picture = viewer_.PictureAsBitmap();
-  if (picture) WriteBitmapToClipboard(main_.MainWindow(), picture.Get());
+  if (picture) WriteBitmapToClipboard(host_.MainWindow(), picture.Get());
 }
-
-void PasteCommands::mnuPasteClick() { viewer_.PasteIntoVisible(); }
 
 void PasteCommands::RegisterHotKeysAtStart() {
   hotkeys_.RegisterFixedHotKeys();
@@ -190,13 +203,13 @@ void PasteCommands::RegisterHotKeysAtStart() {
   RegisterClipHotKeys();
 }
 
-void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(main_.Store()); }
+void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(db_); }
 
 void PasteCommands::RegisterPastePickerHotKey() {
-  hotkeys_.RegisterPastePickerHotKey(main_.Settings().pastePicker, main_.Settings().ppickerHK);
+  hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
 }
 
-void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(main_.Settings().pastePicker); }
+void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(settings_.pastePicker); }
 
 void PasteCommands::OnHotKey(int hotkeyId) {
   const MyHotKeyInfo* entry = nullptr;
@@ -237,26 +250,21 @@ void PasteCommands::CopyNeighbour(bool previous) {
 void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
   const std::int64_t clipId = std::stoll(entry.clipId);
   // The copy itself must never DirectPaste: the action decides about pasting.
-  const bool directPaste = main_.CommandChecked(app::cmdDirectPasteOn);
-  main_.CheckCommand(app::cmdDirectPasteOn, false);
-  {
-    AtScopeEnd restore([&] { main_.CheckCommand(app::cmdDirectPasteOn, directPaste); });
-    PutClipOnClipboard(clipId);
-  }
-  processMessages_();
+  PutClipOnClipboard(clipId, DirectPasteUse::Never);
+  host_.ProcessMessages();
   if (entry.action != 1 && entry.action != 2) return;
 
   // The hotkey's own modifiers are still down: let go of them first.
   SendKeys(kAltUp);
   SendKeys(kCtrlUp);
   SendKeys(kShiftUp);
-  processMessages_();
+  host_.ProcessMessages();
   POINT caret{};
   MakeWindowActive(PasteTargetWindow_, caret);
   if (entry.action == 2) {
     std::string text;
     {
-      capture::win::ClipboardOpener clipboard(main_.MainWindow());
+      capture::win::ClipboardOpener clipboard(host_.MainWindow());
       if (clipboard.IsOpen()) text = capture::win::ReadUnicodeText(clipboard).value_or("");
     }
     SendKeys(Widen(text));

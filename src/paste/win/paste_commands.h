@@ -6,30 +6,62 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
-#include "app/win/main_services.h"
 #include "paste/win/clip_hotkeys.h"
 #include "paste/win/hotkey_gate.h"
 #include "paste/win/send_keys.h"
+#include "store/database.h"
+#include "store/settings.h"
 
 namespace browse { class ClipListView; }
-namespace browse::win { class ClipListCommands; class ClipViewer; }
+namespace browse::win { class ClipViewer; }
+namespace ui { class CommandTable; class StatusPanel; }
 
 namespace paste::win {
 
+// The paste commands (ids 1400-1499).
+enum PasteCommand : int {
+  cmdCopy = 1400,
+  cmdCut,
+  cmdViewerCopy,
+  cmdDirectPasteOn,
+  cmdTrayDirectPaste,
+  // Not built yet.
+  cmdTrayMoveLastClip,
+  cmdTrayCopyClip,
+};
+
+// What pasting needs of the main window.
+class PasteHost {
+ public:
+  virtual ~PasteHost() = default;
+  // The application's window: it opens the clipboard and owns our writes.
+  virtual HWND MainWindow() const = 0;
+  // The hidden rich-text control that carries clip content.
+  virtual HWND EditCache() const = 0;
+  // One pass of the program's message loop; the key sender runs it after
+  // every key.
+  virtual void ProcessMessages() = 0;
+  // Cut: the selected clips leave the list (to the Trash) once copied.
+  virtual void DeleteSelectedClips() = 0;
+};
+
+// Whether a copy to the clipboard may go on into a DirectPaste.
+enum class DirectPasteUse { Allowed, Never };
+
 class PasteCommands {
  public:
-  // processMessages runs one pass of the program's message loop; the key
-  // sender calls it after every key.
-  PasteCommands(app::MainServices& main, browse::ClipListView& list,
-                browse::win::ClipListCommands& listCommands, browse::win::ClipViewer& viewer,
-                bool& skipNextCapture, std::function<void()> processMessages);
+  // `status` is the status bar panel that shows the DirectPaste state.
+  PasteCommands(PasteHost& host, ui::CommandTable& commands, store::Database& db,
+                const store::Settings& settings, ui::StatusPanel& status,
+                browse::ClipListView& list, browse::win::ClipViewer& viewer,
+                bool& skipNextCapture);
 
   // Writes the clip to the clipboard in the form it was captured in and,
-  // with DirectPaste on, pastes it into PasteTargetWindow.
-  void PutClipOnClipboard(std::int64_t clipId);
+  // with DirectPaste on and allowed, pastes it into PasteTargetWindow.
+  void PutClipOnClipboard(std::int64_t clipId, DirectPasteUse use = DirectPasteUse::Allowed);
 
   // Brings the window to the foreground. caret receives the caret position
   // of the window that had the focus (screen coordinates) when it can be read.
@@ -42,12 +74,14 @@ class PasteCommands {
   void mnuDirectPasteClick();
   // Settings load: the stored switch ("1" on, anything else off).
   void ApplyDirectPasteSetting();
+  bool DirectPasteOn() const { return directPasteOn_; }
+  // The status bar's text: the switch, or the window pasted into.
+  std::string StatusText() const;
 
-  // Edit Copy and Cut, the viewer's Copy, Edit and viewer Paste.
+  // Edit Copy and Cut, the viewer's Copy.
   void mnuCopyClick();
   void mnuCutClick();
   void vpCopyClick();
-  void mnuPasteClick();
 
   // Hotkeys: registered at start and released at close; WM_HOTKEY comes to
   // the main window. A press while a paste sends keys or a menu is open is
@@ -59,21 +93,28 @@ class PasteCommands {
   void OnHotKey(int hotkeyId);
 
  private:
+  void RegisterCommands();
   void SendKeys(const std::wstring& codes) { SendKeys1.SendText(codes); }
   void DirectPaste();
   void CopyNeighbour(bool previous);
   void ClipHotKeyPressed(const MyHotKeyInfo& entry);
+  void ShowStatus();
 
-  app::MainServices& main_;
+  PasteHost& host_;
+  ui::CommandTable& commands_;
+  store::Database& db_;
+  const store::Settings& settings_;
+  ui::StatusPanel& status_;
   browse::ClipListView& list_;
-  browse::win::ClipListCommands& listCommands_;
   browse::win::ClipViewer& viewer_;
   bool& SkipNextCapture;
-  std::function<void()> processMessages_;
   TSendKeys SendKeys1;
   ClipHotkeys hotkeys_;
   HotkeyGate gate_;
+  bool directPasteOn_ = false;
   HWND PasteTargetWindow_ = nullptr;
+  // The target's title, once it became the target after the switch was set.
+  std::optional<std::string> targetTitle_;
 };
 
 }  // namespace paste::win

@@ -3,15 +3,18 @@
 #include <string>
 
 #include "app/data_folder.h"
-#include "app/win/platform.h"
 #include "app_win_fixtures.h"
+#include "platform/win/clock.h"
+#include "platform/win/file_system.h"
+#include "platform/win/folders.h"
+#include "platform/win/registry.h"
 #include "text/win/wide.h"
 
 namespace {
 
-using app::win::RegKey;
-using app::win::WinFileSystem;
-using app::win::WinSettingsRegistry;
+using platform::win::RegKey;
+using platform::win::WinFileSystem;
+using platform::win::WinSettingsRegistry;
 using win_test::ReadFileText;
 using win_test::TempFolder;
 using win_test::WriteFileText;
@@ -54,7 +57,7 @@ TEST(WinSettingsRegistryTest, MissingOrNonTextValueReadsAsNothing) {
   guard.Delete();
   EXPECT_EQ(WinSettingsRegistry().ReadString("StashlingTestValue"), std::nullopt);
 
-  RegKey key = RegKey::Create(HKEY_CURRENT_USER, app::win::kSettingsKeyPath);
+  RegKey key = RegKey::Create(HKEY_CURRENT_USER, platform::win::kSettingsKeyPath);
   ASSERT_TRUE(key);
   const DWORD number = 7;
   ASSERT_EQ(RegSetValueExW(key.Get(), L"StashlingTestValue", 0, REG_DWORD,
@@ -104,12 +107,12 @@ TEST(WinFileSystemTest, FilesAndFoldersFollowWin32Rules) {
 
 TEST(ShellFoldersTest, ExeAndAppDataFoldersExist) {
   WinFileSystem fs;
-  const std::string exe = app::win::ExeFolder();
+  const std::string exe = platform::win::ExeFolder();
   ASSERT_FALSE(exe.empty());
   EXPECT_NE(exe.back(), '\\');
   EXPECT_TRUE(fs.FileExists(exe + "\\win_tests.exe"));
 
-  const std::optional<std::string> appData = app::win::AppDataFolder();
+  const std::optional<std::string> appData = platform::win::AppDataFolder();
   ASSERT_TRUE(appData.has_value());
   EXPECT_NE(appData->back(), '\\');
   EXPECT_TRUE(fs.DirectoryExists(*appData));
@@ -118,7 +121,7 @@ TEST(ShellFoldersTest, ExeAndAppDataFoldersExist) {
 TEST(WinClockTest, GivesTheLocalTime) {
   SYSTEMTIME before;
   GetLocalTime(&before);
-  const text::DateTime now = app::win::WinClock().Now();
+  const text::DateTime now = platform::win::WinClock().Now();
   SYSTEMTIME after;
   GetLocalTime(&after);
   // Between the two readings (the day may only turn over in between).

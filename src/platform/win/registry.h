@@ -1,17 +1,14 @@
-// The Win32 side of the data folder and the backups: files, the settings key
-// in the registry, the local clock and the shell's folders.
+// The registry: an owned key, string values, and the program's settings key.
 #pragma once
 
 #include <windows.h>
 
-
 #include <optional>
 #include <string>
 
-#include "app/backup.h"
-#include "app/data_folder.h"
+#include "platform/settings_registry.h"
 
-namespace app::win {
+namespace platform::win {
 
 // Owns an open registry key.
 class RegKey {
@@ -42,18 +39,6 @@ class RegKey {
 std::optional<std::wstring> ReadRegString(HKEY key, const wchar_t* name);
 bool WriteRegString(HKEY key, const wchar_t* name, const std::wstring& value);
 
-class WinFileSystem : public FileSystem {
- public:
-  bool FileExists(const std::string& path) override;
-  bool DirectoryExists(const std::string& path) override;
-  bool CreateFolder(const std::string& path) override;
-  bool CopyOver(const std::string& from, const std::string& to) override;
-  // May cross drives (copy and delete).
-  bool MoveNoReplace(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& path) override;
-  bool RemoveFolder(const std::string& path) override;
-};
-
 extern const wchar_t kSettingsKeyPath[];  // L"Software\\VELNOR\\Stashling\\Settings"
 
 // HKEY_CURRENT_USER "Software\VELNOR\Stashling\Settings". The key is opened
@@ -70,16 +55,4 @@ class WinSettingsRegistry : public SettingsRegistry {
   bool opened_ = false;
 };
 
-class WinClock : public Clock {
- public:
-  text::DateTime Now() override;
-};
-
-// Folder of the running program file, without a trailing backslash.
-std::string ExeFolder();
-
-// The current user's roaming application-data folder; nullopt when the shell
-// has none.
-std::optional<std::string> AppDataFolder();
-
-}  // namespace app::win
+}  // namespace platform::win

@@ -1,15 +1,10 @@
-#include "app/win/platform.h"
+#include "platform/win/registry.h"
 
-#include <knownfolders.h>
-#include <objbase.h>
-#include <shlobj.h>
-
-#include <memory>
 #include <vector>
 
 #include "text/win/wide.h"
 
-namespace app::win {
+namespace platform::win {
 
 RegKey& RegKey::operator=(RegKey&& other) noexcept {
   if (this != &other) {
@@ -71,43 +66,6 @@ bool WriteRegString(HKEY key, const wchar_t* name, const std::wstring& value) {
                         bytes) == ERROR_SUCCESS;
 }
 
-namespace {
-
-DWORD Attributes(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()); }
-
-}  // namespace
-
-bool WinFileSystem::FileExists(const std::string& path) {
-  const DWORD attributes = Attributes(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool WinFileSystem::DirectoryExists(const std::string& path) {
-  const DWORD attributes = Attributes(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool WinFileSystem::CreateFolder(const std::string& path) {
-  return CreateDirectoryW(Widen(path).c_str(), nullptr) != FALSE;
-}
-
-bool WinFileSystem::CopyOver(const std::string& from, const std::string& to) {
-  return CopyFileW(Widen(from).c_str(), Widen(to).c_str(), FALSE /* replace */) != FALSE;
-}
-
-bool WinFileSystem::MoveNoReplace(const std::string& from, const std::string& to) {
-  // No MOVEFILE_REPLACE_EXISTING: a file already at `to` makes the move fail.
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
-}
-
-bool WinFileSystem::RemoveFile(const std::string& path) {
-  return DeleteFileW(Widen(path).c_str()) != FALSE;
-}
-
-bool WinFileSystem::RemoveFolder(const std::string& path) {
-  return RemoveDirectoryW(Widen(path).c_str()) != FALSE;
-}
-
 const wchar_t kSettingsKeyPath[] = L"Software\\VELNOR\\Stashling\\Settings";
 
 HKEY WinSettingsRegistry::Key() {
@@ -129,46 +87,4 @@ bool WinSettingsRegistry::WriteString(const std::string& name, const std::string
   return WriteRegString(Key(), Widen(name).c_str(), Widen(value));
 }
 
-text::DateTime WinClock::Now() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return text::DateTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
-std::string ExeFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::string();
-    if (length < buffer.size()) {
-      std::wstring path(buffer.data(), length);
-      const std::size_t slash = path.find_last_of(L"\\/");
-      return Narrow(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
-    }
-    // Truncated: a long path; try a bigger buffer.
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-namespace {
-
-struct CoTaskMemDeleter {
-  void operator()(wchar_t* p) const { CoTaskMemFree(p); }
-};
-
-}  // namespace
-
-std::optional<std::string> AppDataFolder() {
-  wchar_t* raw = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw);
-  // The buffer is the caller's to free even when the call fails.
-  std::unique_ptr<wchar_t, CoTaskMemDeleter> path(raw);
-  if (FAILED(hr) || !path || !*path) return std::nullopt;
-  std::wstring folder(path.get());
-  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  if (folder.empty()) return std::nullopt;
-  return Narrow(folder);
-}
-
-}  // namespace app::win
+}  // namespace platform::win

@@ -1,0 +1,18 @@
+// The main window's own commands (ids 1000-1099).
+#pragma once
+
+namespace app {
+
+enum AppCommand : int {
+  cmdNew = 1000,
+  cmdHide,
+  cmdExit,
+  cmdBackupDatabase,
+  cmdTrayShow,
+  cmdTrayExit,
+  // Not built yet.
+  cmdContents,
+  cmdAbout,
+};
+
+}  // namespace app

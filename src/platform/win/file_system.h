@@ -1,0 +1,22 @@
+// The file system of Windows, for the data folder, the backups and the viewer.
+#pragma once
+
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace platform::win {
+
+class WinFileSystem : public FileSystem {
+ public:
+  bool FileExists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool CopyOver(const std::string& from, const std::string& to) override;
+  // May cross drives (copy and delete).
+  bool MoveNoReplace(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+};
+
+}  // namespace platform::win
