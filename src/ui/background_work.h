@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/window.h"
+
 namespace ui {
 
 // Asked by the work function whether its job was cancelled.
@@ -64,16 +66,7 @@ class WorkResult {
     return *value_;
   }
   // The text of what the work threw; empty when it returned.
-  std::string Error() const {
-    if (value_) return {};
-    try {
-      std::rethrow_exception(error_);
-    } catch (const std::exception& e) {
-      return e.what();
-    } catch (...) {
-      return "Unknown error";
-    }
-  }
+  std::string Error() const { return value_ ? std::string() : ErrorText(error_); }
 
  private:
   std::optional<R> value_;

@@ -29,6 +29,7 @@
 #include "store/settings.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
+#include "pixels.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
 #include "ui/gdi.h"
@@ -706,23 +707,12 @@ TEST_F(ClipViewerTest, WordWrapOffShowsBothScrollBars) {
 std::vector<std::uint32_t> DrawnPixels(HWND hwnd) {
   RECT rect{};
   GetWindowRect(hwnd, &rect);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = rect.right - rect.left;
-  info.bmiHeader.biHeight = -(rect.bottom - rect.top);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  ui::UniqueBitmap copy(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ui::BitmapDc memory(copy.Get());
+  win_test::Canvas copy(rect.right - rect.left, rect.bottom - rect.top);
+  ui::BitmapDc memory(copy.Bitmap());
   HDC window = GetWindowDC(hwnd);
-  BitBlt(memory.Get(), 0, 0, info.bmiHeader.biWidth, -info.bmiHeader.biHeight, window, 0, 0,
-         SRCCOPY);
+  BitBlt(memory.Get(), 0, 0, rect.right - rect.left, rect.bottom - rect.top, window, 0, 0, SRCCOPY);
   ReleaseDC(hwnd, window);
-  GdiFlush();
-  const auto* first = static_cast<const std::uint32_t*>(bits);
-  return std::vector<std::uint32_t>(
-      first, first + info.bmiHeader.biWidth * static_cast<std::size_t>(-info.bmiHeader.biHeight));
+  return copy.Pixels();
 }
 
 TEST_F(ClipViewerTest, VerticalScrollBarFollowsEachClipShown) {

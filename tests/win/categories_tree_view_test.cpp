@@ -19,6 +19,7 @@
 #include "categories/category_tree.h"
 #include "categories/win/category_tree_view.h"
 #include "text/win/wide.h"
+#include "pixels.h"
 #include "ui/gdi.h"
 #include "ui/window.h"
 
@@ -186,25 +187,15 @@ TEST_F(CategoriesTreeViewTest, FourIconsThatLookDifferent) {
   // Draw each icon on white and compare the pixels.
   std::vector<std::vector<std::uint32_t>> pictures;
   for (int i = 0; i < 4; ++i) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = 16;
-    info.bmiHeader.biHeight = -16;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    ui::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    ASSERT_TRUE(bitmap);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap.Get());
-    const RECT all{0, 0, 16, 16};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    ImageList_Draw(images, i, dc, 0, 0, ILD_NORMAL);
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    pictures.emplace_back(pixels, pixels + 256);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    win_test::Canvas canvas(16, 16);
+    ASSERT_TRUE(canvas);
+    {
+      ui::BitmapDc dc(canvas.Bitmap());
+      const RECT all{0, 0, 16, 16};
+      FillRect(dc.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      ImageList_Draw(images, i, dc.Get(), 0, 0, ILD_NORMAL);
+    }
+    pictures.push_back(canvas.Pixels());
     int drawn = 0;
     for (std::uint32_t p : pictures.back()) drawn += (p & 0xFFFFFF) != 0xFFFFFF;
     EXPECT_GT(drawn, 40) << "icon " << i << " is nearly empty";

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "pixels.h"
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 
@@ -36,16 +37,9 @@ TEST(Dpi, ScalesDesignedSizesWithHalvesRoundedUp) {
 }
 
 TEST(Dpi, ScaledDrawingMapsTheDesignedSquareOntoThePixels) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = 24;
-  info.bmiHeader.biHeight = -24;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  ui::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ASSERT_TRUE(bitmap);
-  ui::BitmapDc dc(bitmap.Get());
+  win_test::Canvas canvas(24, 24);
+  ASSERT_TRUE(canvas);
+  ui::BitmapDc dc(canvas.Bitmap());
   ASSERT_TRUE(dc.Ready());
   const RECT all{0, 0, 24, 24};
   FillRect(dc.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -57,9 +51,7 @@ TEST(Dpi, ScaledDrawingMapsTheDesignedSquareOntoThePixels) {
   // Afterwards a unit is a pixel again.
   const RECT dot{0, 0, 1, 1};
   FillRect(dc.Get(), &dot, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  GdiFlush();
-
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  const std::vector<std::uint32_t> pixels = canvas.Pixels();
   const auto black = [&](int x, int y) { return (pixels[y * 24 + x] & 0xFFFFFF) == 0; };
   EXPECT_TRUE(black(0, 0));
   EXPECT_FALSE(black(1, 1));
