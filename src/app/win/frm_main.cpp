@@ -127,13 +127,7 @@ std::optional<browse::win::ViewerRow> TfrmMain::SelectedRow() {
   return browse::win::ViewerRow{row.id, row.type, row.url};
 }
 
-void TfrmMain::RowTypeChanged(std::int64_t id, const std::string& type) {
-  const int index = listView_->IndexOfClip(id);
-  if (index < 0) return;
-  browse::ClipRow row = listView_->Row(index);
-  row.type = type;
-  listView_->UpdateRow(index, row);
-}
+void TfrmMain::ClipWrittenBack(std::int64_t id) { listCommands_->ClipChanged(id); }
 
 void TfrmMain::ShowViewerMenu(POINT screen) { ShowPopup(ViewerPop.Get(), screen); }
 

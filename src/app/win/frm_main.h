@@ -80,7 +80,7 @@ class TfrmMain : public ui::Window,
 
   // ClipViewerHost.
   std::optional<browse::win::ViewerRow> SelectedRow() override;
-  void RowTypeChanged(std::int64_t id, const std::string& type) override;
+  void ClipWrittenBack(std::int64_t id) override;
   void ShowViewerMenu(POINT screen) override;
   void LaunchURL(const std::string& url) override;
   void RunCommand(int id) override { OnCommand(id); }

@@ -146,6 +146,13 @@ void ClipListCommands::ClipStored(std::int64_t categoryId, const StoredClip& cli
   SelectFirstAndShow();
 }
 
+void ClipListCommands::ClipChanged(std::int64_t clipId) {
+  const int index = list_.IndexOfClip(clipId);
+  if (index < 0) return;
+  if (const std::optional<StoredClip> clip = store::ReadClip(db_, clipId))
+    list_.UpdateRow(index, MakeClipRow(*clip, locale_.StoredDateSettings(), locale_));
+}
+
 void ClipListCommands::lstDetailsStartDrag() {
   if (list_.SelectedCount() == 0) return;
   dragging_ = true;

@@ -84,6 +84,9 @@ class ClipListCommands {
   // Shows the first row, when there is one.
   void SelectFirstAndShow();
 
+  // The clip changed in the store: its row, when listed, shows it again.
+  void ClipChanged(std::int64_t clipId);
+
   // A clip was stored; a new one goes on top when its category is shown.
   void ClipStored(std::int64_t categoryId, const StoredClip& clip, bool inserted);
 
