@@ -145,6 +145,12 @@ std::optional<std::int64_t> TfrmMain::FocusedCategory() const { return treeView_
 
 std::int64_t TfrmMain::TrashId() const { return categoryStore_->TrashId(); }
 
+std::string TfrmMain::CategoryName(std::int64_t id) {
+  if (const categories::TreeNode* node = categories::FindNode(categoryStore_->Tree(), id))
+    return node->name;
+  return browse::ReadCategoryName(db_, id);
+}
+
 std::optional<std::int64_t> TfrmMain::UpdateClipDrag(POINT screen,
                                                      std::optional<std::int64_t> from) {
   return treeView_->UpdateClipDrag(screen, from);
@@ -169,6 +175,8 @@ std::optional<std::int64_t> TfrmMain::ListedCategory() const {
 void TfrmMain::ListCategory(std::optional<std::int64_t> id) { listCommands_->ShowCategory(id); }
 
 void TfrmMain::RefillList() { listCommands_->FillClipList(); }
+
+void TfrmMain::CategoryNamesChanged() { listCommands_->WriteStatus(); }
 
 void TfrmMain::ForgetShownClip() { listCommands_->ForgetShownClip(); }
 

@@ -36,7 +36,7 @@ void ClipListCommands::RegisterCommands() {
 void ClipListCommands::FillClipList() {
   const std::int64_t id = host_.FocusedCategory().value_or(0);
   list_.SetRows(LoadClipRows(db_, id, hotKeyItemsOnly_, locale_));
-  CurrentCategoryName = ReadCategoryName(db_, id);
+  listedId_ = id;
   WriteStatus();
   lstDetailsChange();
 }
@@ -47,7 +47,7 @@ void ClipListCommands::ShowCategory(std::optional<std::int64_t> id) {
 }
 
 void ClipListCommands::WriteStatus() {
-  status_.Show(StatusText(CurrentCategoryName, static_cast<std::size_t>(list_.Count())));
+  status_.Show(StatusText(host_.CategoryName(listedId_), static_cast<std::size_t>(list_.Count())));
 }
 
 void ClipListCommands::lstDetailsChange() {

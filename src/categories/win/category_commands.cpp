@@ -115,6 +115,7 @@ void CategoryCommands::mnuRenameClick() {
   store_.Rename(*id, name);
   tree_.Rename(*id, name);
   SaveTreeBlob();
+  host_.CategoryNamesChanged();
 }
 
 void CategoryCommands::mnuDeleteClick() {
