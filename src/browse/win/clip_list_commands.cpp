@@ -47,7 +47,8 @@ void ClipListCommands::ShowCategory(std::optional<std::int64_t> id) {
 }
 
 void ClipListCommands::WriteStatus() {
-  status_.Show(StatusText(host_.CategoryName(listedId_), static_cast<std::size_t>(list_.Count())));
+  const auto count = static_cast<std::size_t>(list_.Count());
+  status_.Show(StatusText(host_.CategoryName(listedId_), count));
 }
 
 void ClipListCommands::lstDetailsChange() {
