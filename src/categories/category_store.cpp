@@ -41,6 +41,13 @@ std::optional<std::int64_t> ParseCategoryId(const std::string& text) {
   return value;
 }
 
+std::string DeleteWarningText(const std::string& name, std::int64_t clipCount,
+                              bool hasSubcategories) {
+  return std::string(kDeleteWarningMessage) + "\r\n\r\n\"" + name + "\"" +
+         (hasSubcategories ? " and its sub-categories: " : ": ") + std::to_string(clipCount) +
+         (clipCount == 1 ? " clip" : " clips") + " will be deleted for good.";
+}
+
 const char* DeleteRefusalMessage(DeleteCheck check) {
   switch (check) {
     case DeleteCheck::DefaultInside:

@@ -46,6 +46,12 @@ enum class DeleteCheck {
   TrashInside,      // Trash lies below the node
 };
 
+// The question before a category with clips is deleted:
+// kDeleteWarningMessage, then the category's name and how many clips (its
+// sub-categories' included) go for good with it.
+std::string DeleteWarningText(const std::string& name, std::int64_t clipCount,
+                              bool hasSubcategories);
+
 // The message the shell shows for a refused delete; null when it shows none.
 const char* DeleteRefusalMessage(DeleteCheck check);
 
@@ -91,7 +97,7 @@ class CategoryStore {
 
   DeleteCheck CheckDelete(std::int64_t id) const;
   // Clips filed in the category and in every category below it; the shell
-  // asks kDeleteWarningMessage when there is at least one.
+  // asks DeleteWarningText when there is at least one.
   std::int64_t CountClipsInSubtree(std::int64_t id);
   // Deletes the category and every category below it: their rows, their
   // clips and the clips' payloads, then the nodes. False (nothing done) when

@@ -52,16 +52,11 @@ void SetPayloadClipId(Database& db, std::int64_t payloadRowId, std::int64_t clip
 
 // ---- Clips ------------------------------------------------------------------
 
-void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
-                         const std::function<void(const ClipRecord& clip)>& take) {
-  if (!db.IsOpen()) return;
-  // '' and not "": a double-quoted empty text is an identifier to SQLite.
-  Statement query = Query(
-      db,
-      hotkeyItemsOnly
-          ? "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? AND HotKeyChars<>'' ORDER BY ROWID DESC"
-          : "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID DESC",
-      categoryId);
+namespace {
+
+// Hands each row of a "SELECT *,ROWID FROM CLIPDATA ..." query to `take`.
+// Columns are found by name, so a table of an older layout reads too.
+void ReadClipRecords(Statement& query, const std::function<void(const ClipRecord& clip)>& take) {
   const int colName = ColumnIndexByName(query, "Name");
   const int colSize = ColumnIndexByName(query, "Size");
   const int colDate = ColumnIndexByName(query, "Date");
@@ -82,6 +77,28 @@ void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItems
     clip.hotkeyChars = TextOrEmpty(query, colHotkey);
     take(clip);
   }
+}
+
+}  // namespace
+
+void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
+                         const std::function<void(const ClipRecord& clip)>& take) {
+  if (!db.IsOpen()) return;
+  // '' and not "": a double-quoted empty text is an identifier to SQLite.
+  Statement query = Query(
+      db,
+      hotkeyItemsOnly
+          ? "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? AND HotKeyChars<>'' ORDER BY ROWID DESC"
+          : "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID DESC",
+      categoryId);
+  ReadClipRecords(query, take);
+}
+
+std::optional<ClipRecord> ReadClip(Database& db, std::int64_t clipId) {
+  Statement query = Query(db, "SELECT *,ROWID FROM CLIPDATA WHERE ROWID=?", clipId);
+  std::optional<ClipRecord> found;
+  ReadClipRecords(query, [&found](const ClipRecord& clip) { found = clip; });
+  return found;
 }
 
 std::unordered_map<std::int64_t, std::string> ReadClipDates(

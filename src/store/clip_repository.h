@@ -60,6 +60,9 @@ struct ClipHotkey {
 void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
                          const std::function<void(const ClipRecord& clip)>& take);
 
+// The clip's record as the list shows it; nullopt when there is no such clip.
+std::optional<ClipRecord> ReadClip(Database& db, std::int64_t clipId);
+
 // The stored Date of each of the clips that is still in the store.
 std::unordered_map<std::int64_t, std::string> ReadClipDates(
     Database& db, const std::vector<std::int64_t>& clipIds);

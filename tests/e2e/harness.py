@@ -3,6 +3,7 @@ as a user would: starts it, clicks the tray icon and its menu, copies with
 xclip, reads the clip store with sqlite3."""
 
 import os
+import re
 import sys
 import shutil
 import sqlite3
@@ -100,9 +101,16 @@ def message_boxes():
 
 def message_text(box):
     """The text of a message box on screen."""
-    out = run_wine([WINTOOL, "texts", box["hwnd"]])[1]
-    texts = [line.split("\t", 1)[1] for line in out.splitlines()
-             if line.startswith("Static\t") and "\t" in line]
+    # The tool's text-mode output writes a CR LF of the text as CR CR LF.
+    out = run_wine([WINTOOL, "texts", box["hwnd"]])[1].replace("\r\r\n", "\n")
+    # A text of several lines goes on in the lines that name no class.
+    children = []
+    for line in out.splitlines():
+        if re.match(r"[\w#]+\t", line):
+            children.append(line.split("\t", 1))
+        elif children:
+            children[-1][1] += "\n" + line
+    texts = [text for cls, text in children if cls == "Static"]
     return "\n".join(t for t in texts if t)
 
 
@@ -348,7 +356,7 @@ def payload(db_path, clip_id):
 
 
 # Control ids of the main window's panes.
-TREE_ID, LIST_ID = 102, 103
+STATUS_ID, TREE_ID, LIST_ID = 101, 102, 103
 
 
 def control(control_id):
@@ -373,6 +381,12 @@ def tree_items():
 
 def tree_point(name, occurrence=0):
     return [i[2] for i in tree_items() if i[1] == name][occurrence]
+
+
+def status_texts():
+    """The texts of the status bar's panels, left to right."""
+    hwnd, _ = control(STATUS_ID)
+    return run_wine([WINTOOL, "sbtexts", hwnd])[1].splitlines()
 
 
 def list_rows():

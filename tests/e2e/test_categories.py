@@ -4,8 +4,9 @@ checked on screen and in the store file."""
 import unittest
 
 from harness import (Stashling, click, clips, copy_text, drag, list_rows, message_boxes,
-                     message_text, press_keys_in_main_window, screenshot, store_rows,
-                     stop_copiers, tree_items, tree_point, type_text, wait_for, xdotool)
+                     message_text, press_keys_in_main_window, screenshot, status_texts,
+                     store_rows, stop_copiers, tree_items, tree_point, type_text, wait_for,
+                     xdotool)
 
 
 def categories(db):
@@ -79,6 +80,54 @@ class CategoryTreeTest(unittest.TestCase):
         self.app.start()
         self.app.wait_started()
         self.assertEqual([n for _, n, _, _ in tree_items()], ["Stashling", "Stashling", "Trash"])
+
+    def test_status_follows_renames_and_the_root_and_the_delete_warning_counts(self):
+        self.app.start()
+        self.app.wait_started()
+        self.new_category("Stashling", "Work")
+        self.new_category("Work", "Inner")
+        # The welcome clip goes two levels down, into Inner.
+        click(tree_point("Work"))
+        xdotool("key", "Right")  # shows Inner
+        wait_for(lambda: tree_point("Inner")[0] >= 0, what="Inner on screen")
+        click(tree_point("Stashling", 1))
+        wait_for(list_rows, what="the welcome clip")
+        drag(list_rows()[0]["point"], tree_point("Inner"))
+        wait_for(lambda: not list_rows(), what="the clip moved")
+
+        category_status = lambda: status_texts()[2]
+        click(tree_point("Work"))
+        wait_for(lambda: category_status() == "Work - 0 items     ", what="the Work status")
+        press_keys_in_main_window("alt+c")
+        press_keys_in_main_window("r")
+        box = wait_for(lambda: [w for w in message_boxes() if w["title"] == "Category Edit"],
+                       what="the category name dialog")
+        self.assertTrue(box)
+        xdotool("key", "ctrl+a")
+        type_text("Projects")
+        xdotool("key", "Return")
+        wait_for(lambda: "Projects" in categories(self.app.store), what="the rename")
+        wait_for(lambda: category_status() == "Projects - 0 items     ",
+                 what="the new name in the status bar")
+        screenshot("status_after_rename")
+
+        # The root shows its caption from the tree, never a blank name.
+        click(tree_point("Stashling", 0))
+        wait_for(lambda: category_status() == "Stashling - 0 items     ",
+                 what="the root's status")
+
+        # Deleting Projects takes Inner and its clip: the question says so.
+        click(tree_point("Projects"))
+        press_keys_in_main_window("ctrl+Delete")
+        box = wait_for(message_boxes, what="the warning")[0]
+        self.assertEqual(message_text(box),
+                         "Warning - All items within this category will be deleted.\n"
+                         "Are you sure you want to continue?\n\n"
+                         "\"Projects\" and its sub-categories: 1 clip will be deleted for good.")
+        screenshot("delete_warning")
+        xdotool("key", "Return")  # Yes is the default button
+        wait_for(lambda: "Projects" not in categories(self.app.store), what="the delete")
+        self.assertEqual(clips(self.app.store), [])
 
     def test_manual_entry(self):
         self.app.start()

@@ -55,6 +55,8 @@ class ViewerTest(unittest.TestCase):
         self.assertTrue(body.startswith(b"{\\rtf"))
         self.assertIn(b"first words added", body)
         self.assertEqual(edited["Size"], len(body))
+        # The list's Size cell shows the new size at once, without a refill.
+        self.assertEqual(self.row("editable")["cells"][1], str(len(body)))
 
         # The file list still names an existing file: it stays a file list.
         self.assertEqual(self.clip("files")["Type"], "Drop Files")

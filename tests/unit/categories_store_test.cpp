@@ -391,6 +391,28 @@ TEST_F(CategoriesFilledStoreTest, DeletingASubtreeRemovesItsRowsClipsAndPayloads
   EXPECT_EQ(cats.Tree()[0].children.size(), 3u);  // Stashling, Trash, B
 }
 
+// The question keeps its old text as its first lines, then names the
+// category and counts what goes for good.
+TEST(CategoriesDeleteWarning, NamesTheCategoryAndCountsItsClips) {
+  const std::string question = categories::kDeleteWarningMessage;
+  const struct {
+    std::string name;
+    std::int64_t clips;
+    bool subcategories;
+    std::string added;
+  } cases[] = {
+      {"Work", 1, false, "\"Work\": 1 clip will be deleted for good."},
+      {"Work", 2, false, "\"Work\": 2 clips will be deleted for good."},
+      {"It's \"odd\"", 1234, true,
+       "\"It's \"odd\"\" and its sub-categories: 1234 clips will be deleted for good."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(categories::DeleteWarningText(c.name, c.clips, c.subcategories),
+              question + "\r\n\r\n" + c.added)
+        << c.name;
+  }
+}
+
 TEST_F(CategoriesFilledStoreTest, DeletingALeafWithoutClipsTakesOnlyTheNodeAndRow) {
   const auto empty = *cats.NewCategory(b, "Empty");
   const Table clips = ClipNames();

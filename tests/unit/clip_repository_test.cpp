@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "store/clip_kind.h"
@@ -65,6 +66,7 @@ const std::vector<std::function<void(store::Database&, std::int64_t clip, std::i
         [](store::Database& db, std::int64_t clip, std::int64_t) {
           store::ReadClipDates(db, {clip});
           store::ReadClipType(db, clip);
+          store::ReadClip(db, clip);
           store::ReadClipNotes(db, clip);
           store::SetClipNotes(db, clip, "notes");
           store::ReadPayload(db, clip);
@@ -112,6 +114,7 @@ TEST_F(ClipRepositoryTest, AMissingRowReadsAsNothingButABrokenStatementThrows) {
   const std::int64_t gone = AddClip(1, "gone");
   store::DeleteClipForGood(db, gone);
   EXPECT_EQ(store::ReadClipType(db, gone), std::nullopt);
+  EXPECT_FALSE(store::ReadClip(db, gone).has_value());
   EXPECT_EQ(store::ReadClipNotes(db, gone), "");
   EXPECT_TRUE(store::ReadPayload(db, gone).empty());
   EXPECT_TRUE(store::ReadClipDates(db, {gone}).empty());
@@ -130,6 +133,7 @@ TEST_F(ClipRepositoryTest, AMissingRowReadsAsNothingButABrokenStatementThrows) {
       {"clips", [&] { store::ReadClipsOfCategory(db, 1, false, [](const store::ClipRecord&) {}); },
        "no such table: CLIPDATA"},
       {"type", [&] { store::ReadClipType(db, gone); }, "no such table: CLIPDATA"},
+      {"clip", [&] { store::ReadClip(db, gone); }, "no such table: CLIPDATA"},
       {"notes", [&] { store::ReadClipNotes(db, gone); }, "no such table: CLIPDATA"},
       {"hotkeys", [&] { store::ReadClipHotkeys(db, 255); }, "no such table: CLIPDATA"},
       {"count", [&] { store::CountClipsInCategory(db, 1); }, "no such table: CLIPDATA"},
@@ -147,6 +151,34 @@ TEST_F(ClipRepositoryTest, AMissingRowReadsAsNothingButABrokenStatementThrows) {
       EXPECT_STREQ(e.what(), c.error);
     }
   }
+  EXPECT_TRUE(NoOpenStatements(db));
+}
+
+// The list's row of a written-back clip is read again: it must be the
+// record the category's listing gives, with the new size and type.
+TEST_F(ClipRepositoryTest, AClipReadsAsItsCategoryListsItAfterAWriteBack) {
+  const std::int64_t first = AddClip(4, "first");
+  const std::int64_t edited = AddClip(4, "edited");
+  SetHotkey(edited, "F9", 1);
+  store::WriteBackClip(db, edited, store::Bytes(1234, 'x'), "Drop Files");
+
+  std::vector<store::ClipRecord> listed;
+  store::ReadClipsOfCategory(db, 4, false,
+                             [&](const store::ClipRecord& clip) { listed.push_back(clip); });
+  ASSERT_EQ(listed.size(), 2u);
+  for (const store::ClipRecord& expected : listed) {
+    const std::optional<store::ClipRecord> read = store::ReadClip(db, expected.id);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(std::tie(read->id, read->name, read->size, read->date, read->window, read->type,
+                       read->url, read->hotkeyChars),
+              std::tie(expected.id, expected.name, expected.size, expected.date, expected.window,
+                       expected.type, expected.url, expected.hotkeyChars));
+  }
+  const std::optional<store::ClipRecord> read = store::ReadClip(db, edited);
+  EXPECT_EQ(read->size, "1234");
+  EXPECT_EQ(read->type, "Drop Files");
+  EXPECT_EQ(read->hotkeyChars, "F9");
+  EXPECT_EQ(store::ReadClip(db, first)->size, "0");
   EXPECT_TRUE(NoOpenStatements(db));
 }
 

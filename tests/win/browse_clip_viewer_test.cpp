@@ -77,9 +77,14 @@ class FakeHost : public browse::win::ClipViewerHost {
  public:
   explicit FakeHost(FakeMain& main) : main_(main) {}
   std::optional<ViewerRow> SelectedRow() override { return row; }
-  void RowTypeChanged(std::int64_t id, const std::string& type) override {
-    typeChanges.emplace_back(id, type);
-    if (row && row->id == id) row->type = type;
+  // As the main window does: the row shows the stored clip again.
+  void ClipWrittenBack(std::int64_t id) override {
+    writtenBack.push_back(id);
+    const std::optional<std::string> type = store::ReadClipType(main_.db, id);
+    if (row && row->id == id && type && *type != row->type) {
+      typeChanges.emplace_back(id, *type);
+      row->type = *type;
+    }
   }
   void ShowViewerMenu(POINT screen) override { menus.push_back(screen); }
   void LaunchURL(const std::string& url) override { launched.push_back(url); }
@@ -96,6 +101,7 @@ class FakeHost : public browse::win::ClipViewerHost {
   int fullPaneChanges = 0;
   std::optional<ViewerRow> row;
   std::optional<bool> browserShown;
+  std::vector<std::int64_t> writtenBack;
   std::vector<std::pair<std::int64_t, std::string>> typeChanges;
   std::vector<POINT> menus;
   std::vector<std::string> launched;
@@ -460,6 +466,8 @@ TEST_F(ClipViewerTest, LeavingTheEditorRewritesThePayloadAsRichText) {
   EXPECT_EQ(StoredText("SELECT COUNT(*) FROM BLOBS WHERE CLIPID=" + std::to_string(id)), "1");
   EXPECT_EQ(store::ReadPayload(main_.db, other), AsBytes("other"));
   EXPECT_TRUE(host_.typeChanges.empty());
+  // The list is told even though the type stayed: the size changed.
+  EXPECT_EQ(host_.writtenBack, std::vector<std::int64_t>{id});
 
   // The rich text reads back as the same text.
   Show(other, "Text");

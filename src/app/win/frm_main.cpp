@@ -127,13 +127,7 @@ std::optional<browse::win::ViewerRow> TfrmMain::SelectedRow() {
   return browse::win::ViewerRow{row.id, row.type, row.url};
 }
 
-void TfrmMain::RowTypeChanged(std::int64_t id, const std::string& type) {
-  const int index = listView_->IndexOfClip(id);
-  if (index < 0) return;
-  browse::ClipRow row = listView_->Row(index);
-  row.type = type;
-  listView_->UpdateRow(index, row);
-}
+void TfrmMain::ClipWrittenBack(std::int64_t id) { listCommands_->ClipChanged(id); }
 
 void TfrmMain::ShowViewerMenu(POINT screen) { ShowPopup(ViewerPop.Get(), screen); }
 
@@ -150,6 +144,12 @@ void TfrmMain::ClearViewer() { viewer_->ClearForCategoryChange(); }
 std::optional<std::int64_t> TfrmMain::FocusedCategory() const { return treeView_->FocusedId(); }
 
 std::int64_t TfrmMain::TrashId() const { return categoryStore_->TrashId(); }
+
+std::string TfrmMain::CategoryName(std::int64_t id) {
+  if (const categories::TreeNode* node = categories::FindNode(categoryStore_->Tree(), id))
+    return node->name;
+  return browse::ReadCategoryName(db_, id);
+}
 
 std::optional<std::int64_t> TfrmMain::UpdateClipDrag(POINT screen,
                                                      std::optional<std::int64_t> from) {
@@ -175,6 +175,8 @@ std::optional<std::int64_t> TfrmMain::ListedCategory() const {
 void TfrmMain::ListCategory(std::optional<std::int64_t> id) { listCommands_->ShowCategory(id); }
 
 void TfrmMain::RefillList() { listCommands_->FillClipList(); }
+
+void TfrmMain::CategoryNamesChanged() { listCommands_->WriteStatus(); }
 
 void TfrmMain::ForgetShownClip() { listCommands_->ForgetShownClip(); }
 

@@ -80,7 +80,7 @@ class TfrmMain : public ui::Window,
 
   // ClipViewerHost.
   std::optional<browse::win::ViewerRow> SelectedRow() override;
-  void RowTypeChanged(std::int64_t id, const std::string& type) override;
+  void ClipWrittenBack(std::int64_t id) override;
   void ShowViewerMenu(POINT screen) override;
   void LaunchURL(const std::string& url) override;
   void RunCommand(int id) override { OnCommand(id); }
@@ -90,6 +90,7 @@ class TfrmMain : public ui::Window,
 
   // ClipListHost.
   std::optional<std::int64_t> FocusedCategory() const override;
+  std::string CategoryName(std::int64_t id) override;
   std::int64_t TrashId() const override;
   std::optional<std::int64_t> UpdateClipDrag(POINT screen,
                                              std::optional<std::int64_t> from) override;
@@ -101,6 +102,7 @@ class TfrmMain : public ui::Window,
 
   // CategoryHost.
   std::optional<std::int64_t> ListedCategory() const override;
+  void CategoryNamesChanged() override;
   void ListCategory(std::optional<std::int64_t> id) override;
   void RefillList() override;
   void ForgetShownClip() override;

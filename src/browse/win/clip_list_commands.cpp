@@ -36,7 +36,7 @@ void ClipListCommands::RegisterCommands() {
 void ClipListCommands::FillClipList() {
   const std::int64_t id = host_.FocusedCategory().value_or(0);
   list_.SetRows(LoadClipRows(db_, id, hotKeyItemsOnly_, locale_));
-  CurrentCategoryName = ReadCategoryName(db_, id);
+  listedId_ = id;
   WriteStatus();
   lstDetailsChange();
 }
@@ -47,7 +47,8 @@ void ClipListCommands::ShowCategory(std::optional<std::int64_t> id) {
 }
 
 void ClipListCommands::WriteStatus() {
-  status_.Show(StatusText(CurrentCategoryName, static_cast<std::size_t>(list_.Count())));
+  const auto count = static_cast<std::size_t>(list_.Count());
+  status_.Show(StatusText(host_.CategoryName(listedId_), count));
 }
 
 void ClipListCommands::lstDetailsChange() {
@@ -144,6 +145,13 @@ void ClipListCommands::ClipStored(std::int64_t categoryId, const StoredClip& cli
   }
   LastShownClipIndex = -1;
   SelectFirstAndShow();
+}
+
+void ClipListCommands::ClipChanged(std::int64_t clipId) {
+  const int index = list_.IndexOfClip(clipId);
+  if (index < 0) return;
+  if (const std::optional<StoredClip> clip = store::ReadClip(db_, clipId))
+    list_.UpdateRow(index, MakeClipRow(*clip, locale_.StoredDateSettings(), locale_));
 }
 
 void ClipListCommands::lstDetailsStartDrag() {

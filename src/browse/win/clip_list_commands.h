@@ -46,6 +46,8 @@ class ClipListHost {
   // the drop target; nullopt when none takes them).
   virtual std::optional<std::int64_t> FocusedCategory() const = 0;
   virtual std::int64_t TrashId() const = 0;
+  // The category's name as the tree shows it ("Stashling" for the root).
+  virtual std::string CategoryName(std::int64_t id) = 0;
   virtual std::optional<std::int64_t> UpdateClipDrag(POINT screen,
                                                      std::optional<std::int64_t> from) = 0;
   virtual void EndClipDrag() = 0;
@@ -72,6 +74,8 @@ class ClipListCommands {
   void ShowCategory(std::optional<std::int64_t> id);
   // The next click shows its row again, even the row shown now.
   void ForgetShownClip() { LastShownClipIndex = -1; }
+  // The status text from the shown category's name and the row count, both
+  // as they are now.
   void WriteStatus();
   void lstDetailsChange();
   void lstDetailsClick();
@@ -83,6 +87,9 @@ class ClipListCommands {
   void lstDetailsColumnClick(int column);
   // Shows the first row, when there is one.
   void SelectFirstAndShow();
+
+  // The clip changed in the store: its row, when listed, shows it again.
+  void ClipChanged(std::int64_t clipId);
 
   // A clip was stored; a new one goes on top when its category is shown.
   void ClipStored(std::int64_t categoryId, const StoredClip& clip, bool inserted);
@@ -99,7 +106,6 @@ class ClipListCommands {
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   std::optional<std::int64_t> CurrentCategoryId;
-  std::string CurrentCategoryName;
   int LastShownClipIndex = -1;
   bool WindowBusy = false;
 
@@ -117,6 +123,7 @@ class ClipListCommands {
   ClipListView& list_;
   WinLocaleDates locale_;
   SortState sort_;
+  std::int64_t listedId_ = 0;  // the category whose rows the list holds
   bool hotKeyItemsOnly_ = false;
   bool launchUrlOnSelect_ = false;
   bool ListEditing = false;

@@ -493,10 +493,8 @@ void ClipViewer::WriteBackEditor() {
       WrittenBackType(shownClipType_, text::TextLines(ui::GetPlainText(EditView_)),
                       [&files](const std::string& path) { return files.FileExists(path); });
   WriteBackClip(db_, shownClipId_, rtf, type);
-  if (type != shownClipType_) {
-    shownClipType_ = type;
-    host_.RowTypeChanged(shownClipId_, type);
-  }
+  shownClipType_ = type;
+  host_.ClipWrittenBack(shownClipId_);
 }
 
 void ClipViewer::memoCommentsExit() {

@@ -43,8 +43,9 @@ class ClipViewerHost {
  public:
   virtual ~ClipViewerHost() = default;
   virtual std::optional<ViewerRow> SelectedRow() = 0;  // nullopt: no row selected
-  // The written-back type of a clip changed: update its list row and icon.
-  virtual void RowTypeChanged(std::int64_t id, const std::string& type) = 0;
+  // The clip was written back (payload, size, type): its list row shows
+  // the stored record again.
+  virtual void ClipWrittenBack(std::int64_t id) = 0;
   virtual void ShowViewerMenu(POINT screen) = 0;  // the main window shows ViewerPop
   virtual void LaunchURL(const std::string& url) = 0;
   // The "Web Browser" tab was chosen (true) or left (false): show or hide the

@@ -115,6 +115,7 @@ void CategoryCommands::mnuRenameClick() {
   store_.Rename(*id, name);
   tree_.Rename(*id, name);
   SaveTreeBlob();
+  host_.CategoryNamesChanged();
 }
 
 void CategoryCommands::mnuDeleteClick() {
@@ -128,8 +129,11 @@ void CategoryCommands::mnuDeleteClick() {
     return;
   }
   // The whole subtree goes: its categories, their clips and payloads.
-  if (store_.CountClipsInSubtree(*id) > 0 &&
-      ui::ShowMessage(host_.MainWindow(), kDeleteWarningMessage, "Stashling",
+  const TreeNode& node = *FindNode(store_.Tree(), *id);
+  const std::int64_t clips = store_.CountClipsInSubtree(*id);
+  if (clips > 0 &&
+      ui::ShowMessage(host_.MainWindow(),
+                      DeleteWarningText(node.name, clips, !node.children.empty()), "Stashling",
                       MB_YESNO | MB_ICONWARNING) != IDYES)
     return;
   store_.Delete(*id);

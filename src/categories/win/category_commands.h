@@ -45,6 +45,8 @@ class CategoryHost {
   virtual std::optional<std::int64_t> ListedCategory() const = 0;
   virtual void ListCategory(std::optional<std::int64_t> id) = 0;
   virtual void RefillList() = 0;
+  // A category has a new name: what shows names shows them again.
+  virtual void CategoryNamesChanged() = 0;
   virtual void ForgetShownClip() = 0;
   virtual void ShowFirstClip() = 0;
   // The viewer: save an edit in progress before the category changes, and

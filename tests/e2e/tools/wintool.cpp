@@ -11,6 +11,7 @@
 //   wintool tvdump <hwnd>           the tree view's items in display order:
 //                                   depth<TAB>text<TAB>x,y (screen centre)<TAB>selected<TAB>expanded
 //   wintool lvdump <hwnd>           the list view's rows: index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
+//   wintool sbtexts <hwnd>          the status bar's parts, one text per line
 //   wintool foreground              the foreground window's handle (0 for none)
 //   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
 //                                   page), with CR and LF written as \r and \n
@@ -201,6 +202,21 @@ int LvDump(HWND list) {
   return 0;
 }
 
+int StatusTexts(HWND bar) {
+  RemoteBuffer buf(bar, kTextChars * sizeof(wchar_t));
+  if (!buf.Ok()) return 2;
+  const int parts = static_cast<int>(SendMessageW(bar, SB_GETPARTS, 0, 0));
+  for (int part = 0; part < parts; ++part) {
+    wchar_t text[kTextChars] = L"";
+    // The text is written into our buffer in the bar's process.
+    buf.Write(text, sizeof(text));
+    SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(buf.Address()));
+    buf.Read(text, sizeof(text) - sizeof(wchar_t));
+    std::printf("%s\n", Utf8(text).c_str());
+  }
+  return 0;
+}
+
 int Sizes(HWND control) {
   wchar_t cls[64] = L"";
   GetClassNameW(control, cls, 64);
@@ -270,6 +286,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wcscmp(argv[1], L"tvdump") == 0) return TvDump(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"lvdump") == 0) return LvDump(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"sizes") == 0) return Sizes(ParseHwnd(argv[2]));
+  if (argc >= 3 && std::wcscmp(argv[1], L"sbtexts") == 0) return StatusTexts(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"texts") == 0) {
     EnumChildWindows(ParseHwnd(argv[2]), PrintChild, 0);
     return 0;
