@@ -89,7 +89,7 @@ std::string DisplayDate(std::string_view storedDate, const text::DateSettings& s
   return std::string(storedDate);
 }
 
-ClipRow MakeClipRow(const StoredClip& clip, const text::DateSettings& settings,
+ClipRow MakeClipRow(const store::ClipRecord& clip, const text::DateSettings& settings,
                     const LocaleDates& locale) {
   return ClipRow{clip, DisplayDate(clip.date, settings, locale),
                  HotkeyDisplayText(clip.hotkeyChars)};
@@ -125,7 +125,7 @@ std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
                                   bool hotkeyItemsOnly, const LocaleDates& locale) {
   const text::DateSettings settings = locale.StoredDateSettings();
   std::vector<ClipRow> rows;
-  store::ReadClipsOfCategory(db, categoryId, hotkeyItemsOnly, [&](const StoredClip& clip) {
+  store::ReadClipsOfCategory(db, categoryId, hotkeyItemsOnly, [&](const store::ClipRecord& clip) {
     rows.push_back(MakeClipRow(clip, settings, locale));
   });
   return rows;
@@ -188,10 +188,10 @@ void SortRows(std::vector<ClipRow>& rows, const SortState& sort, store::Database
 DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
                          std::int64_t currentCategoryId, std::int64_t trashCategoryId) {
   if (currentCategoryId == trashCategoryId) {
-    DeleteClipForGood(db, clipId);
+    store::DeleteClipForGood(db, clipId);
     return DeleteOutcome::DeletedForGood;
   }
-  MoveClipToCategory(db, clipId, trashCategoryId);
+  store::MoveClipToCategory(db, clipId, trashCategoryId);
   return DeleteOutcome::MovedToTrash;
 }
 

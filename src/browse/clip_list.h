@@ -16,11 +16,6 @@
 
 namespace browse {
 
-// The store's own reads and changes, under the names the list uses.
-using store::CountClipsInCategory;
-using store::DeleteClipForGood;
-using store::MoveClipToCategory;
-using store::ReadCategoryName;
 using text::TrimBlanks;
 
 // Columns of lstDetails, in order. The last one holds the clip id and is
@@ -38,9 +33,6 @@ enum ClipColumn : int {
 };
 
 enum class RowIcon { Text, Image, FileList, Metafile, Web };
-
-// The fields of a clip record the list shows.
-using StoredClip = store::ClipRecord;
 
 // One row of the list: the clip record (its name shown trimmed) and the
 // texts made from it for the list.
@@ -67,7 +59,7 @@ std::string DisplayDate(std::string_view storedDate, const text::DateSettings& s
                         const LocaleDates& locale);
 
 // A row from a record, as filling the list and storing a new clip make it.
-ClipRow MakeClipRow(const StoredClip& clip, const text::DateSettings& settings,
+ClipRow MakeClipRow(const store::ClipRecord& clip, const text::DateSettings& settings,
                     const LocaleDates& locale);
 
 // The text of a cell; column 0 is the trimmed name, column 7 the clip id.

@@ -1,5 +1,6 @@
 #include "browse/viewer.h"
 
+#include "store/clip_kind.h"
 #include "text/convert.h"
 #include "text/utf.h"
 

@@ -11,13 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/clip_repository.h"
 
 namespace browse {
-
-// The viewer's reads and writes of the store.
-using store::ReadClipNotes;
-using store::WriteBackClip;
 
 // ---- Web address under the pointer ------------------------------------------
 

@@ -10,19 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "store/clip_repository.h"
+#include "store/clip_kind.h"
 #include "text/clip_date.h"
 
 namespace capture {
-
-// ---- Clip records ------------------------------------------------------------
-
-// The store's own clip writes, under the names capture uses: InsertClip
-// stores the row and its streamed payload as one change.
-using NewClipRow = store::NewClip;
-using store::InsertClip;
-using store::NewestClipOfCategory;
-using store::SetClipNotes;
 
 // ---- Creation date -------------------------------------------------------------
 

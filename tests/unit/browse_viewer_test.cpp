@@ -166,7 +166,7 @@ TEST_F(BrowseViewerStoreTest, WriteBackReplacesThePayloadAndSetsSizeAndType) {
   const std::int64_t other = AddClip("Text", "untouched");
   // A type with a quote and a payload with a NUL: both must go in bound.
   const std::string rtf = std::string("{\\rtf1 it's\0x}", 14);
-  browse::WriteBackClip(db, files, store::Bytes(rtf.begin(), rtf.end()), "Te'xt");
+  store::WriteBackClip(db, files, store::Bytes(rtf.begin(), rtf.end()), "Te'xt");
 
   EXPECT_EQ(Rows(db, "SELECT Size, Type, typeof(Size) FROM CLIPDATA WHERE ROWID=" +
                          std::to_string(files)),
@@ -183,15 +183,15 @@ TEST_F(BrowseViewerStoreTest, WriteBackReplacesThePayloadAndSetsSizeAndType) {
 
 TEST_F(BrowseViewerStoreTest, NotesReadBackAsStoredAndEmptyWhenMissing) {
   const std::int64_t id = AddClip("Text", "x");
-  EXPECT_EQ(browse::ReadClipNotes(db, id), "");  // NULL
+  EXPECT_EQ(store::ReadClipNotes(db, id), "");  // NULL
   {
     store::Statement set = db.Prepare("UPDATE CLIPDATA SET Notes=? WHERE ROWID=?");
     set.BindText(1, "line one\r\nit's <b>two</b>");
     set.BindInt64(2, id);
     set.Step();
   }
-  EXPECT_EQ(browse::ReadClipNotes(db, id), "line one\r\nit's <b>two</b>");
-  EXPECT_EQ(browse::ReadClipNotes(db, id + 100), "");
+  EXPECT_EQ(store::ReadClipNotes(db, id), "line one\r\nit's <b>two</b>");
+  EXPECT_EQ(store::ReadClipNotes(db, id + 100), "");
   EXPECT_TRUE(storetest::NoOpenStatements(db));
 }
 

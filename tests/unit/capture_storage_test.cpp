@@ -26,7 +26,7 @@ class CaptureStorageTest : public ::testing::Test {
   }
 
   std::int64_t Insert(std::int64_t category, const std::string& name, const std::string& payload) {
-    capture::NewClipRow row;
+    store::NewClip row;
     row.categoryId = category;
     row.name = name;
     row.size = static_cast<std::int64_t>(payload.size());
@@ -34,7 +34,7 @@ class CaptureStorageTest : public ::testing::Test {
     row.window = "Notepad";
     row.type = "Text";
     std::istringstream stream(payload);
-    return capture::InsertClip(db, row, stream);
+    return store::InsertClip(db, row, stream);
   }
 
   std::string PayloadText(std::int64_t clipId) {
@@ -49,7 +49,7 @@ class CaptureStorageTest : public ::testing::Test {
 // ---- Insert ------------------------------------------------------------------
 
 TEST_F(CaptureStorageTest, InsertMakesTheRowWithBoundTextsAndItsPayload) {
-  capture::NewClipRow row;
+  store::NewClip row;
   row.categoryId = 7;
   row.name = "  O'Brien's \"notes\"'); DROP TABLE CLIPDATA; --";
   row.size = 1234;
@@ -59,7 +59,7 @@ TEST_F(CaptureStorageTest, InsertMakesTheRowWithBoundTextsAndItsPayload) {
   row.url = "http://example.com/?a='1'";
   std::istringstream payload("{\\rtf1 hello}");
 
-  const std::int64_t id = capture::InsertClip(db, row, payload);
+  const std::int64_t id = store::InsertClip(db, row, payload);
 
   EXPECT_EQ(Rows(db, "SELECT ROWID, CatID, typeof(CatID), Name, Size, typeof(Size), Date, Window, "
                      "Type, URL, BlobFile, Notes, HotkeyChars, HotkeyAction FROM CLIPDATA"),
@@ -75,12 +75,12 @@ TEST_F(CaptureStorageTest, EachInsertGetsItsOwnIdAndPayloadFromTheStreamPosition
   const std::int64_t first = Insert(1, "first", "one");
   const std::int64_t second = Insert(1, "second", "");
 
-  capture::NewClipRow row;
+  store::NewClip row;
   row.categoryId = 2;
   row.type = "Bitmap";
   std::istringstream stream("skipBM-rest");
   stream.seekg(4);
-  const std::int64_t third = capture::InsertClip(db, row, stream);
+  const std::int64_t third = store::InsertClip(db, row, stream);
 
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
@@ -109,16 +109,16 @@ TEST_F(CaptureStorageTest, AClipIsStoredWholeOrNotAtAll) {
 // ---- Append ------------------------------------------------------------------
 
 TEST_F(CaptureStorageTest, NewestClipIsTheHighestRowIdOfThatCategory) {
-  EXPECT_EQ(capture::NewestClipOfCategory(db, 3), std::nullopt);
+  EXPECT_EQ(store::NewestClipOfCategory(db, 3), std::nullopt);
   const std::int64_t a = Insert(3, "a", "x");
   const std::int64_t b = Insert(4, "b", "x");
   const std::int64_t c = Insert(3, "c", "x");
   const std::int64_t d = Insert(4, "d", "x");
-  EXPECT_EQ(capture::NewestClipOfCategory(db, 3), c);
-  EXPECT_EQ(capture::NewestClipOfCategory(db, 4), d);
-  EXPECT_EQ(capture::NewestClipOfCategory(db, 5), std::nullopt);
+  EXPECT_EQ(store::NewestClipOfCategory(db, 3), c);
+  EXPECT_EQ(store::NewestClipOfCategory(db, 4), d);
+  EXPECT_EQ(store::NewestClipOfCategory(db, 5), std::nullopt);
   db.ExecSQL("DELETE FROM CLIPDATA WHERE ROWID=" + std::to_string(c));
-  EXPECT_EQ(capture::NewestClipOfCategory(db, 3), a);
+  EXPECT_EQ(store::NewestClipOfCategory(db, 3), a);
   (void)b;
 }
 
@@ -147,10 +147,10 @@ TEST_F(CaptureStorageTest, NotesAreBoundAndSetOnOneClipOnly) {
   const std::int64_t a = Insert(1, "a", "x");
   const std::int64_t b = Insert(1, "b", "x");
   const std::string html = "<p class='x'>it's \"quoted\"</p>\r\nline two";
-  capture::SetClipNotes(db, a, html);
+  store::SetClipNotes(db, a, html);
   EXPECT_EQ(Rows(db, "SELECT ROWID, Notes FROM CLIPDATA ORDER BY ROWID"),
             (Table{{std::to_string(a), html}, {std::to_string(b), "<null>"}}));
-  capture::SetClipNotes(db, a, "replaced");
+  store::SetClipNotes(db, a, "replaced");
   EXPECT_EQ(Rows(db, "SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(a)),
             Table{{"replaced"}});
 }

@@ -240,9 +240,9 @@ TEST_F(ClipListTest, ColumnsAreFoundByNameInAnOlderTable) {
 TEST_F(ClipListTest, CategoryNameAndStatusText) {
   db.ExecSQL("INSERT INTO CATEGORIES (ParentID,CatName) VALUES (0,'Work')");
   const std::int64_t work = db.LastInsertRowId();
-  EXPECT_EQ(browse::ReadCategoryName(db, work), "Work");
-  EXPECT_EQ(browse::ReadCategoryName(db, 0), "");
-  EXPECT_EQ(browse::ReadCategoryName(db, work + 1), "");
+  EXPECT_EQ(store::ReadCategoryName(db, work), "Work");
+  EXPECT_EQ(store::ReadCategoryName(db, 0), "");
+  EXPECT_EQ(store::ReadCategoryName(db, work + 1), "");
 
   struct Case {
     const char* name;
@@ -475,7 +475,7 @@ TEST_F(ClipListTest, MovingAClipChangesOnlyItsCategory) {
   const std::int64_t a = AddNamed(1, "a");
   const std::int64_t b = AddNamed(1, "b");
   store::InsertPayload(db, {1, 2, 3}, a);
-  browse::MoveClipToCategory(db, a, 5);
+  store::MoveClipToCategory(db, a, 5);
   EXPECT_EQ(Rows(db, "SELECT ROWID,CatID,Name FROM CLIPDATA ORDER BY ROWID"),
             (Table{{std::to_string(a), "5", "a"}, {std::to_string(b), "1", "b"}}));
   EXPECT_EQ(store::ReadPayload(db, a), (store::Bytes{1, 2, 3}));
@@ -493,13 +493,13 @@ TEST_F(ClipListTest, DeleteMovesToTrashOutsideTrashAndRemovesForGoodInside) {
   EXPECT_EQ(Rows(db, "SELECT Name,CatID FROM CLIPDATA ORDER BY ROWID"),
             (Table{{"a", "9"}, {"b", "1"}, {"c", "9"}}));
   EXPECT_EQ(store::ReadPayload(db, a), (store::Bytes{static_cast<std::uint8_t>(a)}));
-  EXPECT_EQ(browse::CountClipsInCategory(db, trash), 2);
+  EXPECT_EQ(store::CountClipsInCategory(db, trash), 2);
 
   EXPECT_EQ(browse::DeleteClip(db, c, trash, trash), browse::DeleteOutcome::DeletedForGood);
   EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA ORDER BY ROWID"), (Table{{"a"}, {"b"}}));
   EXPECT_EQ(Rows(db, "SELECT ClipID FROM BLOBS ORDER BY ClipID"),
             (Table{{std::to_string(a)}, {std::to_string(b)}}));
-  EXPECT_EQ(browse::CountClipsInCategory(db, trash), 1);
+  EXPECT_EQ(store::CountClipsInCategory(db, trash), 1);
 }
 
 TEST_F(ClipListTest, DeletingForGoodLeavesNoPayloadForTheNextClipWithTheSameId) {
@@ -508,7 +508,7 @@ TEST_F(ClipListTest, DeletingForGoodLeavesNoPayloadForTheNextClipWithTheSameId) 
   // Two payload rows of the same clip, as a failed rewrite could leave.
   store::InsertPayload(db, {1}, last);
   store::InsertPayload(db, {2}, last);
-  browse::DeleteClipForGood(db, last);
+  store::DeleteClipForGood(db, last);
   // SQLite gives the highest id again to the next clip.
   const std::int64_t next = AddNamed(9, "next");
   ASSERT_EQ(next, last);
@@ -516,14 +516,14 @@ TEST_F(ClipListTest, DeletingForGoodLeavesNoPayloadForTheNextClipWithTheSameId) 
 }
 
 TEST_F(ClipListTest, CountsClipsOfOneCategory) {
-  EXPECT_EQ(browse::CountClipsInCategory(db, 9), 0);
+  EXPECT_EQ(store::CountClipsInCategory(db, 9), 0);
   AddNamed(9, "a");
   AddNamed(9, "b");
   AddNamed(1, "c");
-  EXPECT_EQ(browse::CountClipsInCategory(db, 9), 2);
-  EXPECT_EQ(browse::CountClipsInCategory(db, 1), 1);
+  EXPECT_EQ(store::CountClipsInCategory(db, 9), 2);
+  EXPECT_EQ(store::CountClipsInCategory(db, 1), 1);
   db.ExecSQL("DROP TABLE CLIPDATA");
-  EXPECT_THROW(browse::CountClipsInCategory(db, 9), store::StoreError);
+  EXPECT_THROW(store::CountClipsInCategory(db, 9), store::StoreError);
 }
 
 }  // namespace

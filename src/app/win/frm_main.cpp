@@ -148,7 +148,7 @@ std::int64_t TfrmMain::TrashId() const { return categoryStore_->TrashId(); }
 std::string TfrmMain::CategoryName(std::int64_t id) {
   if (const categories::TreeNode* node = categories::FindNode(categoryStore_->Tree(), id))
     return node->name;
-  return browse::ReadCategoryName(db_, id);
+  return store::ReadCategoryName(db_, id);
 }
 
 std::optional<std::int64_t> TfrmMain::UpdateClipDrag(POINT screen,
@@ -509,7 +509,7 @@ void TfrmMain::StopTimer() { KillTimer(Handle(), kTimer1); }
 
 void TfrmMain::ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
                           const std::string& date, bool inserted) {
-  browse::StoredClip clip{clipId, facts.name, std::to_string(facts.size), date, facts.window,
+  store::ClipRecord clip{clipId, facts.name, std::to_string(facts.size), date, facts.window,
                           std::string(capture::TypeName(facts.kind)), facts.url, ""};
   listCommands_->ClipStored(facts.categoryId, clip, inserted);
 }
@@ -529,7 +529,6 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return true;
     case WM_HOTKEY:
       if (!terminating_) paste_->OnHotKey(static_cast<int>(wParam));
-      result = 0;
       return true;
     case WM_INITMENUPOPUP:
       // Our menus take their states now; the system menu keeps its own.
@@ -563,7 +562,6 @@ bool TfrmMain::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result)
       return true;
     case kCaptureErrorMessage:
       captureErrors_->ShowPending();
-      result = 0;
       return true;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) FormResize();

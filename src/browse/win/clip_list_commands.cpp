@@ -135,7 +135,7 @@ void ClipListCommands::lstDetailsColumnClick(int column) {
   LastShownClipIndex = -1;
 }
 
-void ClipListCommands::ClipStored(std::int64_t categoryId, const StoredClip& clip, bool inserted) {
+void ClipListCommands::ClipStored(std::int64_t categoryId, const store::ClipRecord& clip, bool inserted) {
   const std::optional<std::int64_t> focused = host_.FocusedCategory();
   if (!focused || *focused != categoryId) return;
   if (inserted) {
@@ -150,7 +150,7 @@ void ClipListCommands::ClipStored(std::int64_t categoryId, const StoredClip& cli
 void ClipListCommands::ClipChanged(std::int64_t clipId) {
   const int index = list_.IndexOfClip(clipId);
   if (index < 0) return;
-  if (const std::optional<StoredClip> clip = store::ReadClip(db_, clipId))
+  if (const std::optional<store::ClipRecord> clip = store::ReadClip(db_, clipId))
     list_.UpdateRow(index, MakeClipRow(*clip, locale_.StoredDateSettings(), locale_));
 }
 
@@ -177,7 +177,7 @@ void ClipListCommands::lstDetailsEndDrag(POINT screen) {
   std::vector<int> indexes = list_.SelectedIndexes();
   ListEditing = true;
   try {
-    for (int index : indexes) MoveClipToCategory(db_, list_.Row(index).id, *target);
+    for (int index : indexes) store::MoveClipToCategory(db_, list_.Row(index).id, *target);
   } catch (...) {
     ListEditing = false;
     FillClipList();

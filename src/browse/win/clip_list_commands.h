@@ -92,7 +92,7 @@ class ClipListCommands {
   void ClipChanged(std::int64_t clipId);
 
   // A clip was stored; a new one goes on top when its category is shown.
-  void ClipStored(std::int64_t categoryId, const StoredClip& clip, bool inserted);
+  void ClipStored(std::int64_t categoryId, const store::ClipRecord& clip, bool inserted);
 
   // Dragging selected clips onto a category of the tree.
   void lstDetailsStartDrag();

@@ -13,12 +13,13 @@
 #include "browse/win/image_viewer.h"
 #include "capture/clip_storage.h"
 #include "platform/win/file_system.h"
+#include "store/clip_repository.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
 #include "ui/dpi.h"
-#include "ui/rich_edit.h"
 #include "ui/gdi.h"
+#include "ui/rich_edit.h"
 
 namespace browse::win {
 namespace {
@@ -363,7 +364,7 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
     }
   }
   SelectClipTab();
-  SetWindowTextW(memoComments_, Widen(ReadClipNotes(db_, row->id)).c_str());
+  SetWindowTextW(memoComments_, Widen(store::ReadClipNotes(db_, row->id)).c_str());
   clipShown_ = true;
   host_.CommandStatesChanged();
 }
@@ -492,14 +493,14 @@ void ClipViewer::WriteBackEditor() {
   const std::string type =
       WrittenBackType(shownClipType_, text::TextLines(ui::GetPlainText(EditView_)),
                       [&files](const std::string& path) { return files.FileExists(path); });
-  WriteBackClip(db_, shownClipId_, rtf, type);
+  store::WriteBackClip(db_, shownClipId_, rtf, type);
   shownClipType_ = type;
   host_.ClipWrittenBack(shownClipId_);
 }
 
 void ClipViewer::memoCommentsExit() {
   if (shownClipId_ == 0 || !db_.IsOpen()) return;
-  capture::SetClipNotes(db_, shownClipId_, ui::WindowText(memoComments_));
+  store::SetClipNotes(db_, shownClipId_, ui::WindowText(memoComments_));
 }
 
 // ---- Undo -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
 #include "platform/win/clock.h"
+#include "store/clip_repository.h"
 #include "text/win/wide.h"
 #include "ui/input_box.h"
 #include "ui/rich_edit.h"
@@ -275,7 +276,7 @@ void Capture::StoreClip(const ClipFacts& facts) {
   std::optional<std::int64_t> clipId;
   bool inserted = false;
   if (appendOn_ && facts.kind == ClipKind::Text) {
-    if (auto target = NewestClipOfCategory(db, facts.categoryId)) {
+    if (auto target = store::NewestClipOfCategory(db, facts.categoryId)) {
       // The older text, a line break and the new text, as plain text.
       const std::string added = ui::GetPlainText(cache);
       ui::LoadRtf(cache, store::ReadPayload(db, *target));
@@ -285,13 +286,13 @@ void Capture::StoreClip(const ClipFacts& facts) {
     }
   }
   if (!clipId) {
-    NewClipRow row{facts.categoryId, facts.name, facts.size, date, facts.window,
+    store::NewClip row{facts.categoryId, facts.name, facts.size, date, facts.window,
                    std::string(TypeName(facts.kind)), facts.url};
     std::istringstream stream(std::string(payload.begin(), payload.end()));
-    clipId = InsertClip(db, row, stream);
+    clipId = store::InsertClip(db, row, stream);
     inserted = true;
   }
-  if (!facts.notes.empty()) SetClipNotes(db, *clipId, facts.notes);
+  if (!facts.notes.empty()) store::SetClipNotes(db, *clipId, facts.notes);
   host_.ClipStored(*clipId, facts, date, inserted);
 }
 
