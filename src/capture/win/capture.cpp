@@ -74,9 +74,11 @@ bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// A picture read from the clipboard, with the name it gives the clip.
+// A picture read from the clipboard, with the name it gives the clip: a BMP
+// file for "Bitmap", an EMF stream for "Metafile".
 struct Picture {
-  ImageCache image;
+  ClipKind kind = ClipKind::Bitmap;
+  store::Bytes bytes;
   std::string name;
 };
 
@@ -87,22 +89,22 @@ std::optional<Picture> ReadPicture(const ClipboardOpener& clipboard, ClipKind ki
   if (kind == ClipKind::Bitmap) {
     auto dib = ReadDib(clipboard);
     if (!dib) return std::nullopt;
-    picture = {{ClipKind::Bitmap, BmpFileFromDib(dib->dib)}, ImageName(dib->width, dib->height)};
+    picture = {ClipKind::Bitmap, BmpFileFromDib(dib->dib), ImageName(dib->width, dib->height)};
   } else {
     auto emf = ReadEnhMetafile(clipboard);
     if (!emf) return std::nullopt;
-    picture = {{ClipKind::Metafile, std::move(emf->emf)}, ImageName(emf->width, emf->height)};
+    picture = {ClipKind::Metafile, std::move(emf->emf), ImageName(emf->width, emf->height)};
   }
-  if (picture.image.bytes.empty()) return std::nullopt;
+  if (picture.bytes.empty()) return std::nullopt;
   return picture;
 }
 
-// The picture becomes the clip: its kind, size and name, and ImageCache.
-void TakePicture(Picture picture, ClipFacts& facts, ImageCache& cache) {
-  facts.kind = picture.image.kind;
-  facts.size = static_cast<std::int64_t>(picture.image.bytes.size());
+// The picture becomes the clip: its kind, size, name and payload.
+void TakePicture(Picture picture, ClipFacts& facts) {
+  facts.kind = picture.kind;
+  facts.size = static_cast<std::int64_t>(picture.bytes.size());
   facts.name = std::move(picture.name);
-  cache = std::move(picture.image);
+  facts.payload = std::move(picture.bytes);
 }
 
 }  // namespace
@@ -196,20 +198,21 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
 
 bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
   if (IsImageKind(copied.kind)) {
-    TakePicture(std::move(*copied.picture), facts, ImageCache_);
+    TakePicture(std::move(*copied.picture), facts);
     return true;
   }
   if (!TakeText(copied)) return false;
   HWND cache = host_.EditCache();
   facts.kind = copied.kind;
-  facts.size = static_cast<std::int64_t>(ui::SaveRtf(cache).size());
+  facts.payload = ui::SaveRtf(cache);
+  facts.size = static_cast<std::int64_t>(facts.payload.size());
   if (copied.kind == ClipKind::DropFiles) {
     facts.name = DroppedFilesName(*copied.text);
     return true;
   }
   if (copied.kind == ClipKind::Rtf && !copied.text) {
     if (!copied.picture) return false;
-    TakePicture(std::move(*copied.picture), facts, ImageCache_);
+    TakePicture(std::move(*copied.picture), facts);
     return true;
   }
   // Rich text is named by the clipboard's Unicode text, plain text by the
@@ -262,6 +265,7 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
   facts.window = "Stashling";
   facts.kind = ClipKind::Text;
   facts.categoryId = categoryId;
+  facts.payload = ui::SaveRtf(cache);
   StoreClip(facts);
   return true;
 }
@@ -271,7 +275,6 @@ void Capture::StoreClip(const ClipFacts& facts) {
   HWND cache = host_.EditCache();
   platform::win::WinClock clock;
   const std::string date = ClipDateText(clock.Now(), LocaleLongTime());
-  const store::Bytes payload = IsImageKind(facts.kind) ? ImageCache_.bytes : ui::SaveRtf(cache);
 
   std::optional<std::int64_t> clipId;
   bool inserted = false;
@@ -288,7 +291,7 @@ void Capture::StoreClip(const ClipFacts& facts) {
   if (!clipId) {
     store::NewClip row{facts.categoryId, facts.name, facts.size, date, facts.window,
                    std::string(TypeName(facts.kind)), facts.url};
-    std::istringstream stream(std::string(payload.begin(), payload.end()));
+    std::istringstream stream(std::string(facts.payload.begin(), facts.payload.end()));
     clipId = store::InsertClip(db, row, stream);
     inserted = true;
   }

@@ -18,15 +18,7 @@
 
 namespace capture::win {
 
-// The picture of the image clip being captured or stored (ImageCache): a BMP
-// file for "Bitmap", an EMF stream for "Metafile".
-struct ImageCache {
-  ClipKind kind = ClipKind::Bitmap;
-  std::vector<std::uint8_t> bytes;
-};
-
-// What StoreClip files. The content is in EditCache (text kinds) or in
-// ImageCache (image kinds).
+// What StoreClip files.
 struct ClipFacts {
   std::string name;
   std::int64_t size = 0;
@@ -36,6 +28,9 @@ struct ClipFacts {
   std::int64_t categoryId = 0;
   std::string notes;
   bool prompt = false;
+  // The payload: RTF for the text kinds, a BMP file for "Bitmap", an EMF
+  // stream for "Metafile".
+  store::Bytes payload;
 };
 
 // What capture needs of the main window.
@@ -90,7 +85,6 @@ class Capture {
 
   // The only way a clip is made. Throws store::StoreError.
   void StoreClip(const ClipFacts& facts);
-  ImageCache& Image() { return ImageCache_; }
 
  private:
   struct CopiedContent;
@@ -101,8 +95,8 @@ class Capture {
   bool Decide(HWND foreground) const;
   void ReadSourcePage(ClipFacts& facts) const;
   std::optional<CopiedContent> ReadClipboard() const;
-  // Puts the content where StoreClip takes it from (EditCache, ImageCache)
-  // and works out its kind, size and name. False when it is dropped: a
+  // Puts the content into the facts' payload and works out its kind, size
+  // and name. False when it is dropped: a
   // repeat of the last text, or rich text with neither text nor picture.
   bool BuildFacts(CopiedContent& copied, ClipFacts& facts);
   // Text kinds into EditCache: rich text as it is, plain text and file lists
@@ -119,7 +113,6 @@ class Capture {
   bool appendOn_ = false;
   int notifications_ = 0;
   capture::LastCapturedText LastCapturedText;
-  ImageCache ImageCache_;
 };
 
 }  // namespace capture::win

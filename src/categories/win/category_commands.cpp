@@ -76,6 +76,7 @@ void CategoryCommands::AddWelcomeClip() {
   facts.window = "Stashling";
   facts.kind = capture::ClipKind::Text;
   facts.categoryId = store_.DefaultId();
+  facts.payload = ui::SaveRtf(cache);
   capture_.StoreClip(facts);
 }
 
