@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/byte_fields.h"
 #include "text/utf.h"
 
 namespace categories {
@@ -69,85 +70,7 @@ constexpr std::uint16_t kVersion = 1;
 // The fewest bytes a node can take: three empty strings and the fixed fields.
 constexpr std::uint64_t kMinNodeBytes = 4 + 8 + 4 + 4 + 1 + 1 + 4;
 
-class Writer {
- public:
-  void U8(std::uint8_t v) { out_.push_back(v); }
-  void U16(std::uint16_t v) { Le(v, 2); }
-  void U32(std::uint32_t v) { Le(v, 4); }
-  void I64(std::int64_t v) { Le(static_cast<std::uint64_t>(v), 8); }
-  void Str(const std::string& s) {
-    U32(static_cast<std::uint32_t>(s.size()));
-    out_.insert(out_.end(), s.begin(), s.end());
-  }
-  void Raw(const std::uint8_t* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) out_.push_back(data[i]);
-  }
-  std::vector<std::uint8_t> Take() { return std::move(out_); }
-
- private:
-  void Le(std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  std::vector<std::uint8_t> out_;
-};
-
-class Reader {
- public:
-  explicit Reader(const std::vector<std::uint8_t>& data) : data_(data) {}
-
-  std::uint64_t Remaining() const { return data_.size() - pos_; }
-  bool AtEnd() const { return pos_ == data_.size(); }
-
-  bool U8(std::uint8_t& v) {
-    std::uint64_t x;
-    if (!Le(x, 1)) return false;
-    v = static_cast<std::uint8_t>(x);
-    return true;
-  }
-  bool U16(std::uint16_t& v) {
-    std::uint64_t x;
-    if (!Le(x, 2)) return false;
-    v = static_cast<std::uint16_t>(x);
-    return true;
-  }
-  bool U32(std::uint32_t& v) {
-    std::uint64_t x;
-    if (!Le(x, 4)) return false;
-    v = static_cast<std::uint32_t>(x);
-    return true;
-  }
-  bool I64(std::int64_t& v) {
-    std::uint64_t x;
-    if (!Le(x, 8)) return false;
-    v = static_cast<std::int64_t>(x);
-    return true;
-  }
-  bool Str(std::string& s) {
-    std::uint32_t size;
-    if (!U32(size) || size > Remaining()) return false;
-    s.assign(reinterpret_cast<const char*>(data_.data() + pos_), size);
-    pos_ += size;
-    return true;
-  }
-  bool Expect(const std::uint8_t* bytes, std::size_t size) {
-    if (Remaining() < size || !std::equal(bytes, bytes + size, data_.begin() + pos_)) return false;
-    pos_ += size;
-    return true;
-  }
-
- private:
-  bool Le(std::uint64_t& v, int bytes) {
-    if (Remaining() < static_cast<std::uint64_t>(bytes)) return false;
-    v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += bytes;
-    return true;
-  }
-  const std::vector<std::uint8_t>& data_;
-  std::size_t pos_ = 0;
-};
-
-void WriteNodes(Writer& w, const NodeList& nodes) {
+void WriteNodes(text::ByteWriter& w, const NodeList& nodes) {
   w.U32(static_cast<std::uint32_t>(nodes.size()));
   for (const auto& node : nodes) {
     w.Str(node.name);
@@ -161,7 +84,7 @@ void WriteNodes(Writer& w, const NodeList& nodes) {
 }
 
 // depth: the level the nodes of this list sit at, 1 for the top level.
-bool ReadNodes(Reader& r, NodeList& nodes, int depth) {
+bool ReadNodes(text::ByteReader& r, NodeList& nodes, int depth) {
   std::uint32_t count;
   if (!r.U32(count)) return false;
   if (count > 0 && depth > kMaxTreeDepth) return false;
@@ -286,15 +209,15 @@ bool CategoryNameTooLong(const std::string& utf8) {
 }
 
 std::vector<std::uint8_t> SerializeTree(const NodeList& tree) {
-  Writer w;
+  text::ByteWriter w;
   w.Raw(kMagic, sizeof kMagic);
   w.U16(kVersion);
   WriteNodes(w, tree);
-  return w.Take();
+  return w.TakeBytes();
 }
 
 std::optional<NodeList> DeserializeTree(const std::vector<std::uint8_t>& blob) {
-  Reader r(blob);
+  text::ByteReader r(blob.data(), blob.size());
   std::uint16_t version;
   if (!r.Expect(kMagic, sizeof kMagic) || !r.U16(version)) return std::nullopt;
   // Version 1 is the only layout so far; a newer one is not guessed at.

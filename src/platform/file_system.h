@@ -1,8 +1,10 @@
-// The file operations the data folder and the backups need. Paths are UTF-8
-// with Windows separators.
+// The file operations the data folder, the backups and the waiting clips
+// need. Paths are UTF-8 with Windows separators.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,6 +22,11 @@ class FileSystem {
   virtual bool RemoveFile(const std::string& path) = 0;
   // Only an empty folder.
   virtual bool RemoveFolder(const std::string& path) = 0;
+  // The whole file; nullopt when there is none or it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // Replaces the file with the bytes, all or nothing: a half-written file
+  // never takes the place of the old one.
+  virtual bool WriteFile(const std::string& path, std::string_view bytes) = 0;
 };
 
 }  // namespace platform

@@ -22,6 +22,11 @@ constexpr int kRetryPauseMs = 10;
 
 }  // namespace
 
+bool StoreError::Busy() const {
+  const int primary = code_ & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 // ---- Statement ---------------------------------------------------------
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -158,6 +163,12 @@ void Database::Open(const std::string& pathUtf8) {
   }
   db_ = db;
   path_ = pathUtf8;
+  SetBusyTimeout(kBusyTimeoutMs);
+}
+
+void Database::SetBusyTimeout(int milliseconds) {
+  busyTimeoutMs_ = milliseconds;
+  if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }
 
 void Database::Close() {
@@ -204,12 +215,13 @@ Statement Database::Prepare(std::string_view sql) {
 }
 
 bool Database::StepWithRetry(Statement& statement) {
+  const int tries = busyTimeoutMs_ > 0 ? 1 : kRetryTries;
   for (int attempt = 1;; ++attempt) {
     const int rc = sqlite3_step(statement.Handle());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     const bool busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-    if (!busy || attempt >= kRetryTries) {
+    if (!busy || attempt >= tries) {
       const std::string message = sqlite3_errmsg(db_);
       sqlite3_reset(statement.Handle());
       throw StoreError(rc, message);
@@ -224,27 +236,49 @@ bool Database::StepWithRetry(Statement& statement) {
   }
 }
 
+// ---- BusyWait ----------------------------------------------------------
+
+BusyWait::BusyWait(Database& db, int milliseconds) : db_(db), previous_(db.BusyTimeout()) {
+  db_.SetBusyTimeout(milliseconds);
+}
+
+BusyWait::~BusyWait() { db_.SetBusyTimeout(previous_); }
+
 // ---- Savepoint ---------------------------------------------------------
 
 Savepoint::Savepoint(Database& db) : db_(db) {
   if (!db_.IsOpen()) return;
+  // Outside a transaction, this savepoint opens one and its end ends it.
+  outermost_ = sqlite3_get_autocommit(db_.Handle()) != 0;
   db_.ExecSQL("SAVEPOINT change");
   open_ = true;
 }
 
 Savepoint::~Savepoint() {
-  if (!open_) return;
+  if (open_) RollBack();
+}
+
+void Savepoint::RollBack() noexcept {
+  open_ = false;
   try {
-    db_.ExecSQL("ROLLBACK TO change; RELEASE change");
-  } catch (const StoreError&) {
-    // The error that left the scope early is the one to report.
+    db_.ExecSQL(outermost_ ? "ROLLBACK" : "ROLLBACK TO change; RELEASE change");
+  } catch (...) {
+    // The error that ended the change is the one to report. A ROLLBACK
+    // fails only when SQLite has rolled the transaction back itself.
   }
 }
 
 void Savepoint::Commit() {
   if (!open_) return;
-  Statement release = db_.Prepare("RELEASE change");
-  db_.StepWithRetry(release);
+  try {
+    Statement release = db_.Prepare("RELEASE change");
+    db_.StepWithRetry(release);
+  } catch (const StoreError&) {
+    // A failed RELEASE of the outermost savepoint leaves the transaction
+    // open, holding its locks; an inner one is rolled back by its scope.
+    if (outermost_) RollBack();
+    throw;
+  }
   open_ = false;
 }
 

@@ -27,6 +27,8 @@ class StoreError : public std::runtime_error {
   StoreError(int code, const std::string& message)
       : std::runtime_error(message), code_(code) {}
   int Code() const { return code_; }
+  // Another connection holds the file: trying again later may succeed.
+  bool Busy() const;
 
  private:
   int code_;
@@ -94,7 +96,8 @@ class BlobWriter {
 int ColumnIndexByName(const Statement& statement, std::string_view name);
 
 // One connection to the store file. It serves both the plain statements and
-// the blob statements; the latter retry a busy or locked step.
+// the blob statements. A statement that finds the file locked by another
+// process waits for it up to the busy timeout (kBusyTimeoutMs from Open).
 class Database {
  public:
   Database() = default;
@@ -116,9 +119,16 @@ class Database {
   // or column the file lacks, a damaged file) or the store is not open.
   Statement Prepare(std::string_view sql);
 
-  // Steps a blob statement; a busy or locked answer is tried up to 8 times
-  // in all, with a 10 ms pause after each, before the error is raised.
+  // Steps a blob statement. On a connection without a busy timeout a busy
+  // or locked answer is tried up to 8 times in all, with a 10 ms pause after
+  // each, before the error is raised; with one, SQLite has waited already
+  // and a further try would only multiply the wait.
   bool StepWithRetry(Statement& statement);
+
+  static constexpr int kBusyTimeoutMs = 3000;
+  // How long a statement waits for a lock another process holds; 0 fails at once.
+  void SetBusyTimeout(int milliseconds);
+  int BusyTimeout() const { return busyTimeoutMs_; }
 
   std::int64_t LastInsertRowId() const;
   sqlite3* Handle() const { return db_; }
@@ -130,23 +140,44 @@ class Database {
   sqlite3* db_ = nullptr;
   std::string path_;
   std::function<void(int)> pause_;
+  int busyTimeoutMs_ = 0;
+};
+
+// A different busy timeout for a scope, such as the short wait of writes
+// made while the user is working; the earlier one comes back after it.
+class BusyWait {
+ public:
+  BusyWait(Database& db, int milliseconds);
+  ~BusyWait();
+  BusyWait(const BusyWait&) = delete;
+  BusyWait& operator=(const BusyWait&) = delete;
+
+ private:
+  Database& db_;
+  int previous_;
 };
 
 // Groups the writes of one change: they reach the file together when
 // Commit is called, and not at all when the scope is left before that (an
 // exception). Scopes nest. Does nothing on a store that is not open.
+// Whatever fails, the outermost scope leaves the connection outside any
+// transaction: a transaction left open would keep its locks and its journal,
+// and no later change would ever reach the file.
 class Savepoint {
  public:
   explicit Savepoint(Database& db);
   ~Savepoint();
   Savepoint(const Savepoint&) = delete;
   Savepoint& operator=(const Savepoint&) = delete;
-  // The outermost commit waits out a reader like a blob statement does.
+  // The outermost commit waits out a reader like a blob statement does;
+  // when it fails all of the transaction is rolled back and the error raised.
   void Commit();
 
  private:
+  void RollBack() noexcept;
   Database& db_;
   bool open_ = false;
+  bool outermost_ = false;
 };
 
 // The six CREATE TABLE IF NOT EXISTS statements, in their order.

@@ -64,6 +64,18 @@ class FakeFileSystem : public platform::FileSystem {
     folders.erase(path);
     return true;
   }
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  bool WriteFile(const std::string& path, std::string_view bytes) override {
+    log.push_back("write " + path);
+    if (failWrites || !folders.count(Parent(path))) return false;
+    files[path] = std::string(bytes);
+    return true;
+  }
+  bool failWrites = false;
 
   // The folders directly under `path`.
   std::vector<std::string> SubFolders(const std::string& path) const {

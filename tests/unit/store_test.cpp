@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/clip_repository.h"
@@ -389,6 +391,8 @@ TEST_F(StoreTest, TreeBlobKeepsOneRow) {
 }
 
 // ---- Busy retries ---------------------------------------------------------
+// The retries of a connection without a busy timeout; the lock is held by a
+// second connection of this thread, so SQLite's own wait could only time out.
 
 struct BlobOperation {
   const char* name;
@@ -407,6 +411,7 @@ const BlobOperation kBlobOperations[] = {
 };
 
 TEST_F(StoreTest, BlobStepsRetryEightTimesThenFail) {
+  db.SetBusyTimeout(0);
   sqlite3* other = OpenOther();
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   for (const BlobOperation& op : kBlobOperations) {
@@ -432,6 +437,7 @@ TEST_F(StoreTest, BlobStepsRetryEightTimesThenFail) {
 }
 
 TEST_F(StoreTest, PlainStatementsDoNotRetry) {
+  db.SetBusyTimeout(0);
   sqlite3* other = OpenOther();
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   int pauses = 0;
@@ -444,6 +450,7 @@ TEST_F(StoreTest, PlainStatementsDoNotRetry) {
 }
 
 TEST_F(StoreTest, BlobStepSucceedsOnceTheLockIsReleased) {
+  db.SetBusyTimeout(0);
   sqlite3* other = OpenOther();
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   int pauses = 0;
@@ -457,7 +464,78 @@ TEST_F(StoreTest, BlobStepSucceedsOnceTheLockIsReleased) {
   sqlite3_close_v2(other);
 }
 
+TEST_F(StoreTest, TheBusyTimeoutWaitsOutALockReleasedMeanwhile) {
+  EXPECT_EQ(db.BusyTimeout(), store::Database::kBusyTimeoutMs);
+  sqlite3* other = OpenOther();
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread releaser([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  db.ExecSQL("INSERT INTO CATS (data) VALUES (x'01')");
+  EXPECT_EQ(store::ReadTreeBlob(db), std::optional<store::Bytes>(store::Bytes{1}));
+  releaser.join();
+
+  // A short wait for a scope: SQLite waits, the blob step does not try again
+  // (that would wait as long once more for each try), and the connection
+  // gets its own wait back.
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int pauses = 0;
+  db.SetRetryPauseForTesting([&](int) { ++pauses; });
+  {
+    store::BusyWait shortWait(db, 20);
+    EXPECT_EQ(ErrorOf([&] { store::ReadPayload(db, 1); }), "database is locked");
+  }
+  EXPECT_EQ(pauses, 0);
+  EXPECT_EQ(db.BusyTimeout(), store::Database::kBusyTimeoutMs);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+}
+
 // ---- Changes made of several statements ---------------------------------
+
+TEST_F(StoreTest, ARefusedCommitRollsTheWholeChangeBackAndTheNextOneCommits) {
+  db.SetBusyTimeout(10);
+  const std::string journal = db.Path() + "-journal";
+  sqlite3* reader = OpenOther();
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM CLIPDATA", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  store::NewClip clip;
+  clip.name = "refused";
+  std::istringstream payload("bytes");
+  EXPECT_EQ(ErrorOf([&] { store::InsertClip(db, clip, payload); }), "database is locked");
+  EXPECT_TRUE(sqlite3_get_autocommit(db.Handle())) << "the transaction stayed open";
+  EXPECT_FALSE(std::ifstream(journal).good()) << "its journal stayed";
+  EXPECT_TRUE(NoOpenStatements(db));
+
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  clip.name = "next";
+  std::istringstream next("more");
+  store::InsertClip(db, clip, next);
+  // Committed: another connection sees it, and only it.
+  Table seen;
+  sqlite3_exec(reader, "SELECT Name FROM CLIPDATA",
+               [](void* out, int, char** values, char**) {
+                 static_cast<Table*>(out)->push_back({values[0]});
+                 return 0;
+               },
+               &seen, nullptr);
+  EXPECT_EQ(seen, (Table{{"next"}}));
+  EXPECT_EQ(Rows(db, "SELECT count(*) FROM BLOBS"), (Table{{"1"}}));
+  sqlite3_close_v2(reader);
+}
+
+TEST_F(StoreTest, AFailedInnerChangeLeavesTheOuterOneOpen) {
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CATS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  store::Savepoint outer(db);
+  db.ExecSQL("INSERT INTO SETTINGS (NAME) VALUES ('kept')");
+  EXPECT_EQ(ErrorOf([&] { store::WriteTreeBlob(db, store::Bytes{1}); }), "refused");
+  EXPECT_FALSE(sqlite3_get_autocommit(db.Handle()));
+  outer.Commit();
+  EXPECT_TRUE(sqlite3_get_autocommit(db.Handle()));
+  EXPECT_EQ(Rows(db, "SELECT NAME FROM SETTINGS"), (Table{{"kept"}}));
+}
 
 TEST_F(StoreTest, ReplacedPayloadIsWholeOrNotAtAll) {
   db.ExecSQL("INSERT INTO CLIPDATA (Name, Size) VALUES ('clip', 3)");
@@ -510,6 +588,7 @@ TEST_F(StoreTest, SavepointsNestAndOnlyTheOutermostCommitWrites) {
 }
 
 TEST_F(StoreTest, CommitWaitsForAReaderToFinish) {
+  db.SetBusyTimeout(0);
   db.ExecSQL("INSERT INTO CLIPDATA (Name) VALUES ('clip')");
   const std::int64_t clip = db.LastInsertRowId();
   sqlite3* reader = OpenOther();

@@ -2,12 +2,22 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "text/win/wide.h"
+#include "ui/window.h"
 
 namespace platform::win {
 namespace {
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()); }
+
+// Null when the file does not open.
+ui::UniqueKernelHandle OpenFile(const std::string& path, DWORD access, DWORD creation) {
+  HANDLE file = CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ, nullptr, creation,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  return ui::UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
 
 }  // namespace
 
@@ -40,6 +50,40 @@ bool WinFileSystem::RemoveFile(const std::string& path) {
 
 bool WinFileSystem::RemoveFolder(const std::string& path) {
   return RemoveDirectoryW(Widen(path).c_str()) != FALSE;
+}
+
+std::optional<std::string> WinFileSystem::ReadFile(const std::string& path) {
+  ui::UniqueKernelHandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  do {
+    if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    bytes.append(buffer, got);
+  } while (got > 0);
+  return bytes;
+}
+
+bool WinFileSystem::WriteFile(const std::string& path, std::string_view bytes) {
+  const std::string fresh = path + ".new";
+  {
+    ui::UniqueKernelHandle file = OpenFile(fresh, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!file) return false;
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+      DWORD written = 0;
+      if (!::WriteFile(file.Get(), bytes.data(), chunk, &written, nullptr) || written == 0) {
+        file.Reset();
+        DeleteFileW(Widen(fresh).c_str());
+        return false;
+      }
+      bytes.remove_prefix(written);
+    }
+    FlushFileBuffers(file.Get());
+  }
+  return MoveFileExW(Widen(fresh).c_str(), Widen(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 }  // namespace platform::win

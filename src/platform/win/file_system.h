@@ -17,6 +17,9 @@ class WinFileSystem : public FileSystem {
   bool MoveNoReplace(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  // Writes a new file beside it and moves that over the old one.
+  bool WriteFile(const std::string& path, std::string_view bytes) override;
 };
 
 }  // namespace platform::win

@@ -1,0 +1,295 @@
+// Clips the store does not take wait, in order, and are written later; a
+// refused write leaves no transaction behind; waiting clips survive a restart
+// in a file. Real store files, with a second connection as the other process.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <deque>
+#include <string_view>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "capture/clip_writer.h"
+#include "platform_fakes.h"
+#include "store/clip_repository.h"
+#include "store/database.h"
+#include "store_test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+using capture::ClipWriter;
+using capture::PendingClip;
+using storetest::Rows;
+using Table = std::vector<std::vector<std::string>>;
+
+const char kFolder[] = "C:\\data";
+const char kFile[] = "C:\\data\\waiting-clips.dat";
+
+PendingClip Clip(const std::string& name, const std::string& notes = "", bool append = false,
+                 std::int64_t category = 5) {
+  PendingClip clip;
+  clip.row = {category, name, static_cast<std::int64_t>(name.size()) + 1,
+              "12/15/2026 10:00:00", "Editor - " + name, "Text", "http://x/" + name};
+  clip.payload = store::Bytes(name.begin(), name.end());
+  clip.payload.push_back(0);  // bytes, not text
+  clip.notes = notes;
+  clip.append = append;
+  return clip;
+}
+
+auto Fields(const PendingClip& c) {
+  return std::tie(c.row.categoryId, c.row.name, c.row.size, c.row.date, c.row.window,
+                  c.row.type, c.row.url, c.payload, c.notes, c.append);
+}
+
+std::vector<std::string> Names(const std::vector<capture::WrittenClip>& written) {
+  std::vector<std::string> names;
+  for (const auto& w : written) names.push_back(w.clip.row.name);
+  return names;
+}
+
+// Joins the texts with a '+' between them.
+store::Bytes Merge(const store::Bytes& older, const store::Bytes& added) {
+  store::Bytes merged = older;
+  merged.push_back('+');
+  merged.insert(merged.end(), added.begin(), added.end());
+  return merged;
+}
+
+class ClipWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.File("stashling.db3"));
+    store::CreateTables(db);
+    ASSERT_EQ(sqlite3_open_v2(db.Path().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    fs.AddFolder(kFolder);
+  }
+  void TearDown() override { sqlite3_close_v2(other); }
+
+  void OtherRuns(const char* sql) {
+    ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
+  // The clips as another process sees them: name, size, type, notes, payload.
+  Table Stored() {
+    Table rows;
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(other,
+                       "SELECT Name, Size, Window, Type, URL, ifnull(Notes, '<null>'), "
+                       "hex(ITEM) FROM CLIPDATA LEFT JOIN BLOBS ON ClipID = CLIPDATA.ROWID "
+                       "ORDER BY CLIPDATA.ROWID",
+                       -1, &query, nullptr);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < 7; ++i)
+        row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(query, i)));
+      rows.push_back(row);
+    }
+    sqlite3_finalize(query);
+    return rows;
+  }
+  bool OutsideTransaction() { return sqlite3_get_autocommit(db.Handle()) != 0; }
+
+  storetest::TempDir dir;
+  store::Database db;
+  sqlite3* other = nullptr;
+  platform_test::FakeFileSystem fs;
+  ClipWriter writer{db, fs, Merge};
+};
+
+TEST_F(ClipWriterTest, ClipsWaitForAReaderOrAWriterAndAreWrittenInOrderOnceItEnds) {
+  struct Lock {
+    const char* take;
+    const char* release;
+  };
+  for (const Lock& lock : {Lock{"BEGIN; SELECT count(*) FROM CLIPDATA", "COMMIT"},
+                           Lock{"BEGIN IMMEDIATE", "ROLLBACK"}}) {
+    SCOPED_TRACE(lock.take);
+    OtherRuns("DELETE FROM CLIPDATA; DELETE FROM BLOBS");
+    OtherRuns(lock.take);
+    for (const char* name : {"one", "two", "three"}) {
+      const ClipWriter::Outcome outcome = writer.Add(Clip(name, std::string("notes of ") + name));
+      EXPECT_TRUE(outcome.written.empty());
+      EXPECT_FALSE(outcome.error) << "a busy store is no error to show";
+      EXPECT_TRUE(OutsideTransaction()) << "the refused write left its transaction open";
+    }
+    EXPECT_EQ(writer.Waiting(), 3u);
+    EXPECT_EQ(writer.WaitingStatus(), "3 clips waiting: the store is busy");
+    EXPECT_EQ(writer.Retry().written.size(), 0u);
+
+    OtherRuns(lock.release);
+    const ClipWriter::Outcome outcome = writer.Retry();
+    EXPECT_EQ(Names(outcome.written), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_LT(outcome.written[0].clipId, outcome.written[2].clipId);
+    EXPECT_TRUE(outcome.written[0].inserted);
+    EXPECT_EQ(writer.Waiting(), 0u);
+    EXPECT_EQ(writer.WaitingStatus(), "");
+    EXPECT_EQ(Stored(), (Table{
+        {"one", "4", "Editor - one", "Text", "http://x/one", "notes of one", "6F6E6500"},
+        {"two", "4", "Editor - two", "Text", "http://x/two", "notes of two", "74776F00"},
+        {"three", "6", "Editor - three", "Text", "http://x/three", "notes of three",
+         "746872656500"}}));
+  }
+}
+
+TEST_F(ClipWriterTest, AppendedTextsWaitTooAndMergeInOrderIntoTheNewestClip) {
+  writer.WriteNow(Clip("first", "", /*append=*/true));  // an empty category: a new clip
+  writer.WriteNow(Clip("elsewhere", "", false, /*category=*/6));
+  OtherRuns("BEGIN IMMEDIATE");
+  writer.Add(Clip("a", "", true));
+  writer.Add(Clip("b", "last notes", true));
+  EXPECT_EQ(writer.WaitingStatus(), "2 clips waiting: the store is busy");
+  OtherRuns("COMMIT");
+
+  const ClipWriter::Outcome outcome = writer.Retry();
+  ASSERT_EQ(outcome.written.size(), 2u);
+  for (const auto& written : outcome.written) {
+    EXPECT_FALSE(written.inserted);
+    EXPECT_EQ(written.clipId, 1);
+  }
+  const std::string merged = "first\0+a\0+b\0"s;
+  EXPECT_EQ(store::ReadPayload(db, 1), store::Bytes(merged.begin(), merged.end()));
+  EXPECT_EQ(Rows(db, "SELECT Name, Size, Notes FROM CLIPDATA WHERE ROWID=1"),
+            (Table{{"first", std::to_string(merged.size()), "last notes"}}));
+  EXPECT_EQ(Rows(db, "SELECT count(*) FROM CLIPDATA"), (Table{{"2"}}));
+}
+
+TEST_F(ClipWriterTest, AnotherErrorKeepsTheClipsAndIsReportedOncePerRun) {
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const ClipWriter::Outcome first = writer.Add(Clip("one"));
+  ASSERT_TRUE(first.error);
+  EXPECT_EQ(writer.WaitingStatus(), "1 clip waiting: refused");
+  EXPECT_FALSE(writer.Add(Clip("two")).error) << "shown once, not for every copy";
+  EXPECT_FALSE(writer.Retry().error);
+  EXPECT_TRUE(OutsideTransaction());
+
+  db.ExecSQL("DROP TRIGGER refuse");
+  EXPECT_EQ(Names(writer.Retry().written), (std::vector<std::string>{"one", "two"}));
+
+  // A new run of failures is shown again.
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON BLOBS "
+             "BEGIN SELECT RAISE(ABORT, 'no payloads'); END");
+  EXPECT_TRUE(writer.Add(Clip("three")).error);
+  EXPECT_EQ(Rows(db, "SELECT count(*) FROM CLIPDATA"), (Table{{"2"}}))
+      << "the row went back with its payload";
+}
+
+TEST_F(ClipWriterTest, ADirectWriteNeverOvertakesWaitingClips) {
+  OtherRuns("BEGIN IMMEDIATE");
+  writer.Add(Clip("copied"));
+  try {
+    writer.WriteNow(Clip("typed"));
+    FAIL() << "written before the waiting clip";
+  } catch (const store::StoreError& e) {
+    EXPECT_TRUE(e.Busy());
+  }
+  EXPECT_EQ(writer.Waiting(), 1u) << "a direct write does not join the queue";
+  OtherRuns("COMMIT");
+  writer.Retry();
+  writer.WriteNow(Clip("typed"));
+  EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA ORDER BY ROWID"), (Table{{"copied"}, {"typed"}}));
+}
+
+// ---- The file of waiting clips -------------------------------------------------
+
+TEST_F(ClipWriterTest, WaitingClipsOutliveTheProgramInTheFile) {
+  OtherRuns("BEGIN IMMEDIATE");
+  writer.Add(Clip("one", "notes"));
+  writer.Add(Clip("two", "", /*append=*/true));
+  ASSERT_TRUE(writer.SaveWaiting(kFile));
+  ASSERT_TRUE(fs.FileExists(kFile));
+
+  // The next start, with the store still locked: they wait, the file stays.
+  ClipWriter next(db, fs, Merge);
+  EXPECT_TRUE(next.TakeSaved(kFile).written.empty());
+  EXPECT_EQ(next.Waiting(), 2u);
+  EXPECT_TRUE(fs.FileExists(kFile));
+
+  OtherRuns("COMMIT");
+  const ClipWriter::Outcome outcome = next.Retry();
+  ASSERT_EQ(outcome.written.size(), 2u);
+  EXPECT_EQ(Fields(outcome.written[0].clip), Fields(Clip("one", "notes")));
+  EXPECT_EQ(Fields(outcome.written[1].clip), Fields(Clip("two", "", true)));
+  EXPECT_FALSE(outcome.written[1].inserted) << "appended to the clip before it";
+  EXPECT_FALSE(fs.FileExists(kFile)) << "its clips are in the store";
+  EXPECT_EQ(Rows(db, "SELECT Name, Notes FROM CLIPDATA"), (Table{{"one", "notes"}}));
+
+  // Nothing waits: no file is written.
+  EXPECT_TRUE(next.SaveWaiting(kFile));
+  EXPECT_FALSE(fs.FileExists(kFile));
+  // A file that cannot be written is said so.
+  OtherRuns("BEGIN IMMEDIATE");
+  next.Add(Clip("three"));
+  fs.failWrites = true;
+  EXPECT_FALSE(next.SaveWaiting(kFile));
+  OtherRuns("COMMIT");
+}
+
+TEST(WaitingClipsFile, ACutOrDamagedFileGivesEveryClipItStillHolds) {
+  const std::deque<PendingClip> clips = {Clip("one", "n"), Clip("two", "", true), Clip("three")};
+  const std::string file = capture::SerializeWaitingClips(clips);
+  const capture::SavedClips whole = capture::ParseWaitingClips(file);
+  EXPECT_TRUE(whole.ours);
+  ASSERT_EQ(whole.clips.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Fields(whole.clips[i]), Fields(clips[i]));
+
+  // Cut anywhere: the clips wholly before the cut, nothing made up.
+  std::size_t complete = 0;
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    const capture::SavedClips saved = capture::ParseWaitingClips(file.substr(0, cut));
+    ASSERT_LE(saved.clips.size(), 3u);
+    EXPECT_GE(saved.clips.size(), complete) << "a longer cut lost a clip at " << cut;
+    complete = saved.clips.size();
+    for (std::size_t i = 0; i < saved.clips.size(); ++i)
+      EXPECT_EQ(Fields(saved.clips[i]), Fields(clips[i])) << "cut at " << cut;
+  }
+  EXPECT_EQ(complete, 2u);
+
+  struct Damage {
+    const char* what;
+    std::string bytes;
+    bool ours;
+    std::vector<std::string> names;
+  };
+  const std::size_t header = 21 + 2;  // magic and version
+  std::string badType = file;
+  badType.replace(badType.find("Text"), 4, "Tex!");  // the first clip's
+  const std::string secondTooLong =
+      capture::SerializeWaitingClips({clips[0]}) + "\xff\xff\xff\x7f" +
+      capture::SerializeWaitingClips({clips[1], clips[2]}).substr(header + 4);
+  std::string newer = file;
+  newer[21] = 2;
+  const std::vector<Damage> damages = {
+      {"a type no clip has", badType, true, {"two", "three"}},
+      {"a length past the end", secondTooLong, true, {"one"}},
+      {"a newer version", newer, false, {}},
+      {"another file", "PK\x03\x04 not ours", false, {}},
+      {"empty", "", false, {}},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const capture::SavedClips saved = capture::ParseWaitingClips(damage.bytes);
+    EXPECT_EQ(saved.ours, damage.ours);
+    std::vector<std::string> names;
+    for (const auto& clip : saved.clips) names.push_back(clip.row.name);
+    EXPECT_EQ(names, damage.names);
+  }
+}
+
+TEST_F(ClipWriterTest, ADamagedFileIsRemovedOnceItsReadableClipsAreStoredAndAForeignOneStays) {
+  std::string file = capture::SerializeWaitingClips({Clip("one"), Clip("two")});
+  file.resize(file.size() - 1);
+  fs.AddFile(kFile, file);
+  EXPECT_EQ(Names(writer.TakeSaved(kFile).written), (std::vector<std::string>{"one"}));
+  EXPECT_FALSE(fs.FileExists(kFile));
+
+  fs.AddFile(kFile, "written by a later version");
+  EXPECT_TRUE(writer.TakeSaved(kFile).written.empty());
+  EXPECT_TRUE(fs.FileExists(kFile));
+  EXPECT_TRUE(writer.TakeSaved("C:\\data\\none.dat").written.empty());
+}
+
+}  // namespace
