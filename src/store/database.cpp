@@ -255,11 +255,7 @@ Savepoint::Savepoint(Database& db) : db_(db) {
 }
 
 Savepoint::~Savepoint() {
-  if (open_) RollBack();
-}
-
-void Savepoint::RollBack() noexcept {
-  open_ = false;
+  if (!open_) return;
   try {
     db_.ExecSQL(outermost_ ? "ROLLBACK" : "ROLLBACK TO change; RELEASE change");
   } catch (...) {
@@ -270,15 +266,10 @@ void Savepoint::RollBack() noexcept {
 
 void Savepoint::Commit() {
   if (!open_) return;
-  try {
-    Statement release = db_.Prepare("RELEASE change");
-    db_.StepWithRetry(release);
-  } catch (const StoreError&) {
-    // A failed RELEASE of the outermost savepoint leaves the transaction
-    // open, holding its locks; an inner one is rolled back by its scope.
-    if (outermost_) RollBack();
-    throw;
-  }
+  // A refused RELEASE leaves the transaction open, holding its locks, until
+  // the scope rolls it back.
+  Statement release = db_.Prepare("RELEASE change");
+  db_.StepWithRetry(release);
   open_ = false;
 }
 

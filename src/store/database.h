@@ -169,12 +169,10 @@ class Savepoint {
   ~Savepoint();
   Savepoint(const Savepoint&) = delete;
   Savepoint& operator=(const Savepoint&) = delete;
-  // The outermost commit waits out a reader like a blob statement does;
-  // when it fails all of the transaction is rolled back and the error raised.
+  // The outermost commit waits out a reader like a blob statement does.
   void Commit();
 
  private:
-  void RollBack() noexcept;
   Database& db_;
   bool open_ = false;
   bool outermost_ = false;

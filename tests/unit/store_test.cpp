@@ -503,7 +503,9 @@ TEST_F(StoreTest, ARefusedCommitRollsTheWholeChangeBackAndTheNextOneCommits) {
             SQLITE_OK);
   store::NewClip clip;
   clip.name = "refused";
-  std::istringstream payload("bytes");
+  // Big enough that the transaction has grown the file: a rollback to its
+  // savepoint then leaves a commit that needs the lock the reader blocks.
+  std::istringstream payload(std::string(100000, 'x'));
   EXPECT_EQ(ErrorOf([&] { store::InsertClip(db, clip, payload); }), "database is locked");
   EXPECT_TRUE(sqlite3_get_autocommit(db.Handle())) << "the transaction stayed open";
   EXPECT_FALSE(std::ifstream(journal).good()) << "its journal stayed";
