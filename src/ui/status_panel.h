@@ -19,6 +19,9 @@ class StatusPanel {
   void Attach(HWND bar);
   void Show(const std::string& text);
   const std::string& Text() const { return text_; }
+  // A text shown over the panel's own for a moment, such as a button's
+  // hint while the mouse is on it; "" gives the panel's own text back.
+  void ShowPassing(const std::string& text) const { Write(text.empty() ? text_ : text); }
 
   // Shows a message for as long as it lives, then the panel's text again
   // (the latest one, should it change meanwhile).

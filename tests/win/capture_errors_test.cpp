@@ -1,10 +1,12 @@
 // A store error during capture is shown after the clipboard notification has
 // returned, one box at a time, and the copies made meanwhile are handled as
-// notifications of their own, not inside the box of an earlier one.
+// notifications of their own, not inside the box of an earlier one. A busy
+// store shows no box at all: the copies wait for it.
 #include <windows.h>
 #include <richedit.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "app_win_fixtures.h"
 #include "capture/win/capture.h"
 #include "message_loop.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "ui/deferred_errors.h"
 #include "ui/dialogs.h"
@@ -75,13 +78,15 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   std::int64_t DefaultCategoryId() const override { return 2; }
   void StopTimer() override {}
   void StartTimer() override {}
-  void ClipStored(std::int64_t, const capture::win::ClipFacts& facts, const std::string&,
-                  bool) override {
-    stored.push_back(facts.name);
+  void ClipStored(std::int64_t, const store::NewClip& clip, bool) override {
+    stored.push_back(clip.name);
   }
+  void ClipsWaiting(std::size_t, const std::string& text) override { status = text; }
   void ReportError(std::exception_ptr error) override { errors_->Report(std::move(error)); }
+  capture::win::Capture& Capturer() { return capture_; }
 
   std::vector<std::string> stored;
+  std::string status;
   int notificationsRunning = 0;
   int mostRunning = 0;
 
@@ -174,8 +179,46 @@ TEST(CaptureErrors, AStoreErrorIsShownAfterTheNotificationAndLaterCopiesAreCaptu
   ASSERT_EQ(recorder.boxes.size(), 1u);
   EXPECT_NE(recorder.boxes[0].text.find("CLIPDATA"), std::string::npos) << recorder.boxes[0].text;
   EXPECT_EQ(recorder.boxes[0].notificationsRunning, 0);
-  EXPECT_EQ(main.stored, std::vector<std::string>{"copied while the box is open"});
+  // The refused copy waited and went in first.
+  EXPECT_EQ(main.stored, (std::vector<std::string>{"copied while the store fails",
+                                                   "copied while the box is open"}));
   EXPECT_EQ(main.mostRunning, 1) << "a notification ran inside another one";
+}
+
+// ---- Capture with a busy store ---------------------------------------------
+
+TEST(CaptureBusyStore, CopiesWaitWithoutABoxAndAreAppendedInOrderOnceTheStoreIsFree) {
+  win_test::TempFolder folder;
+  FakeMain main(folder.Sub("clips.db3"));
+  store::CreateTables(main.Store());
+  BoxRecorder recorder(main.notificationsRunning);
+  main.Capturer().SetAppendOn(true);
+  CopyText(L"older");
+  ASSERT_TRUE(PumpUntil([&] { return main.stored.size() == 1; }));
+
+  // Another process holds the store's write lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(main.Store().Path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  CopyText(L"two");
+  ASSERT_TRUE(PumpUntil([&] { return main.status == "1 clip waiting: the store is busy"; }));
+  CopyText(L"three");
+  EXPECT_TRUE(PumpUntil([&] { return main.status == "2 clips waiting: the store is busy"; }))
+      << main.status;
+  main.Capturer().RetryWaitingClips();
+  PumpUntil([] { return false; });
+  EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes[0].text;
+  EXPECT_EQ(main.stored.size(), 1u);
+
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  main.Capturer().RetryWaitingClips();
+  EXPECT_EQ(main.stored, (std::vector<std::string>{"older", "two", "three"}));
+  EXPECT_EQ(main.status, "");
+  // The texts went onto the older clip, in the order they were copied.
+  ASSERT_TRUE(ui::LoadRtf(main.EditCache(), store::ReadPayload(main.Store(), 1)));
+  EXPECT_EQ(ui::GetPlainText(main.EditCache()), "older\r\ntwo\r\nthree");
+  EXPECT_EQ(store::CountClipsInCategory(main.Store(), main.DefaultCategoryId()), 1);
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ TEST(StatusPanelTest, ANoticeGivesWayToThePanelsLatestText) {
     panel.Show("changed meanwhile");
   }
   EXPECT_EQ(shown(), L"changed meanwhile");
+
+  // A passing text, such as a button's hint, and then the panel's own again.
+  panel.ShowPassing("Hint of a button");
+  EXPECT_EQ(shown(), L"Hint of a button");
+  EXPECT_EQ(panel.Text(), "changed meanwhile");
+  panel.ShowPassing("");
+  EXPECT_EQ(shown(), L"changed meanwhile");
 }
 
 }  // namespace

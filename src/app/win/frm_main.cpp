@@ -38,6 +38,9 @@ constexpr UINT kFirstActivateMessage = WM_APP + 2;
 // Shows an error of the capture path once its notification has returned.
 constexpr UINT kCaptureErrorMessage = WM_APP + 16;
 constexpr UINT_PTR kTimer1 = 1;
+// Tries the store again while captured clips wait for it.
+constexpr UINT_PTR kRetryTimer = 2;
+constexpr UINT kRetryIntervalMs = 750;
 
 // The layout of a first start: the designed sizes, at 96 DPI, in pixels.
 Layout DefaultLayout(const ui::Dpi& dpi, int left) {
@@ -229,6 +232,8 @@ void TfrmMain::FormCreate() {
     // 11. The category tree and the first clip list.
     categoryCommands_->LoadCategoryTree();
     treeLoaded_ = true;
+    // Clips a busy store did not take before the last exit, before any new one.
+    capture_->WriteSavedClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
     paste_->RegisterHotKeysAtStart();
     // 12, 13. Clipboard watching.
     capture_->StartWatching(/*preferChain=*/false);
@@ -464,12 +469,19 @@ void TfrmMain::FormCloseQuery() {
   if (viewer_->FullPane()) viewer_->FullPaneView1Click();
   capture_->StopWatching();
   StopTimer();
+  KillTimer(Handle(), kRetryTimer);
   paste_->ReleaseHotKeys();
   categoryCommands_->WindowBusy = true;
   listCommands_->WindowBusy = true;
   // The store is written only when it was opened and its tables exist: a
   // file that is not a database must stay as it was.
   if (!storeReady_) return;
+  try {
+    capture_->KeepWaitingClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
+  } catch (...) {
+    // The rest of the close sequence still runs.
+    ui::HandleCurrentException(Handle());
+  }
   // An edit still open in the viewer is saved before the store closes.
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (GetFocus() == viewer_->memoComments()) viewer_->memoCommentsExit();
@@ -507,11 +519,18 @@ void TfrmMain::StartTimer() { SetTimer(Handle(), kTimer1, 500, nullptr); }
 
 void TfrmMain::StopTimer() { KillTimer(Handle(), kTimer1); }
 
-void TfrmMain::ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
-                          const std::string& date, bool inserted) {
-  store::ClipRecord clip{clipId, facts.name, std::to_string(facts.size), date, facts.window,
-                          std::string(capture::TypeName(facts.kind)), facts.url, ""};
-  listCommands_->ClipStored(facts.categoryId, clip, inserted);
+void TfrmMain::ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) {
+  const store::ClipRecord record{clipId,      clip.name, std::to_string(clip.size), clip.date,
+                                 clip.window, clip.type, clip.url,                  ""};
+  listCommands_->ClipStored(clip.categoryId, record, inserted);
+}
+
+void TfrmMain::ClipsWaiting(std::size_t waiting, const std::string& status) {
+  hintPanel_.Show(status);
+  if (waiting > 0)
+    SetTimer(Handle(), kRetryTimer, kRetryIntervalMs, nullptr);
+  else
+    KillTimer(Handle(), kRetryTimer);
 }
 
 bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -538,6 +557,7 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       return OnToolbarNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_TIMER:
       if (wParam == kTimer1) paste_->TrackPasteTarget();
+      if (wParam == kRetryTimer) capture_->RetryWaitingClips();
       return true;
     case kTrayMessage:
       OnTrayMessage(lParam);

@@ -74,8 +74,8 @@ class TfrmMain : public ui::Window,
   std::int64_t DefaultCategoryId() const override;
   void StopTimer() override;
   void StartTimer() override;
-  void ClipStored(std::int64_t clipId, const capture::win::ClipFacts& facts,
-                  const std::string& date, bool inserted) override;
+  void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) override;
+  void ClipsWaiting(std::size_t waiting, const std::string& status) override;
   void ReportError(std::exception_ptr error) override { captureErrors_->Report(std::move(error)); }
 
   // ClipViewerHost.
@@ -191,8 +191,9 @@ class TfrmMain : public ui::Window,
 
   HWND ToolBar1 = nullptr;
   HWND StatusBar1 = nullptr;
-  // The status bar's panels: the toolbar's hints, DirectPaste (and notices
-  // of slow steps), the category and its clip count.
+  // The status bar's panels: the clips waiting for a busy store (under the
+  // toolbar's hints while the mouse is on a button), DirectPaste (and
+  // notices of slow steps), the category and its clip count.
   ui::StatusPanel hintPanel_{0};
   ui::StatusPanel pastePanel_{1};
   ui::StatusPanel categoryPanel_{2};

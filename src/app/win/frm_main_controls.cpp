@@ -144,7 +144,7 @@ bool TfrmMain::OnToolbarNotify(const NMHDR* header) {
     const auto* hot = reinterpret_cast<const NMTBHOTITEM*>(header);
     const std::string hint = hot->dwFlags & HICF_LEAVING ? "" : ToolbarHint(hot->idNew);
     const auto bar = hint.find('|');
-    hintPanel_.Show(bar == std::string::npos ? hint : hint.substr(bar + 1));
+    hintPanel_.ShowPassing(bar == std::string::npos ? hint : hint.substr(bar + 1));
   } else if (header->code == TTN_GETDISPINFOW) {
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(header));
     const std::string hint = ToolbarHint(static_cast<int>(info->hdr.idFrom));

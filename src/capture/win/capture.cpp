@@ -2,7 +2,7 @@
 
 #include <mmsystem.h>
 
-#include <sstream>
+#include <stdexcept>
 
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
@@ -40,7 +40,11 @@ class NotificationScope {
 }  // namespace
 
 Capture::Capture(CaptureHost& host, bool& skipNextCapture)
-    : host_(host), SkipNextCapture(skipNextCapture) {}
+    : host_(host),
+      SkipNextCapture(skipNextCapture),
+      writer_(host.Store(), files_, [this](const store::Bytes& older, const store::Bytes& added) {
+        return AppendText(older, added);
+      }) {}
 
 void Capture::StartWatching(bool preferChain) {
   watcher_ = std::make_unique<ClipboardWatcher>(host_.MainWindow(), preferChain);
@@ -266,37 +270,60 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
   facts.kind = ClipKind::Text;
   facts.categoryId = categoryId;
   facts.payload = ui::SaveRtf(cache);
-  StoreClip(facts);
+  StoreClipNow(facts);
   return true;
 }
 
-void Capture::StoreClip(const ClipFacts& facts) {
-  store::Database& db = host_.Store();
-  HWND cache = host_.EditCache();
+capture::PendingClip Capture::Pending(const ClipFacts& facts) const {
   platform::win::WinClock clock;
-  const std::string date = ClipDateText(clock.Now(), LocaleLongTime());
+  capture::PendingClip clip;
+  clip.row = {facts.categoryId, facts.name,   facts.size,
+              ClipDateText(clock.Now(), LocaleLongTime()),
+              facts.window,     std::string(TypeName(facts.kind)), facts.url};
+  clip.payload = facts.payload;
+  clip.notes = facts.notes;
+  clip.append = appendOn_ && facts.kind == ClipKind::Text;
+  return clip;
+}
 
-  std::optional<std::int64_t> clipId;
-  bool inserted = false;
-  if (appendOn_ && facts.kind == ClipKind::Text) {
-    if (auto target = store::NewestClipOfCategory(db, facts.categoryId)) {
-      // The older text, a line break and the new text, as plain text.
-      const std::string added = ui::GetPlainText(cache);
-      ui::LoadRtf(cache, store::ReadPayload(db, *target));
-      ui::SetText(cache, ui::GetPlainText(cache) + "\r\n" + added);
-      store::ReplacePayload(db, *target, ui::SaveRtf(cache));
-      clipId = target;
-    }
-  }
-  if (!clipId) {
-    store::NewClip row{facts.categoryId, facts.name, facts.size, date, facts.window,
-                   std::string(TypeName(facts.kind)), facts.url};
-    std::istringstream stream(std::string(facts.payload.begin(), facts.payload.end()));
-    clipId = store::InsertClip(db, row, stream);
-    inserted = true;
-  }
-  if (!facts.notes.empty()) store::SetClipNotes(db, *clipId, facts.notes);
-  host_.ClipStored(*clipId, facts, date, inserted);
+store::Bytes Capture::AppendText(const store::Bytes& older, const store::Bytes& added) {
+  HWND cache = host_.EditCache();
+  ui::SetTextMode(cache, true);
+  ui::LoadRtf(cache, added);
+  const std::string addedText = ui::GetPlainText(cache);
+  ui::LoadRtf(cache, older);
+  ui::SetText(cache, ui::GetPlainText(cache) + "\r\n" + addedText);
+  return ui::SaveRtf(cache);
+}
+
+void Capture::Report(ClipWriter::Outcome outcome) {
+  for (const WrittenClip& written : outcome.written)
+    host_.ClipStored(written.clipId, written.clip.row, written.inserted);
+  if (outcome.error) host_.ReportError(outcome.error);
+  host_.ClipsWaiting(writer_.Waiting(), writer_.WaitingStatus());
+}
+
+void Capture::StoreClip(const ClipFacts& facts) { Report(writer_.Add(Pending(facts))); }
+
+void Capture::StoreClipNow(const ClipFacts& facts) {
+  // The clips copied before go first, with the store's own wait: a user
+  // who acts waits for the store, and sees its error when it stays busy.
+  ClipWriter::Outcome before = writer_.Retry(host_.Store().BusyTimeout());
+  before.error = nullptr;  // WriteNow raises it
+  Report(std::move(before));
+  WrittenClip written = writer_.WriteNow(Pending(facts));
+  host_.ClipStored(written.clipId, written.clip.row, written.inserted);
+}
+
+void Capture::RetryWaitingClips() { Report(writer_.Retry()); }
+
+void Capture::WriteSavedClips(const std::string& path) { Report(writer_.TakeSaved(path)); }
+
+void Capture::KeepWaitingClips(const std::string& path) {
+  // The window is closing: what is written now is not shown.
+  writer_.Retry(store::Database::kBusyTimeoutMs);
+  if (!writer_.SaveWaiting(path))
+    throw std::runtime_error(writer_.WaitingStatus() + "; they could not be kept in " + path);
 }
 
 }  // namespace capture::win

@@ -12,7 +12,10 @@
 #include <string>
 
 #include "capture/capture_core.h"
+#include "capture/clip_writer.h"
 #include "capture/win/clipboard_watcher.h"
+#include "platform/win/file_system.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store/settings.h"
 
@@ -46,9 +49,13 @@ class CaptureHost {
   virtual std::int64_t DefaultCategoryId() const = 0;
   virtual void StopTimer() = 0;
   virtual void StartTimer() = 0;
-  // A clip was stored: a new row (inserted) or text appended to an older one.
-  virtual void ClipStored(std::int64_t clipId, const ClipFacts& facts, const std::string& date,
-                          bool inserted) = 0;
+  // A clip was stored, perhaps a while after it was copied: a new row
+  // (inserted) or text appended to an older one.
+  virtual void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) = 0;
+  // Clips wait for a busy store: the status to show, without a box, while
+  // they wait; "" when none wait. Meanwhile the host calls RetryWaitingClips
+  // every second or so.
+  virtual void ClipsWaiting(std::size_t waiting, const std::string& status) = 0;
   // An error that ended the handling of a clipboard change (a failing store).
   // Called inside the notification: keep it and show it after the handler has
   // returned, never in a box opened from here.
@@ -83,8 +90,21 @@ class Capture {
   // False when the user cancelled.
   bool mnuNewClick(std::int64_t categoryId);
 
-  // The only way a clip is made. Throws store::StoreError.
+  // Files a captured clip: written now, or kept waiting, in order, while
+  // the store is busy. An error other than a busy store goes to the host's
+  // ReportError, once for a run of failing copies.
   void StoreClip(const ClipFacts& facts);
+  // For the user's own clips (manual entry, the welcome clip), written at
+  // once after the clips waiting. Throws store::StoreError, with nothing
+  // kept, when the store refuses them or it.
+  void StoreClipNow(const ClipFacts& facts);
+  // Writes the waiting clips the store takes now.
+  void RetryWaitingClips();
+  // At start, after the category tree: the clips the file kept are written.
+  void WriteSavedClips(const std::string& path);
+  // At exit: the waiting clips get a longer wait, and those the store still
+  // refuses are kept in the file. Throws when the file cannot be written.
+  void KeepWaitingClips(const std::string& path);
 
  private:
   struct CopiedContent;
@@ -105,6 +125,12 @@ class Capture {
   bool TakeText(const CopiedContent& copied);
   // The rule steps and the store, for content already read.
   void FileClip(ClipFacts facts);
+  capture::PendingClip Pending(const ClipFacts& facts) const;
+  // Tells the host what was written, what failed and what waits.
+  void Report(ClipWriter::Outcome outcome);
+  // "Append Clips": the older text, a line break and the added text, as
+  // plain text in the hidden editor.
+  store::Bytes AppendText(const store::Bytes& older, const store::Bytes& added);
 
   CaptureHost& host_;
   bool& SkipNextCapture;
@@ -113,6 +139,8 @@ class Capture {
   bool appendOn_ = false;
   int notifications_ = 0;
   capture::LastCapturedText LastCapturedText;
+  platform::win::WinFileSystem files_;
+  ClipWriter writer_;
 };
 
 }  // namespace capture::win

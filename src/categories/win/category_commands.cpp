@@ -77,7 +77,7 @@ void CategoryCommands::AddWelcomeClip() {
   facts.kind = capture::ClipKind::Text;
   facts.categoryId = store_.DefaultId();
   facts.payload = ui::SaveRtf(cache);
-  capture_.StoreClip(facts);
+  capture_.StoreClipNow(facts);
 }
 
 void CategoryCommands::SaveTreeBlob() {
