@@ -458,9 +458,15 @@ void TfrmMain::ProcessMessages() {
 
 void TfrmMain::Close() {
   if (closed_) return;
-  FormCloseQuery();
+  closed_ = true;  // a close asked for while an error box is open is this one
+  // The close is always allowed: a store that fails to save (another
+  // process holds it) is reported and the program still ends.
+  try {
+    FormCloseQuery();
+  } catch (...) {
+    ui::HandleCurrentException(Handle());
+  }
   FormClose();
-  closed_ = true;
   DestroyWindow(Handle());
 }
 
@@ -476,12 +482,8 @@ void TfrmMain::FormCloseQuery() {
   // The store is written only when it was opened and its tables exist: a
   // file that is not a database must stay as it was.
   if (!storeReady_) return;
-  try {
-    capture_->KeepWaitingClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
-  } catch (...) {
-    // The rest of the close sequence still runs.
-    ui::HandleCurrentException(Handle());
-  }
+  // First, so that they are kept whatever fails later.
+  capture_->KeepWaitingClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
   // An edit still open in the viewer is saved before the store closes.
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (GetFocus() == viewer_->memoComments()) viewer_->memoCommentsExit();
