@@ -528,7 +528,8 @@ void TfrmMain::ClipStored(std::int64_t clipId, const store::NewClip& clip, bool 
 }
 
 void TfrmMain::ClipsWaiting(std::size_t waiting, const std::string& status) {
-  hintPanel_.Show(status);
+  // Unchanged, it leaves a button's hint on show.
+  if (status != hintPanel_.Text()) hintPanel_.Show(status);
   if (waiting > 0)
     SetTimer(Handle(), kRetryTimer, kRetryIntervalMs, nullptr);
   else

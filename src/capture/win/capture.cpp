@@ -274,12 +274,11 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
   return true;
 }
 
-capture::PendingClip Capture::Pending(const ClipFacts& facts) const {
+PendingClip Capture::Pending(const ClipFacts& facts) const {
   platform::win::WinClock clock;
-  capture::PendingClip clip;
-  clip.row = {facts.categoryId, facts.name,   facts.size,
-              ClipDateText(clock.Now(), LocaleLongTime()),
-              facts.window,     std::string(TypeName(facts.kind)), facts.url};
+  PendingClip clip;
+  clip.row = {facts.categoryId, facts.name, facts.size, ClipDateText(clock.Now(), LocaleLongTime()),
+              facts.window, std::string(TypeName(facts.kind)), facts.url};
   clip.payload = facts.payload;
   clip.notes = facts.notes;
   clip.append = appendOn_ && facts.kind == ClipKind::Text;

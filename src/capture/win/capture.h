@@ -125,7 +125,8 @@ class Capture {
   bool TakeText(const CopiedContent& copied);
   // The rule steps and the store, for content already read.
   void FileClip(ClipFacts facts);
-  capture::PendingClip Pending(const ClipFacts& facts) const;
+  // The clip as it is written: stamped with the time now.
+  PendingClip Pending(const ClipFacts& facts) const;
   // Tells the host what was written, what failed and what waits.
   void Report(ClipWriter::Outcome outcome);
   // "Append Clips": the older text, a line break and the added text, as

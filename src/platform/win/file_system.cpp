@@ -74,7 +74,7 @@ bool WinFileSystem::WriteFile(const std::string& path, std::string_view bytes) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
       DWORD written = 0;
       if (!::WriteFile(file.Get(), bytes.data(), chunk, &written, nullptr) || written == 0) {
-        file.Reset();
+        file.Reset();  // closed, so that it can be deleted
         DeleteFileW(Widen(fresh).c_str());
         return false;
       }
@@ -82,8 +82,11 @@ bool WinFileSystem::WriteFile(const std::string& path, std::string_view bytes) {
     }
     FlushFileBuffers(file.Get());
   }
-  return MoveFileExW(Widen(fresh).c_str(), Widen(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  if (MoveFileExW(Widen(fresh).c_str(), Widen(path).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  DeleteFileW(Widen(fresh).c_str());
+  return false;
 }
 
 }  // namespace platform::win
