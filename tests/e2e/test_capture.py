@@ -199,29 +199,33 @@ class CaptureTest(unittest.TestCase):
     def test_a_store_error_shows_one_box_and_capture_goes_on(self):
         self.start()
         self.wait_clips(1)
-        # Another program holds the store: filing a copy fails.
-        lock = sqlite3.connect(self.app.store, isolation_level=None)
-        lock.execute("BEGIN EXCLUSIVE")
+        # The store refuses new clips with an error of its own (a busy store
+        # shows no box: test_busy_store).
+        con = sqlite3.connect(self.app.store, isolation_level=None)
+        con.execute("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA "
+                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
         try:
-            copy_text("copied while the store is locked")
+            copy_text("copied while the store refuses")
             box = wait_for(message_boxes, what="the error box")[0]
-            self.assertIn("locked", message_text(box))
+            self.assertIn("refused by the test", message_text(box))
             # The same failure again does not open a box on top of the first.
-            copy_text("copied again while locked")
+            copy_text("copied again while it refuses")
             self.settle()
             self.assertEqual(len(message_boxes()), 1)
             screenshot("capture_store_error")
         finally:
-            lock.execute("ROLLBACK")
-            lock.close()
-        # The box is still open: the next copy is captured all the same.
+            con.execute("DROP TRIGGER refuse")
+            con.close()
+        # The box is still open: the next copy is captured all the same, after
+        # the refused ones, which waited.
         copy_text("copied while the box is open")
-        rows = self.wait_clips(2)
-        self.assertEqual(rows[-1]["Name"], "copied while the box is open")
+        rows = self.wait_clips(4)
+        self.assertEqual([r["Name"] for r in rows[1:]],
+                         ["copied while the store refuses", "copied again while it refuses",
+                          "copied while the box is open"])
         dismiss_message_box()
         self.settle()
         self.assertEqual(message_boxes(), [])
-
 
 if __name__ == "__main__":
     unittest.main()
