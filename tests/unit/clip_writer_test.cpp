@@ -121,7 +121,7 @@ TEST_F(ClipWriterTest, ClipsWaitForAReaderOrAWriterAndAreWrittenInOrderOnceItEnd
 
     OtherRuns(lock.release);
     const ClipWriter::Outcome outcome = writer.Retry();
-    EXPECT_EQ(Names(outcome.written), (std::vector<std::string>{"one", "two", "three"}));
+    ASSERT_EQ(Names(outcome.written), (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_LT(outcome.written[0].clipId, outcome.written[2].clipId);
     EXPECT_TRUE(outcome.written[0].inserted);
     EXPECT_EQ(writer.Waiting(), 0u);
