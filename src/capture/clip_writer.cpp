@@ -25,11 +25,6 @@ WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergeP
   return done;
 }
 
-std::string WaitingStatusText(std::size_t waiting, const std::string& reason) {
-  if (waiting == 0) return std::string();
-  return std::to_string(waiting) + (waiting == 1 ? " clip" : " clips") + " waiting: " + reason;
-}
-
 // ---- The file of waiting clips -----------------------------------------------
 //
 //   "StashlingWaitingClips"  u16 version  record*
@@ -157,7 +152,9 @@ WrittenClip ClipWriter::WriteNow(PendingClip clip) {
 }
 
 std::string ClipWriter::WaitingStatus() const {
-  return WaitingStatusText(queue_.size(), refusalText_);
+  const std::size_t waiting = queue_.size();
+  if (waiting == 0) return std::string();
+  return std::to_string(waiting) + (waiting == 1 ? " clip" : " clips") + " waiting: " + refusalText_;
 }
 
 ClipWriter::Outcome ClipWriter::TakeSaved(const std::string& path) {

@@ -46,10 +46,6 @@ using MergePayloads =
 // and the notes reach the file together or not at all. Throws StoreError.
 WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergePayloads& merge);
 
-// The status text while clips wait ("2 clips waiting: the store is busy");
-// `reason` is "the store is busy" or the store's error. "" when none wait.
-std::string WaitingStatusText(std::size_t waiting, const std::string& reason);
-
 // The file's bytes for the clips, and back. The reader takes what it can
 // from a damaged or cut file: a record that does not read is skipped, and a
 // record cut short ends the reading.
@@ -84,6 +80,8 @@ class ClipWriter {
   WrittenClip WriteNow(PendingClip clip);
 
   std::size_t Waiting() const { return queue_.size(); }
+  // "2 clips waiting: the store is busy", or with the store's error in place
+  // of "the store is busy"; "" when none wait.
   std::string WaitingStatus() const;
 
   // At start: the clips the file kept go behind those waiting; the file is
