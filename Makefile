@@ -28,7 +28,8 @@ bench: build-native build-win64
 # Each fuzz target under libFuzzer for FUZZ_SECONDS (FUZZ_TARGETS narrows the
 # run), in a clang build of its own.
 FUZZ_SECONDS ?= 30
-fuzz: deps
+fuzz:
+	@./scripts/install-deps.sh
 	@cmake -S . -B build/fuzz -DSTASHLING_FUZZ=ON -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_NATIVE) >/dev/null
 	@cmake --build build/fuzz -j$(JOBS)
