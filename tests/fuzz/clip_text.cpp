@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string url = capture::UrlFromName(clip);
   FUZZ_CHECK(clip.substr(0, url.size()) == url && url.find(' ') == std::string::npos);
-  browse::IsSafeToLaunch(clip);
+  // Only web and mail addresses are handed to the shell to open.
+  if (browse::IsSafeToLaunch(clip)) {
+    const std::string scheme = text::UpperAscii(clip.substr(0, clip.find_first_of("/:") + 1));
+    FUZZ_CHECK(scheme == "HTTP:" || scheme == "HTTPS:" || scheme == "FTP:" || scheme == "MAILTO:");
+  }
 
   const std::size_t pointer = size == 0 ? 0 : data[0];
   if (const auto address = browse::HttpAddressInLine(clip, pointer))

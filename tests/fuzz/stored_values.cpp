@@ -1,5 +1,5 @@
 // Values of the store file that any program can write: setting numbers,
-// category ids, hotkey values, clip types and the picture mode.
+// category ids, hotkey values and clip types.
 #include "browse/hotkey_text.h"
 #include "browse/viewer.h"
 #include "categories/category_store.h"
@@ -41,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (const auto kind = store::KindOfType(value))
     FUZZ_CHECK(store::KindOfType(store::TypeName(*kind)) == kind);
-  browse::ImageModeFromSetting(value);
   return 0;
 }
