@@ -47,14 +47,11 @@ def run_fuzz_replays():
     """Every seed and every saved failure of each fuzz target, through the
     target built natively with the sanitizers; one result per target."""
     print("== fuzz target replays (native)", flush=True)
-    fuzz_dir = os.path.join(ROOT, "tests", "fuzz")
-    sys.path.insert(0, fuzz_dir)
-    from run_fuzz import target_names
+    sys.path.insert(0, os.path.join(ROOT, "tests", "fuzz"))
+    from run_fuzz import saved_inputs, target_names
     passed = failed = 0
     for target in target_names():
-        inputs = [d for d in (os.path.join(fuzz_dir, "seeds", target),
-                              os.path.join(fuzz_dir, "regressions", target)) if os.path.isdir(d)]
-        command = [os.path.join(BUILD, "native", "fuzz_replay_" + target), *inputs]
+        command = [os.path.join(BUILD, "native", "fuzz_replay_" + target), *saved_inputs(target)]
         try:
             proc = subprocess.run(command, capture_output=True, text=True, errors="replace",
                                   timeout=300)

@@ -22,18 +22,22 @@ def target_names():
         return [line.strip() for line in listing if re.fullmatch(r"[a-z0-9_]+", line.strip())]
 
 
+def saved_inputs(target):
+    """The target's folders of seeds and of inputs that once failed it."""
+    folders = (os.path.join(HERE, "seeds", target), os.path.join(HERE, "regressions", target))
+    return [folder for folder in folders if os.path.isdir(folder)]
+
+
 def fuzz(target, seconds):
-    """(executions, findings) of one bounded run of the target."""
+    """(executions, new findings, log file) of one bounded run of the target."""
     corpus = os.path.join(BUILD, "corpus", target)    # grows from run to run
     findings = os.path.join(BUILD, "findings", target)
     os.makedirs(corpus, exist_ok=True)
     os.makedirs(findings, exist_ok=True)
-    inputs = [d for d in (os.path.join(HERE, "seeds", target), os.path.join(HERE, "regressions", target))
-              if os.path.isdir(d)]
     before = set(os.listdir(findings))
     log_path = os.path.join(BUILD, f"{target}.log")
     with open(log_path, "w") as log:
-        subprocess.run([os.path.join(BUILD, "fuzz_" + target), corpus, *inputs,
+        subprocess.run([os.path.join(BUILD, "fuzz_" + target), corpus, *saved_inputs(target),
                         f"-max_total_time={seconds}", "-timeout=5", "-rss_limit_mb=2048",
                         "-print_final_stats=1", "-artifact_prefix=" + findings + os.sep],
                        stdout=log, stderr=subprocess.STDOUT, timeout=seconds * 3 + 60, check=False)
