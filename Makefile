@@ -10,7 +10,7 @@ CMAKE_NATIVE = -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 CMAKE_WIN64 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake $(LAUNCHER)
 CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DSTASHLING_WIN_TESTS=OFF $(LAUNCHER)
 
-.PHONY: run test bench deps build build-native build-win64 build-win32 clean
+.PHONY: run test bench fuzz deps build build-native build-win64 build-win32 clean
 
 run: build-win64
 	@./scripts/run.sh
@@ -24,6 +24,16 @@ bench: build-native build-win64
 	@build/native/clip_list_bench
 	@python3 tests/e2e/bench_capture.py
 	@python3 tests/e2e/bench_paste.py
+
+# Each fuzz target under libFuzzer for FUZZ_SECONDS (FUZZ_TARGETS narrows the
+# run), in a clang build of its own.
+FUZZ_SECONDS ?= 30
+fuzz:
+	@./scripts/install-deps.sh
+	@cmake -S . -B build/fuzz -DSTASHLING_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_NATIVE) >/dev/null
+	@cmake --build build/fuzz -j$(JOBS)
+	@python3 tests/fuzz/run_fuzz.py --seconds $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 deps:
 	@./scripts/install-deps.sh

@@ -43,6 +43,32 @@ def run_gtest(name, command, xml_path, env=None):
     return passed, failed
 
 
+def run_fuzz_replays():
+    """Every seed and every saved failure of each fuzz target, through the
+    target built natively with the sanitizers; one result per target."""
+    print("== fuzz target replays (native)", flush=True)
+    sys.path.insert(0, os.path.join(ROOT, "tests", "fuzz"))
+    from run_fuzz import saved_inputs, target_names
+    passed = failed = 0
+    for target in target_names():
+        command = [os.path.join(BUILD, "native", "fuzz_replay_" + target), *saved_inputs(target)]
+        try:
+            proc = subprocess.run(command, capture_output=True, text=True, errors="replace",
+                                  timeout=300)
+            ok, output = proc.returncode == 0, proc.stdout + proc.stderr
+        except (OSError, subprocess.TimeoutExpired) as error:
+            ok, output = False, str(error)
+        if ok:
+            passed += 1
+            print(f"{target}: {proc.stdout.strip()}")
+        else:
+            failed += 1
+            # The report up to the sanitizer's shadow-memory legend, which says nothing here.
+            report = output.split("Shadow bytes around")[0].splitlines()
+            print(f"{target}: FAILED\n" + "\n".join(report[-25:]))
+    return passed, failed
+
+
 def start_display():
     """A private virtual display, so the tests see only their own windows."""
     read_fd, write_fd = os.pipe()
@@ -103,6 +129,7 @@ def main():
         [os.path.join(BUILD, "native", "unit_tests"),
          "--gtest_output=xml:" + os.path.join(REPORTS, "unit.xml")],
         os.path.join(REPORTS, "unit.xml"))))
+    totals.append(("fuzz replays", *run_fuzz_replays()))
 
     xvfb, display = start_display()
     env = dict(os.environ)

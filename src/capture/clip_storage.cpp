@@ -232,7 +232,12 @@ std::optional<PictureSize> EmfPictureSize(const Bytes& emf) {
     const std::int64_t frame = i32(frameHigh) - i32(frameLow);
     const std::int64_t pixels = i32(device);
     const std::int64_t mm100 = i32(millimetres) * 100;
-    if (frame > 0 && pixels > 0 && mm100 > 0) return (frame * pixels + mm100 / 2) / mm100;
+    if (frame > 0 && pixels > 0 && mm100 > 0) {
+      // A frame of nearly 2^32 times a device of nearly 2^31 pixels, plus the
+      // rounding, passes 2^63: all three are positive, so count unsigned.
+      using U = std::uint64_t;
+      return static_cast<std::int64_t>((U(frame) * U(pixels) + U(mm100 / 2)) / U(mm100));
+    }
     return i32(boundsHigh) - i32(boundsLow) + 1;
   };
   const std::int64_t width = side(8, 16, 24, 32, 72, 80);
