@@ -26,6 +26,9 @@ SETCLIP = os.path.join(BUILD, "setclip.exe")
 CASE_SECONDS = 60
 # Beyond this the case has failed already; stop before it starves the machine.
 MEMORY_LIMIT_MB = 3000
+# An ordinary copy is recorded in a fraction of a second; one that takes
+# longer than this met a program still stuck in the case before.
+NEXT_COPY_SECONDS = 5
 
 
 def utf16(text):
@@ -262,7 +265,7 @@ class Program:
         return read_store(self.app.store,
                           lambda con: con.execute("SELECT MAX(ROWID) FROM CLIPDATA").fetchone()[0])
 
-    def watch(self, until, seconds=CASE_SECONDS):
+    def watch(self, until, what, seconds=CASE_SECONDS):
         """Waits for `until` to give a value while the program lives and stays
         within the memory bound; a case that does neither fails."""
         deadline = time.monotonic() + seconds
@@ -277,7 +280,7 @@ class Program:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise CaseFailed(f"hang: no outcome after {seconds} s "
+                raise CaseFailed(f"hang: {what} after {seconds} s "
                                  f"({self.cpu_seconds():.0f} s CPU so far)")
             time.sleep(0.1)
 
@@ -291,7 +294,7 @@ class Program:
             recent = [c for t, c in samples if t >= samples[-1][0] - 1.0]
             return (time.time() - since > 1.5 and samples[-1][0] - samples[0][0] > 1.0
                     and recent[-1] - recent[0] < 0.02)
-        self.watch(idle)
+        self.watch(idle, "still busy")
 
     def stop(self):
         self.app.cleanup()
@@ -398,7 +401,8 @@ class HostileClipboardTest(unittest.TestCase):
         try:
             copied_at = copy_case(case, self.folder)
             if case.stored:
-                program.watch(lambda: [r for r in clip_rows(program.app.store, before) if r[5]])
+                program.watch(lambda: [r for r in clip_rows(program.app.store, before) if r[5]],
+                              "no clip")
                 record["to row"] = f"{time.time() - copied_at:.2f} s"
             program.wait_idle(copied_at)
             record["VmHWM"] = f"{program.status('VmHWM')} MB"
@@ -421,8 +425,12 @@ class HostileClipboardTest(unittest.TestCase):
             copy_text(text)
             started = time.time()
             program.watch(lambda: any(r[2] == text.encode() and r[5]
-                                      for r in clip_rows(program.app.store, after)))
-            record["next copy"] = f"{time.time() - started:.2f} s"
+                                      for r in clip_rows(program.app.store, after)),
+                          "the next copy not stored")
+            took = time.time() - started
+            record["next copy"] = f"{took:.2f} s"
+            if took > NEXT_COPY_SECONDS:
+                faults.append(f"the next copy took {took:.0f} s")
         except CaseFailed as failure:
             faults.append(str(failure))
             if program.alive():
