@@ -18,14 +18,17 @@ import time
 import unittest
 from dataclasses import dataclass, field
 
-from harness import (BUILD, REPORTS, WINTOOL, Stashling, copy_text, run_wine, stop_copiers,
-                     wait_for, windows)
+from harness import (BUILD, REPORTS, WINE, WINTOOL, Stashling, copy_text, run_wine,
+                     stop_copiers, wait_for, windows, wine_env)
 
 SETCLIP = os.path.join(BUILD, "setclip.exe")
 # A case that has not come to its outcome by then has hung the program.
 CASE_SECONDS = 60
 # Beyond this the case has failed already; stop before it starves the machine.
 MEMORY_LIMIT_MB = 3000
+# Reading even the biggest case's data takes less; a program that holds the
+# clipboard longer works on the data before closing it.
+OPEN_MILLISECONDS = 2000
 # An ordinary copy is recorded in a fraction of a second; one that takes
 # longer than this met a program still stuck in the case before.
 NEXT_COPY_SECONDS = 5
@@ -400,10 +403,22 @@ class HostileClipboardTest(unittest.TestCase):
         cpu = program.cpu_seconds()
         try:
             copied_at = copy_case(case, self.folder)
-            if case.stored:
-                program.watch(lambda: [r for r in clip_rows(program.app.store, before) if r[5]],
-                              "no clip")
-                record["to row"] = f"{time.time() - copied_at:.2f} s"
+            # While the program handles the copy, the clipboard is free again
+            # as soon as it has read it.
+            with tempfile.TemporaryFile() as out:
+                probe = subprocess.Popen([WINE, WINTOOL, "openclip", str(OPEN_MILLISECONDS)],
+                                         env=wine_env(), stdin=subprocess.DEVNULL, stdout=out,
+                                         stderr=subprocess.DEVNULL)
+                if case.stored:
+                    program.watch(lambda: [r for r in clip_rows(program.app.store, before)
+                                           if r[5]], "no clip")
+                    record["to row"] = f"{time.time() - copied_at:.2f} s"
+                opened = probe.wait(timeout=60) == 0
+                out.seek(0)
+                waited = out.read().decode().strip()
+            record["open wait"] = f"{waited} ms" if opened else f"> {OPEN_MILLISECONDS} ms"
+            if not opened:
+                faults.append("another program cannot open the clipboard")
             program.wait_idle(copied_at)
             record["VmHWM"] = f"{program.status('VmHWM')} MB"
             record["CPU"] = f"{program.cpu_seconds() - cpu:.1f} s"
@@ -411,13 +426,6 @@ class HostileClipboardTest(unittest.TestCase):
             record["outcome"] = describe(new_rows[0] if new_rows else None)
             faults += check_outcome(case, new_rows)
 
-            dialogs = program.dialogs()
-            if dialogs:
-                faults.append(f"a box is waiting: {dialogs}")
-            code, out = run_wine([WINTOOL, "openclip", "1000"], check=False)
-            record["open wait"] = f"{out.strip()} ms" if code == 0 else "> 1 s"
-            if code != 0:
-                faults.append("another program cannot open the clipboard")
             faults += store_faults(program.app.store)
 
             after = program.last_rowid()
@@ -433,14 +441,13 @@ class HostileClipboardTest(unittest.TestCase):
                 faults.append(f"the next copy took {took:.0f} s")
         except CaseFailed as failure:
             faults.append(str(failure))
-            if program.alive():
-                dialogs = program.dialogs()
-                if dialogs:
-                    faults.append(f"a box is waiting: {dialogs}")
+        if program.alive():
+            dialogs = program.dialogs()
+            if dialogs:
+                faults.append(f"a box is waiting: {dialogs}")
+            if record["VmHWM"] == "-":
                 record["VmHWM"] = f"{program.status('VmHWM')} MB"
                 record["CPU"] = f"{program.cpu_seconds() - cpu:.1f} s"
-        if faults and not program.alive():
-            faults.append("not running")
         record["verdict"] = "ok" if not faults else "; ".join(faults)
         return record, faults
 
@@ -468,7 +475,7 @@ def write_report(records):
     lines = ["# Hostile clipboard data", "",
              "Per case: the outcome, the time from the copy to its clip row, the time from the "
              "next ordinary copy to its row, how long another program waited to open the "
-             "clipboard, the program's CPU time and its peak resident memory (VmHWM) during "
+             "clipboard right after the copy, the program's CPU time and its peak resident memory (VmHWM) during "
              "the case.", "",
              "| " + " | ".join(COLUMNS) + " |", "|" + "---|" * len(COLUMNS)]
     for record in records:
