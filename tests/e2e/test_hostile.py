@@ -95,8 +95,9 @@ NONSENSE_HTML = (b"Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:4294967295\r\n
                  b"SourceURL:http://example.org/\xff\r\n" + random.Random(6).randbytes(4096) + b"\0")
 
 
-def dropfiles(offset, wide, files):
-    return struct.pack("<IiiII", offset, 0, 0, 0, wide) + files
+def dropfiles(offset, paths):
+    """A DROPFILES block of wide paths, the list claimed at `offset`."""
+    return struct.pack("<IiiII", offset, 0, 0, 0, 1) + paths.encode("utf-16-le")
 
 
 @dataclass
@@ -171,9 +172,9 @@ CASES = [
     Case("DIB 100,000 x 1", put=[("CF_DIB", dib(100_000, 1, 24, bytes(300_000)))],
          stored=("Bitmap", "Image 100000 x 1")),
     Case("HDROP whose list lies beyond its data",
-         put=[("CF_HDROP", dropfiles(0x7FFFFFF0, 1, "Z:\\a".encode("utf-16-le")))]),
+         put=[("CF_HDROP", dropfiles(0x7FFFFFF0, "Z:\\a"))]),
     Case("HDROP whose list has no end",
-         put=[("CF_HDROP", dropfiles(20, 1, "Z:\\tmp\\no end".encode("utf-16-le")))]),
+         put=[("CF_HDROP", dropfiles(20, "Z:\\tmp\\no end"))]),
 ]
 
 
@@ -198,9 +199,11 @@ def read_store(path, work):
 
 
 def clip_rows(path, after_rowid):
-    """Clips newer than the rowid, with whether each has its payload."""
+    """Clips newer than the rowid, with whether each has its payload, its
+    length and its first bytes."""
     return read_store(path, lambda con: con.execute(
-        "SELECT c.ROWID, c.Type, c.Name, c.Size, c.Notes, b.ITEM IS NOT NULL, length(b.ITEM) "
+        "SELECT c.ROWID, c.Type, c.Name, c.Size, c.Notes, b.ITEM IS NOT NULL, length(b.ITEM), "
+        "substr(b.ITEM, 1, 5) "
         "FROM CLIPDATA c LEFT JOIN BLOBS b ON b.ClipID = c.ROWID WHERE c.ROWID > ? "
         "ORDER BY c.ROWID", (after_rowid,)).fetchall())
 
@@ -336,11 +339,11 @@ def describe(row):
     return f'{row[1].decode()} "{shown(row[2].decode("utf-8", "replace"))}"'
 
 
-def check_outcome(case, new_rows):
+def check_outcome(case, new_rows, store):
     """What differs from the case's expected outcome, in words."""
     faults = []
     for row in new_rows:
-        _, kind, name, size, notes, paid, length = row
+        _, kind, name, size, notes, paid, length, start = row
         for label, value in (("Name", name), ("Notes", notes)):
             if value is not None:
                 try:
@@ -349,6 +352,9 @@ def check_outcome(case, new_rows):
                     faults.append(f"{label} is not UTF-8: {value[:30]!r}")
         if not paid or size != length:
             faults.append(f"Size {size} but payload of {length}")
+        # A plain text is kept as the rich text it makes.
+        if kind == b"Text" and start != b"{\\rtf":
+            faults.append(f"a Text payload that starts {start!r}")
     if case.stored is None:
         if new_rows:
             faults.append("stored as " + describe(new_rows[0]) + ", expected not stored")
@@ -364,6 +370,11 @@ def check_outcome(case, new_rows):
         faults.append(f"stored as {describe(row)}, expected {want_kind}{expected}")
     if case.no_notes and row[4]:
         faults.append("Notes stored, expected none")
+    if case.payload is not None:
+        body = read_store(store, lambda con: con.execute(
+            "SELECT ITEM FROM BLOBS WHERE ClipID = ?", (row[0],)).fetchone()[0])
+        if body != case.payload:
+            faults.append("the payload is not the bytes offered")
     return faults
 
 
@@ -424,7 +435,7 @@ class HostileClipboardTest(unittest.TestCase):
             record["CPU"] = f"{program.cpu_seconds() - cpu:.1f} s"
             new_rows = clip_rows(program.app.store, before)
             record["outcome"] = describe(new_rows[0] if new_rows else None)
-            faults += check_outcome(case, new_rows)
+            faults += check_outcome(case, new_rows, program.app.store)
 
             faults += store_faults(program.app.store)
 
