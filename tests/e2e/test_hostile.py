@@ -10,6 +10,7 @@ each case go into build/reports/hostile.md."""
 import os
 import random
 import re
+import shutil
 import sqlite3
 import struct
 import subprocess
@@ -401,6 +402,7 @@ class HostileClipboardTest(unittest.TestCase):
         stop_copiers()
         if self.program:
             self.program.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
         write_report(self.records)
 
     def run_case(self, case, number):
