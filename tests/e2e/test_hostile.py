@@ -383,27 +383,43 @@ AEDEBUG = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
 
 
 class HostileClipboardTest(unittest.TestCase):
+    """One test per case (made below from the table), on one running
+    program, started again after a case that left it in doubt."""
+
+    program = None
+    records = []
+
     @classmethod
     def setUpClass(cls):
         # A crash ends the program at once instead of waiting in Wine's
         # debugger: no debugger is there to start.
         run_wine(["reg", "add", AEDEBUG, "/v", "Debugger", "/d", "no-debugger.exe %ld %ld", "/f"])
+        cls.folder = tempfile.mkdtemp(prefix="stashling-hostile-")
+        cls.records = []
 
     @classmethod
     def tearDownClass(cls):
-        run_wine(["reg", "add", AEDEBUG, "/v", "Debugger", "/d", "winedbg --auto %ld %ld", "/f"])
-
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="stashling-hostile-")
-        self.program = None
-        self.records = []
-
-    def tearDown(self):
         stop_copiers()
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.folder, ignore_errors=True)
-        write_report(self.records)
+        if cls.program:
+            cls.program.stop()
+            cls.program = None
+        run_wine(["reg", "add", AEDEBUG, "/v", "Debugger", "/d", "winedbg --auto %ld %ld", "/f"])
+        shutil.rmtree(cls.folder, ignore_errors=True)
+        write_report(cls.records)
+
+    def check_case(self, number):
+        cls = type(self)
+        case = CASES[number]
+        if cls.program is None:
+            cls.program = Program()
+        record, faults = self.run_case(case, number)
+        cls.records.append(record)
+        print(f"{case.name}: {record['verdict']}", flush=True)
+        if faults:
+            # The next case starts on a program in a known state.
+            cls.program.stop()
+            cls.program = None
+            self.fail("; ".join(faults))
 
     def run_case(self, case, number):
         """Runs one case; returns its record and what went wrong."""
@@ -464,19 +480,10 @@ class HostileClipboardTest(unittest.TestCase):
         record["verdict"] = "ok" if not faults else "; ".join(faults)
         return record, faults
 
-    def test_hostile_copies_leave_the_program_sound(self):
-        for number, case in enumerate(CASES):
-            if self.program is None:
-                self.program = Program()
-            with self.subTest(case.name):
-                record, faults = self.run_case(case, number)
-                self.records.append(record)
-                print(f"{case.name}: {record['verdict']}", flush=True)
-                if faults:
-                    # The next case starts on a program in a known state.
-                    self.program.stop()
-                    self.program = None
-                    self.fail("; ".join(faults))
+
+for _number, _case in enumerate(CASES):
+    setattr(HostileClipboardTest, f"test_{_number:02d}_" + re.sub(r"\W+", "_", _case.name).strip("_"),
+            lambda self, number=_number: self.check_case(number))
 
 
 COLUMNS = ["case", "outcome", "to row", "next copy", "open wait", "CPU", "VmHWM", "verdict"]
