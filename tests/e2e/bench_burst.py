@@ -7,6 +7,7 @@ when, so that a loss of Wine's clipboard bridge (seen by the listener too) is
 told from a loss of the program. A benchmark, not a test: `make bench`."""
 
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -65,11 +66,13 @@ def burst(harness, label, store=None):
     done.set()
     watcher.join()
     heard, notifications = {}, []
-    for line in open(log, encoding="utf-8", errors="replace").read().splitlines()[1:]:
-        ms, _, text = line.partition("\t")
-        notifications.append(int(ms) / 1000)
-        if text.startswith(prefix):
-            heard.setdefault(int(text[len(prefix):]), int(ms) / 1000)
+    with open(log, encoding="utf-8", errors="replace") as f:
+        for line in f.read().splitlines()[1:]:
+            ms, _, text = line.partition("\t")
+            notifications.append(int(ms) / 1000)
+            if text.startswith(prefix):
+                heard.setdefault(int(text[len(prefix):]), int(ms) / 1000)
+    shutil.rmtree(folder, ignore_errors=True)
     print(f"burst {label}: {len(copies)} of {COUNT} copies made in "
           f"{max(copies.values()) - min(copies.values()):.1f} s; the listener was told of "
           f"{len(notifications)} changes")
