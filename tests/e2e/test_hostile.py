@@ -245,20 +245,34 @@ class Program:
         wait_for(lambda: clip_rows(self.app.store, 0), what="the welcome clip")
 
     def status(self, key):
-        with open(f"/proc/{self.pid}/status") as f:
-            for line in f:
-                if line.startswith(key + ":"):
-                    return int(line.split()[1]) // 1024  # MB
+        """A size from /proc/<pid>/status in MB; 0 once the process is gone."""
+        try:
+            with open(f"/proc/{self.pid}/status") as f:
+                for line in f:
+                    if line.startswith(key + ":"):
+                        return int(line.split()[1]) // 1024
+        except OSError:
+            pass
         return 0
 
     def reset_peak(self):
         """From here VmHWM is the peak of what comes next."""
         with open(f"/proc/{self.pid}/clear_refs", "w") as f:
             f.write("5")
+        self.peak = 0
+
+    def peak_mb(self):
+        """The memory peak since reset_peak, also after the process ended."""
+        self.peak = max(self.peak, self.status("VmHWM"))
+        return self.peak
 
     def cpu_seconds(self):
-        with open(f"/proc/{self.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
+        """User and system time so far; 0 once the process is gone."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            return 0.0
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def alive(self):
@@ -279,6 +293,7 @@ class Program:
         while True:
             if not self.alive():
                 raise CaseFailed(f"crashed (exit code {self.app.process.returncode})")
+            self.peak_mb()
             rss = self.status("VmRSS")
             if rss > MEMORY_LIMIT_MB:
                 self.app.kill()
@@ -438,18 +453,21 @@ class HostileClipboardTest(unittest.TestCase):
                 probe = subprocess.Popen([WINE, WINTOOL, "openclip", str(OPEN_MILLISECONDS)],
                                          env=wine_env(), stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=subprocess.DEVNULL)
-                if case.stored:
-                    program.watch(lambda: [r for r in clip_rows(program.app.store, before)
-                                           if r[5]], "no clip")
-                    record["to row"] = f"{time.time() - copied_at:.2f} s"
-                opened = probe.wait(timeout=60) == 0
-                out.seek(0)
-                waited = out.read().decode().strip()
-            record["open wait"] = f"{waited} ms" if opened else f"> {OPEN_MILLISECONDS} ms"
+                try:
+                    if case.stored:
+                        program.watch(lambda: [r for r in clip_rows(program.app.store, before)
+                                               if r[5]], "no clip")
+                        record["to row"] = f"{time.time() - copied_at:.2f} s"
+                finally:
+                    opened = probe.wait(timeout=60) == 0
+                    out.seek(0)
+                    waited = out.read().decode().strip()
+                    record["open wait"] = (f"{waited} ms" if opened
+                                           else f"> {OPEN_MILLISECONDS} ms")
             if not opened:
                 faults.append("another program cannot open the clipboard")
             program.wait_idle(copied_at)
-            record["VmHWM"] = f"{program.status('VmHWM')} MB"
+            record["VmHWM"] = f"{program.peak_mb()} MB"
             record["CPU"] = f"{program.cpu_seconds() - cpu:.1f} s"
             new_rows = clip_rows(program.app.store, before)
             record["outcome"] = describe(new_rows[0] if new_rows else None)
@@ -470,12 +488,13 @@ class HostileClipboardTest(unittest.TestCase):
                 faults.append(f"the next copy took {took:.0f} s")
         except CaseFailed as failure:
             faults.append(str(failure))
+        if record["VmHWM"] == "-":
+            record["VmHWM"] = f"{program.peak_mb()} MB"
         if program.alive():
             dialogs = program.dialogs()
             if dialogs:
                 faults.append(f"a box is waiting: {dialogs}")
-            if record["VmHWM"] == "-":
-                record["VmHWM"] = f"{program.status('VmHWM')} MB"
+            if record["CPU"] == "-":
                 record["CPU"] = f"{program.cpu_seconds() - cpu:.1f} s"
         record["verdict"] = "ok" if not faults else "; ".join(faults)
         return record, faults
