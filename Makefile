@@ -19,10 +19,12 @@ test: build
 	@python3 tests/run_all.py
 
 # Measurements, not tests: loading and sorting 10,000 clips, capture under a
-# stream of copies, and pasting a clip by its hotkey.
+# stream of copies, a burst of copies from a Windows program beside a plain
+# listener, and pasting a clip by its hotkey.
 bench: build-native build-win64
 	@build/native/clip_list_bench
 	@python3 tests/e2e/bench_capture.py
+	@python3 tests/e2e/bench_burst.py
 	@python3 tests/e2e/bench_paste.py
 
 # Each fuzz target under libFuzzer for FUZZ_SECONDS (FUZZ_TARGETS narrows the

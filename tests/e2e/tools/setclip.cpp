@@ -10,6 +10,14 @@
 //                                fragment and the url as its SourceURL, as browsers copy
 //   setclip emf <w> <h>          an enhanced metafile of w x h pixels with a rectangle in it
 //   setclip hold <ms>            opens the clipboard, prints "held", keeps it open for ms
+//   setclip put <format>=<file> …
+//                                the bytes of each file under its format, all in one change:
+//                                CF_UNICODETEXT, CF_TEXT, CF_DIB, CF_HDROP as they are,
+//                                CF_ENHMETAFILE from the bytes of an EMF, any other name as a
+//                                registered format; prints "closed <unix ms>" when done
+//   setclip burst <count> <per second> <prefix>
+//                                count texts "<prefix> 0000", "<prefix> 0001" … one change
+//                                each at that rate; prints "<number>\t<unix ms>" per change
 //
 // Several words after the command are joined with blanks. All data is
 // rendered at once (no delayed rendering), so the program can exit as soon
@@ -21,6 +29,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,12 +150,104 @@ int Hold(HWND owner, DWORD milliseconds) {
   return 0;
 }
 
+int Usage();
+
+// The wall clock in milliseconds since 1970, which Wine takes from the host:
+// the tests compare it with times taken on the Linux side.
+long long UnixMilliseconds() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<long long>((ticks - 116444736000000000ULL) / 10000);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  if (!file) return false;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  std::fclose(file);
+  return true;
+}
+
+UINT FormatFromName(const std::wstring& name) {
+  if (name == L"CF_UNICODETEXT") return CF_UNICODETEXT;
+  if (name == L"CF_TEXT") return CF_TEXT;
+  if (name == L"CF_DIB") return CF_DIB;
+  if (name == L"CF_HDROP") return CF_HDROP;
+  if (name == L"CF_ENHMETAFILE") return CF_ENHMETAFILE;
+  return RegisterClipboardFormatW(name.c_str());
+}
+
+// Each argument "<format>=<file>". The data is read before the clipboard is
+// opened, so the change itself is quick, as a real program's is.
+int Put(HWND owner, int first, int argc, wchar_t** argv) {
+  struct Item {
+    UINT format;
+    std::string bytes;
+  };
+  std::vector<Item> items;
+  for (int i = first; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    const std::size_t equals = arg.find(L'=');
+    if (equals == std::wstring::npos) return Usage();
+    Item item{FormatFromName(arg.substr(0, equals)), {}};
+    if (!item.format || !ReadWholeFile(arg.substr(equals + 1), item.bytes)) return 3;
+    items.push_back(std::move(item));
+  }
+  if (!OpenWithRetry(owner)) return 2;
+  EmptyClipboard();
+  bool ok = true;
+  for (const Item& item : items) {
+    if (item.format == CF_ENHMETAFILE) {
+      HENHMETAFILE metafile =
+          SetEnhMetaFileBits(static_cast<UINT>(item.bytes.size()),
+                             reinterpret_cast<const BYTE*>(item.bytes.data()));
+      const bool set = metafile && SetClipboardData(CF_ENHMETAFILE, metafile);
+      if (metafile && !set) DeleteEnhMetaFile(metafile);
+      ok = ok && set;
+    } else {
+      ok = SetBytes(item.format, item.bytes.data(), item.bytes.size()) && ok;
+    }
+  }
+  CloseClipboard();
+  std::printf("closed %lld\n", UnixMilliseconds());
+  return ok ? 0 : 3;
+}
+
+// Numbered texts at a steady rate, each change timed as its clipboard closes.
+int Burst(HWND owner, int count, int perSecond, const std::wstring& prefix) {
+  const DWORD start = GetTickCount();
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    const DWORD due = start + static_cast<DWORD>(static_cast<long long>(i) * 1000 / perSecond);
+    const LONG wait = static_cast<LONG>(due - GetTickCount());
+    if (wait > 0) Sleep(static_cast<DWORD>(wait));
+    wchar_t number[16];
+    std::swprintf(number, 16, L" %04d", i);
+    const std::wstring text = prefix + number;
+    if (!OpenWithRetry(owner)) {
+      ++failed;
+      continue;
+    }
+    EmptyClipboard();
+    SetBytes(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    CloseClipboard();
+    std::printf("%d\t%lld\n", i, UnixMilliseconds());
+  }
+  return failed ? 2 : 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: setclip private|viewerignore|nohistory|history <text>\n"
                "       setclip html <url> <text>\n"
                "       setclip emf <width> <height>\n"
-               "       setclip hold <milliseconds>\n");
+               "       setclip hold <milliseconds>\n"
+               "       setclip put <format>=<file> ...\n"
+               "       setclip burst <count> <per second> <prefix>\n");
   return 1;
 }
 
@@ -183,6 +284,10 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"emf" && argc == 4) {
     const int width = _wtoi(argv[2]), height = _wtoi(argv[3]);
     result = width > 0 && height > 0 ? SetMetafile(owner, width, height) : Usage();
+  } else if (command == L"put") {
+    result = Put(owner, 2, argc, argv);
+  } else if (command == L"burst" && argc == 5 && _wtoi(argv[3]) > 0) {
+    result = Burst(owner, _wtoi(argv[2]), _wtoi(argv[3]), argv[4]);
   } else if (command == L"hold") {
     result = Hold(owner, static_cast<DWORD>(_wtoi(argv[2])));
   } else {

@@ -19,6 +19,9 @@
 //                                   (exit 0), or for ms milliseconds (exit 1)
 //   wintool syscommand <hwnd> <minimize|close>
 //                                   what the caption buttons send
+//   wintool openclip <ms>           opens the clipboard as another program would, trying for up
+//                                   to ms milliseconds; prints the milliseconds it waited
+//                                   (exit 0), or exits 1 when it could not open it
 //   wintool sizes <hwnd>            the sizes a control lays itself out by, by its class:
 //                                   list view   row=<first row's height> columns=<w0>,<w1>,…
 //                                   tree view   row=<item height>
@@ -259,6 +262,17 @@ int Sizes(HWND control) {
   return 0;
 }
 
+int OpenClipboardWithin(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!OpenClipboard(nullptr)) {
+    if (GetTickCount() - start >= milliseconds) return 1;
+    Sleep(5);
+  }
+  CloseClipboard();
+  std::printf("%lu\n", GetTickCount() - start);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -319,12 +333,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
+  if (argc >= 3 && std::wcscmp(argv[1], L"openclip") == 0)
+    return OpenClipboardWithin(static_cast<DWORD>(_wtoi(argv[2])));
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
     HWND hwnd = ParseHwnd(argv[2]);
     WPARAM cmd = std::wcscmp(argv[3], L"close") == 0 ? SC_CLOSE : SC_MINIMIZE;
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | sizes <hwnd>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | sizes <hwnd> | openclip <ms>\n");
   return 1;
 }
