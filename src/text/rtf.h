@@ -18,7 +18,7 @@ std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, i
 
 // Limits of RTF we hand to the control.
 constexpr std::size_t kMaxRtfSize = 64u << 20;  // bytes
-constexpr int kMaxRtfDepth = 256;                // groups inside groups
+constexpr int kMaxRtfDepth = 32;  // groups inside groups, the document's own included
 constexpr std::size_t kMaxRtfWordLength = 32;    // letters of a control word
 constexpr std::size_t kMaxRtfNumberLength = 10;  // digits of its parameter
 
