@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/lines.h"
 #include "text/utf.h"
 
 namespace text {
@@ -217,6 +218,7 @@ RtfCheck CheckRtf(std::string_view rtf) {
   if (rtf.size() > kMaxRtfSize) return RtfCheck::TooLarge;
   Lexer lexer(rtf);
   int depth = 0;
+  std::size_t groups = 0;
   while (true) {
     const Token token = lexer.Next();
     switch (token.kind) {
@@ -226,6 +228,7 @@ RtfCheck CheckRtf(std::string_view rtf) {
         return RtfCheck::BadControl;
       case Token::Open:
         if (++depth > kMaxRtfDepth) return RtfCheck::TooDeep;
+        if (++groups > kMaxRtfGroups) return RtfCheck::TooManyGroups;
         break;
       case Token::Close:
         if (--depth == 0) {
@@ -333,6 +336,15 @@ std::string PlainTextFromRtf(std::string_view rtf) {
   }
   if (endsWithPar) text.resize(text.size() - 2);
   return Utf16ToUtf8(text);
+}
+
+std::string PlainTextOfPayload(std::string_view payload) {
+  if (payload.substr(0, 5) == "{\\rtf") return PlainTextFromRtf(payload);
+  if (IsValidUtf8(payload)) return WithCrLf(payload);
+  std::u16string units;
+  units.reserve(payload.size());
+  for (char c : payload) units += FromCp1252(static_cast<unsigned char>(c));
+  return WithCrLf(Utf16ToUtf8(units));
 }
 
 }  // namespace text

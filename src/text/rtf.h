@@ -21,12 +21,16 @@ constexpr std::size_t kMaxRtfSize = 64u << 20;  // bytes
 constexpr int kMaxRtfDepth = 32;  // groups inside groups, the document's own included
 constexpr std::size_t kMaxRtfWordLength = 32;    // letters of a control word
 constexpr std::size_t kMaxRtfNumberLength = 10;  // digits of its parameter
+// The control's time grows with the square of the groups it reads: 10,000
+// take about 2 s under Wine, 100,000 more than two minutes.
+constexpr std::size_t kMaxRtfGroups = 10000;
 
 enum class RtfCheck {
   Safe,
   NotRtf,         // does not begin with "{\rtf"
   TooLarge,       // beyond kMaxRtfSize
   TooDeep,        // groups nested beyond kMaxRtfDepth
+  TooManyGroups,  // more than kMaxRtfGroups groups
   Unbalanced,     // a group left open, or data after the document's last brace
   BadControl,     // an overlong control word or parameter, a parameter beyond
                   // 32 bits, a \' without two hex digits, a lone \ at the end
@@ -45,5 +49,10 @@ RtfCheck CheckRtf(std::string_view rtf);
 // document's own end, so that one gives no line break. Reads any bytes,
 // checked or not, and never past them.
 std::string PlainTextFromRtf(std::string_view rtf);
+
+// The plain text of a stored text payload: an RTF document as above, other
+// bytes as text (UTF-8 when they are valid UTF-8, else Windows-1252) with
+// CR LF line breaks.
+std::string PlainTextOfPayload(std::string_view payload);
 
 }  // namespace text

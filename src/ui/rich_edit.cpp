@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/window.h"
 
@@ -150,7 +152,13 @@ RichBytes SaveRtf(HWND edit) {
 bool LoadRtf(HWND edit, const RichBytes& bytes) {
   static constexpr char kRtfStart[] = "{\\rtf";
   constexpr std::size_t kStartLength = sizeof kRtfStart - 1;
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (bytes.size() >= kStartLength && std::memcmp(bytes.data(), kRtfStart, kStartLength) == 0) {
+    // RTF the control could crash or stall on shows as its plain text.
+    if (text::CheckRtf(data) != text::RtfCheck::Safe) {
+      const std::wstring text = Widen(text::PlainTextFromRtf(data));
+      return StreamIn(edit, SF_TEXT | SF_UNICODE, text.data(), text.size() * sizeof(wchar_t));
+    }
     // RTF writers leave out "\b0" and the like, counting on a reader that
     // starts from plain characters; a control without a font of its own
     // starts from the bold system font and would make such text bold.

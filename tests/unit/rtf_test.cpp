@@ -134,6 +134,14 @@ TEST(RtfCheck, SizeBoundAndDeepNestingAreCheap) {
   const std::string hostile = "{\\rtf1 " + std::string(200000, '{') + "word" + std::string(200000, '}') + "}";
   EXPECT_EQ(CheckRtf(hostile), RtfCheck::TooDeep);
   EXPECT_EQ(PlainTextFromRtf(hostile), "word");
+  // Groups one after the other cost the control time too.
+  auto groups = [](std::size_t n) {
+    std::string rtf = "{\\rtf1 ";
+    for (std::size_t i = 0; i < n; ++i) rtf += "{x}";
+    return rtf + "}";
+  };
+  EXPECT_EQ(CheckRtf(groups(text::kMaxRtfGroups - 1)), RtfCheck::Safe);
+  EXPECT_EQ(CheckRtf(groups(text::kMaxRtfGroups)), RtfCheck::TooManyGroups);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class BoxRecorder {
 };
 
 // The main window as capture sees it: hidden (so copies count as made in
-// another program), with its hidden rich edit, a store, and the general
+// another program), with a store, and the general
 // error handler of every window procedure.
 class FakeMain : public ui::Window, public capture::win::CaptureHost {
  public:
@@ -61,14 +61,12 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
     ui::LoadRichEditLibrary();
     Create(L"CaptureErrorsTestMain", 0, WS_OVERLAPPED, L"fake main", 0, 0, 200, 100, nullptr,
            nullptr);
-    editCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, Handle(), 1);
     db_.Open(storePath);
     errors_ = std::make_unique<ui::DeferredErrors>(Handle(), kShowErrorsMessage);
     capture_.StartWatching(/*preferChain=*/false);
   }
 
   HWND MainWindow() const override { return Handle(); }
-  HWND EditCache() const override { return editCache_; }
   store::Database& Store() override { return db_; }
   const store::Settings& Settings() const override { return settings_; }
   bool BrowserShowing() const override { return false; }
@@ -112,7 +110,6 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   }
 
  private:
-  HWND editCache_ = nullptr;
   store::Database db_;
   store::Settings settings_;
   std::unique_ptr<ui::DeferredErrors> errors_;

@@ -116,6 +116,9 @@ constexpr UINT kDroppedPathLength = 255;
 // A block whose file list does not lie wholly inside it gives nullopt; an
 // empty list gives the empty text.
 std::optional<std::string> ReadDroppedFiles(const ClipboardOpener& clipboard);
+// The same list from a CF_HDROP block copied off the clipboard; 8-bit paths
+// are in the system's code page.
+std::optional<std::string> DroppedFilesText(const Bytes& block);
 
 // The marks that ask monitors not to record the copy.
 RecordMarks ReadRecordMarks(const ClipboardOpener& clipboard);
