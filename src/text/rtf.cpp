@@ -165,6 +165,15 @@ char16_t FromCp1252(unsigned char byte) {
   return byte;
 }
 
+// The Windows-1252 byte of a character; -1 when the code page has none.
+int ToCp1252(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return unit;
+  for (int byte = 0x80; byte < 0xA0; ++byte) {
+    if (FromCp1252(static_cast<unsigned char>(byte)) == unit && unit >= 0x100) return byte;
+  }
+  return -1;
+}
+
 // The character a control word stands for; 0 for none.
 char16_t WordCharacter(std::string_view word) {
   struct Named {
@@ -191,9 +200,24 @@ std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, i
   std::string out;
   out.reserve(utf8.size() + utf8.size() / 8 + 256);
   out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fcharset0 ";
-  // A ";" ends the name in the table and control characters have no place in it.
+  // A ";" ends the name in the table and control characters have no place
+  // in it. The control reads no \u there: letters outside ASCII go as
+  // Windows-1252 bytes, and those without one as "?".
   for (char16_t unit : Utf8ToUtf16(fontName)) {
-    if (unit >= 0x20 && unit != u';' && unit != u'\t') AppendUnit(out, unit);
+    if (unit < 0x20 || unit == u';') continue;
+    if (unit < 0x80) {
+      AppendUnit(out, unit);
+      continue;
+    }
+    const int byte = ToCp1252(unit);
+    if (byte < 0) {
+      out += '?';
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\'";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
   }
   out += ";}}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n\\pard\\cf1\\f0\\fs";
   out += std::to_string(pointSize * 2);

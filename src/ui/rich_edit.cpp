@@ -48,8 +48,17 @@ bool StreamIn(HWND edit, WPARAM format, const void* data, std::size_t size) {
   return stream.dwError == 0;
 }
 
-void StreamInText(HWND edit, const std::wstring& text) {
-  StreamIn(edit, SF_TEXT | SF_UNICODE, text.data(), text.size() * sizeof(wchar_t));
+// Plain text in; a CR LF pair goes in as the single CR the control keeps,
+// since a pair cut by the boundary of two streamed chunks would be read as
+// two line breaks.
+bool StreamInText(HWND edit, const std::wstring& text) {
+  std::wstring paragraphs;
+  paragraphs.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    paragraphs += text[i];
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+  }
+  return StreamIn(edit, SF_TEXT | SF_UNICODE, paragraphs.data(), paragraphs.size() * sizeof(wchar_t));
 }
 
 // Every line break as CR LF, whichever of CR, LF or CR LF the text had.
@@ -156,8 +165,7 @@ bool LoadRtf(HWND edit, const RichBytes& bytes) {
   if (bytes.size() >= kStartLength && std::memcmp(bytes.data(), kRtfStart, kStartLength) == 0) {
     // RTF the control could crash or stall on shows as its plain text.
     if (text::CheckRtf(data) != text::RtfCheck::Safe) {
-      const std::wstring text = Widen(text::PlainTextFromRtf(data));
-      return StreamIn(edit, SF_TEXT | SF_UNICODE, text.data(), text.size() * sizeof(wchar_t));
+      return StreamInText(edit, Widen(text::PlainTextFromRtf(data)));
     }
     // RTF writers leave out "\b0" and the like, counting on a reader that
     // starts from plain characters; a control without a font of its own
@@ -168,8 +176,7 @@ bool LoadRtf(HWND edit, const RichBytes& bytes) {
     SendMessageW(edit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&plain));
     return StreamIn(edit, SF_RTF, bytes.data(), bytes.size());
   }
-  const std::wstring text = DecodePlain(bytes);
-  return StreamIn(edit, SF_TEXT | SF_UNICODE, text.data(), text.size() * sizeof(wchar_t));
+  return StreamInText(edit, DecodePlain(bytes));
 }
 
 }  // namespace ui

@@ -42,7 +42,10 @@ TEST(RtfWriter, FontNameAndSize) {
   EXPECT_NE(courier.find("\\fs28 x"), std::string::npos) << courier;
   // Nothing in a name can end the table entry or open a group.
   const std::string odd = RtfFromPlainText("x", "A;{b}\\c\xC3\xA9\t\x01", 8);
-  EXPECT_NE(odd.find("{\\f0\\fcharset0 A\\{b\\}\\\\c\\u233?;}}"), std::string::npos) << odd;
+  EXPECT_NE(odd.find("{\\f0\\fcharset0 A\\{b\\}\\\\c\\'e9;}}"), std::string::npos) << odd;
+  // Outside ASCII the control reads no \u in the table, only Windows-1252.
+  EXPECT_NE(RtfFromPlainText("x", "\xE2\x82\xAC \xE4\xB8\xAD", 8).find("fcharset0 \\'80 ?;"),
+            std::string::npos);
   EXPECT_EQ(CheckRtf(odd), RtfCheck::Safe);
 }
 
