@@ -1,13 +1,11 @@
 #include "capture/win/clipboard_reader.h"
 
-#include <shellapi.h>
 
 #include <cstring>
 #include <utility>
 
 #include "capture/clip_storage.h"
 #include "text/win/wide.h"
-#include "ui/rich_edit.h"
 #include "ui/gdi.h"
 
 namespace capture::win {
@@ -268,12 +266,6 @@ RecordMarks ReadRecordMarks(const ClipboardOpener& clipboard) {
     }
   }
   return marks;
-}
-
-bool PasteRichText(const ClipboardOpener& clipboard, HWND richEdit) {
-  const std::optional<Bytes> rtf = ReadRichText(clipboard);
-  if (!rtf || rtf->empty()) return false;
-  return ui::LoadRtf(richEdit, *rtf);
 }
 
 }  // namespace capture::win

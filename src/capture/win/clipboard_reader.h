@@ -123,10 +123,4 @@ std::optional<std::string> DroppedFilesText(const Bytes& block);
 // The marks that ask monitors not to record the copy.
 RecordMarks ReadRecordMarks(const ClipboardOpener& clipboard);
 
-// Puts the clipboard's "Rich Text Format" into the rich edit control in place
-// of its content. The bytes are read here and streamed into the control, so
-// the clipboard stays open and cannot change in between. False when there is
-// no readable rich text.
-bool PasteRichText(const ClipboardOpener& clipboard, HWND richEdit);
-
 }  // namespace capture::win
