@@ -2,9 +2,24 @@
 
 #include "store/clip_kind.h"
 #include "text/convert.h"
+#include "text/rtf.h"
 #include "text/utf.h"
 
 namespace browse {
+
+std::optional<std::string> ShownStartOfBigText(std::string_view payload) {
+  if (payload.size() <= kWholeShownPayload) return std::nullopt;
+  std::u16string units = text::Utf8ToUtf16(text::PlainTextOfPayload(payload));
+  const std::size_t total = units.size();
+  if (total <= kShownCharacters) return text::Utf16ToUtf8(units);
+  std::size_t keep = kShownCharacters;
+  if (units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;  // not half a pair
+  units.resize(keep);
+  return text::Utf16ToUtf8(units) + "\r\n\r\n[This clip is too long to show or edit here: "
+         "the first " + std::to_string(keep) + " of its " + std::to_string(total) +
+         " characters are shown. Paste, save or export it to use all of it.]";
+}
+
 
 std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t pointerIndex) {
   const std::u16string text = text::Utf8ToUtf16(line);

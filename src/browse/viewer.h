@@ -27,6 +27,19 @@ struct LineAddress {
 // when the line holds no "http://".
 std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t pointerIndex);
 
+// ---- Big text clips ---------------------------------------------------------------
+
+// The rich-text control takes time far beyond linear on long texts (under
+// Wine a 2 MB text keeps it busy for seconds and holds hundreds of MB), so a
+// payload larger than this is shown as the start of its plain text.
+constexpr std::size_t kWholeShownPayload = 256 * 1024;
+// Characters (UTF-16 units) shown of such a clip.
+constexpr std::size_t kShownCharacters = 4000;
+
+// What the viewer shows of a big text payload: its first characters, then a
+// note of how many there are in all. nullopt when the payload is shown whole.
+std::optional<std::string> ShownStartOfBigText(std::string_view payload);
+
 // ---- Pictures -------------------------------------------------------------------
 
 // How the image viewer shows a picture, from the setting "ImageScale".

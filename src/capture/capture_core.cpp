@@ -69,8 +69,11 @@ HtmlFormatParts ParseHtmlFormat(std::string_view data) {
       if (offset > textPart.size()) tooLarge = true;
       if (tooLarge) break;
     }
-    if (anyDigit && !tooLarge) {
-      parts.fragment = std::string(TrimBlanks(textPart.substr(static_cast<std::size_t>(offset))));
+    // The HTML follows the header line that points at it; an offset into
+    // the header, or bytes that are not UTF-8, are no HTML fragment.
+    if (anyDigit && !tooLarge && offset >= lineEnd) {
+      const std::string_view fragment = TrimBlanks(textPart.substr(static_cast<std::size_t>(offset)));
+      if (text::IsValidUtf8(fragment)) parts.fragment = std::string(fragment);
     }
   }
 
@@ -92,12 +95,37 @@ HtmlFormatParts ParseHtmlFormat(std::string_view data) {
 }
 
 std::string NameFromText(std::string_view utf8) {
-  std::u16string units = text::Utf8ToUtf16(utf8);
-  if (units.size() <= kNameLength) return std::string(utf8);
-  std::size_t keep = kNameLength;
-  if (IsHighSurrogate(units[keep - 1])) --keep;
-  units.resize(keep);
+  // No character of a name lies further in than this: a long text costs
+  // nothing more than a short one.
+  constexpr std::size_t kBytesOfName = kNameLength * 4 + 4;
+  std::u16string units = text::Utf8ToUtf16(utf8.substr(0, kBytesOfName));
+  if (units.size() > kNameLength) {
+    std::size_t keep = kNameLength;
+    if (IsHighSurrogate(units[keep - 1])) --keep;
+    units.resize(keep);
+  }
+  // Line breaks, tabs and other control characters would garble the list.
+  for (char16_t& unit : units) {
+    if (unit < 0x20 || unit == 0x7F) unit = u' ';
+  }
   return text::Utf16ToUtf8(units);
+}
+
+bool IsBlankText(std::string_view utf8) { return TrimBlanks(utf8).empty(); }
+
+std::string TextFromUtf16Bytes(const std::vector<std::uint8_t>& bytes) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == u'\0') break;
+    units += unit;
+  }
+  return text::Utf16ToUtf8(units);
+}
+
+bool IsPictureSizeKept(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
 }
 
 std::string DroppedFilesName(std::string_view listUtf8) {
@@ -141,34 +169,41 @@ std::optional<std::uint32_t> DwordFromBytes(const std::vector<std::uint8_t>& dat
          (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
 }
 
-std::optional<std::size_t> DroppedFileCount(const std::vector<std::uint8_t>& block) {
+std::optional<DroppedFileList> ParseDroppedFiles(const std::vector<std::uint8_t>& block) {
   constexpr std::size_t kHeaderSize = 20;  // pFiles, pt.x, pt.y, fNC, fWide
   if (block.size() < kHeaderSize) return std::nullopt;
   const std::uint32_t listOffset = *DwordFromBytes(block);
-  const bool wide = *DwordFromBytes({block.begin() + 16, block.begin() + 20}) != 0;
+  DroppedFileList list;
+  list.wide = *DwordFromBytes({block.begin() + 16, block.begin() + 20}) != 0;
   if (listOffset < kHeaderSize || listOffset >= block.size()) return std::nullopt;
 
-  const std::size_t unit = wide ? 2 : 1;
+  const std::size_t unit = list.wide ? 2 : 1;
   auto isNul = [&](std::size_t at) {
-    return wide ? (block[at] == 0 && block[at + 1] == 0) : block[at] == 0;
+    return list.wide ? (block[at] == 0 && block[at + 1] == 0) : block[at] == 0;
   };
+  const auto* data = reinterpret_cast<const char*>(block.data());
   std::size_t at = listOffset;
-  std::size_t paths = 0;
   while (true) {
     const std::size_t pathStart = at;
     while (at + unit <= block.size() && !isNul(at)) at += unit;
     if (at + unit > block.size()) return std::nullopt;  // a path without its NUL
     const bool empty = at == pathStart;
+    if (!empty) list.paths.emplace_back(data + pathStart, at - pathStart);
     at += unit;
-    if (empty && paths > 0) return paths;  // the closing NUL
+    if (empty && !list.paths.empty()) return list;  // the closing NUL
     if (empty) {
       // The system's reader steps over the first path even when it is
       // empty, so an empty list needs its second NUL too.
       if (at + unit > block.size() || !isNul(at)) return std::nullopt;
-      return 0;
+      return list;
     }
-    ++paths;
   }
+}
+
+std::optional<std::size_t> DroppedFileCount(const std::vector<std::uint8_t>& block) {
+  const std::optional<DroppedFileList> list = ParseDroppedFiles(block);
+  if (!list) return std::nullopt;
+  return list->paths.size();
 }
 
 bool LastCapturedText::IsRepeat(std::string_view text) {

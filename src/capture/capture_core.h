@@ -58,7 +58,8 @@ HtmlFormatParts ParseHtmlFormat(std::string_view data);
 // Names hold at most this many characters, counted as UTF-16 code units.
 constexpr std::size_t kNameLength = 200;
 
-// The first 200 characters of the text; a surrogate pair is never cut in
+// The first 200 characters of the text, each control character (line
+// breaks and tabs too) turned into a blank; a surrogate pair is never cut in
 // half (the name then holds 199 units).
 std::string NameFromText(std::string_view utf8);
 // The first 200 characters of a dropped-file list, every character below 32
@@ -72,6 +73,19 @@ std::string ImageName(int width, int height);
 // "mailto:", "https://" or "ftp://" (exact case), the name up to, not
 // including, its first blank; otherwise empty.
 std::string UrlFromName(std::string_view name);
+
+// ---- Content -----------------------------------------------------------------
+
+// Empty text, or nothing but blanks and line breaks: not a clip.
+bool IsBlankText(std::string_view utf8);
+
+// CF_UNICODETEXT bytes (UTF-16, little-endian) up to the first NUL, as UTF-8.
+std::string TextFromUtf16Bytes(const std::vector<std::uint8_t>& bytes);
+
+// Pictures beyond this many pixels on a side are not stored: no real copy
+// is that large, and a header that claims it is lying.
+constexpr int kMaxPictureSide = 100000;
+bool IsPictureSizeKept(int width, int height);
 
 // ---- Whether a clipboard change is captured --------------------------------
 
@@ -118,6 +132,14 @@ std::optional<std::uint32_t> DwordFromBytes(const std::vector<std::uint8_t>& dat
 // the header's wide flag is set, 8-bit otherwise) closed by a second NUL. A
 // list whose first path is empty holds no files. nullopt for anything else.
 std::optional<std::size_t> DroppedFileCount(const std::vector<std::uint8_t>& block);
+
+// The paths of such a block, each as its bytes: UTF-16 (little-endian) when
+// wide, else 8-bit text in the system's code page.
+struct DroppedFileList {
+  bool wide = false;
+  std::vector<std::string> paths;
+};
+std::optional<DroppedFileList> ParseDroppedFiles(const std::vector<std::uint8_t>& block);
 
 // ---- Repeats and size limits -----------------------------------------------
 

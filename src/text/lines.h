@@ -12,6 +12,9 @@ namespace text {
 // text are kept.
 std::vector<std::string> TextLines(std::string_view text);
 
+// Every line break as CR LF, whichever of CR LF, CR or LF the text had.
+std::string WithCrLf(std::string_view text);
+
 // Removes every character up to and including the blank (control characters
 // too) from both ends.
 std::string_view TrimBlanks(std::string_view s);

@@ -68,6 +68,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t start = i;
+    // U+FFFD itself is valid; only a replacement for bad bytes is not.
+    if (DecodeNext(utf8, i) == kReplacement && utf8.substr(start, i - start) != "\xEF\xBF\xBD")
+      return false;
+  }
+  return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());

@@ -11,6 +11,9 @@ namespace text {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// True when every byte belongs to a well-formed UTF-8 sequence.
+bool IsValidUtf8(std::string_view utf8);
+
 // Number of UTF-16 code units the text takes, as Windows counts characters.
 std::size_t Utf16Length(std::string_view utf8);
 

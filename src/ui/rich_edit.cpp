@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/window.h"
 
@@ -46,8 +48,17 @@ bool StreamIn(HWND edit, WPARAM format, const void* data, std::size_t size) {
   return stream.dwError == 0;
 }
 
-void StreamInText(HWND edit, const std::wstring& text) {
-  StreamIn(edit, SF_TEXT | SF_UNICODE, text.data(), text.size() * sizeof(wchar_t));
+// Plain text in; a CR LF pair goes in as the single CR the control keeps,
+// since a pair cut by the boundary of two streamed chunks would be read as
+// two line breaks.
+bool StreamInText(HWND edit, const std::wstring& text) {
+  std::wstring paragraphs;
+  paragraphs.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    paragraphs += text[i];
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+  }
+  return StreamIn(edit, SF_TEXT | SF_UNICODE, paragraphs.data(), paragraphs.size() * sizeof(wchar_t));
 }
 
 // Every line break as CR LF, whichever of CR, LF or CR LF the text had.
@@ -150,7 +161,12 @@ RichBytes SaveRtf(HWND edit) {
 bool LoadRtf(HWND edit, const RichBytes& bytes) {
   static constexpr char kRtfStart[] = "{\\rtf";
   constexpr std::size_t kStartLength = sizeof kRtfStart - 1;
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (bytes.size() >= kStartLength && std::memcmp(bytes.data(), kRtfStart, kStartLength) == 0) {
+    // RTF the control could crash or stall on shows as its plain text.
+    if (text::CheckRtf(data) != text::RtfCheck::Safe) {
+      return StreamInText(edit, Widen(text::PlainTextFromRtf(data)));
+    }
     // RTF writers leave out "\b0" and the like, counting on a reader that
     // starts from plain characters; a control without a font of its own
     // starts from the bold system font and would make such text bold.
@@ -160,8 +176,7 @@ bool LoadRtf(HWND edit, const RichBytes& bytes) {
     SendMessageW(edit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&plain));
     return StreamIn(edit, SF_RTF, bytes.data(), bytes.size());
   }
-  const std::wstring text = DecodePlain(bytes);
-  return StreamIn(edit, SF_TEXT | SF_UNICODE, text.data(), text.size() * sizeof(wchar_t));
+  return StreamInText(edit, DecodePlain(bytes));
 }
 
 }  // namespace ui

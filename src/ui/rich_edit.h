@@ -49,7 +49,8 @@ int CharacterCount(HWND edit);
 RichBytes SaveRtf(HWND edit);
 
 // Replaces the content. Bytes that begin with "{\rtf" are read as an RTF
-// document; any others as plain text: UTF-8 when they are valid UTF-8, else
+// document when they pass text::CheckRtf, else as the plain text read out of
+// them; any others as plain text: UTF-8 when they are valid UTF-8, else
 // text in the system's ANSI code page. False when the control reports an
 // error while reading.
 bool LoadRtf(HWND edit, const RichBytes& bytes);

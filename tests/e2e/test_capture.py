@@ -62,7 +62,7 @@ class CaptureTest(unittest.TestCase):
 
         copy_with_xclip("UTF8_STRING", "plain words\nsecond line".encode())
         text = self.wait_clips(2)[-1]
-        self.assertEqual((text["Name"], text["Type"]), ("plain words\r\nsecond line", "Text"))
+        self.assertEqual((text["Name"], text["Type"]), ("plain words  second line", "Text"))
         body = payload(self.app.store, text["ROWID"])
         self.assertTrue(body.startswith(b"{\\rtf"))
         self.assertEqual(text["Size"], len(body))

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "browse/viewer.h"
+#include "text/lines.h"
+#include "text/rtf.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
@@ -193,6 +195,34 @@ TEST_F(BrowseViewerStoreTest, NotesReadBackAsStoredAndEmptyWhenMissing) {
   EXPECT_EQ(store::ReadClipNotes(db, id), "line one\r\nit's <b>two</b>");
   EXPECT_EQ(store::ReadClipNotes(db, id + 100), "");
   EXPECT_TRUE(storetest::NoOpenStatements(db));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowseViewerBigText, OnlyTheStartOfABigTextIsShown) {
+  EXPECT_EQ(browse::ShownStartOfBigText(text::RtfFromPlainText("small", "Arial", 10)), std::nullopt);
+  // A big payload with few characters (formatting, pictures) is shown as its text, whole.
+  std::string rich = "{\\rtf1 {\\*\\generator " + std::string(browse::kWholeShownPayload, 'g') + "}short}";
+  EXPECT_EQ(browse::ShownStartOfBigText(rich), "short");
+
+  std::string big;
+  for (int i = 0; big.size() <= browse::kWholeShownPayload; ++i) big += "line " + std::to_string(i) + "\n";
+  const std::optional<std::string> shown =
+      browse::ShownStartOfBigText(text::RtfFromPlainText(big, "Arial", 10));
+  ASSERT_TRUE(shown);
+  const std::string crlf = text::WithCrLf(big);
+  const std::string start = crlf.substr(0, browse::kShownCharacters);
+  EXPECT_EQ(shown->substr(0, start.size()), start);
+  EXPECT_NE(shown->find("the first 4000 of its " + std::to_string(crlf.size()) + " characters"),
+            std::string::npos)
+      << shown->substr(start.size());
+  // A pair of UTF-16 units is never cut in half.
+  const std::string cutPair = std::string(browse::kShownCharacters - 1, 'a') + "\xF0\x9F\x98\x80" +
+                              std::string(browse::kWholeShownPayload, 'b');
+  EXPECT_EQ(browse::ShownStartOfBigText(cutPair)->substr(0, browse::kShownCharacters + 1),
+            std::string(browse::kShownCharacters - 1, 'a') + "\r\n");
 }
 
 }  // namespace

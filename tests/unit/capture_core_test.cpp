@@ -65,7 +65,6 @@ TEST(CaptureCoreHtml, LiteralOffsetsCountFromTheFirstByte) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"StartHTML:0000000022\r\n<p>x</p>", "<p>x</p>"},
       {"StartHTML:0000000023\r\n<p>x</p>", "p>x</p>"},
-      {"StartHTML:0\r\n", "StartHTML:0"},
       {"StartHTML:15  \r\n<p>x</p>", "<p>x</p>"},
   };
   for (const auto& [data, fragment] : cases) {
@@ -81,6 +80,9 @@ TEST(CaptureCoreHtml, MalformedDataGivesNoFragment) {
       {"digits only on the next line", "StartHTML:\r\n0000000005<p>x</p>"},
       {"offset beyond the end", "StartHTML:0000000999\r\n<p>x</p>"},
       {"offset exactly at the end", "StartHTML:0000000030\r\n<p>x</p>"},
+      {"offset into the header", "StartHTML:0\r\n<p>x</p>"},
+      {"offset before the line that holds it", "Version:0.9\r\nStartHTML:0000000003\r\n<p>x</p>"},
+      {"bytes that are not UTF-8", "StartHTML:0000000022\r\n<p>\xFF\xFE\x80x</p>"},
       {"offset too large for any integer",
        "StartHTML:99999999999999999999999999999999999999\r\n<p>x</p>"},
       {"offset wrapping 64 bits", "StartHTML:18446744073709551621\r\n<p>x</p>"},
@@ -103,7 +105,8 @@ TEST(CaptureCoreNames, NameIsTheFirst200Utf16Units) {
   for (int i = 0; i < 200; ++i) e200 += "\xC3\xA9";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
-      {"short text\r\nsecond line", "short text\r\nsecond line"},
+      {"short text\r\nsecond line", "short text  second line"},
+      {"tab\there\x01\x1F\x7F end\n", "tab here    end "},
       {std::string(200, 'x'), std::string(200, 'x')},
       {std::string(201, 'x'), std::string(200, 'x')},
       {e250, e200},
@@ -302,6 +305,29 @@ TEST(CaptureCoreDropFiles, PathsAreCountedOnlyWhenTheListEndsInsideTheBlock) {
       {"8-bit list without the closing NUL", DropBlock(20, false, B{'C', 0}), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(capture::DroppedFileCount(c.block), c.count) << c.label;
+
+  const auto wide = capture::ParseDroppedFiles(DropBlock(24, true, Concat(B{9, 9, 9, 9}, WideList(two))));
+  ASSERT_TRUE(wide);
+  EXPECT_TRUE(wide->wide);
+  EXPECT_EQ(wide->paths, (std::vector<std::string>{std::string("C\0:\0\\\0a\0.\0t\0x\0t\0", 16),
+                                                    std::string("C\0:\0\\\0b\0.\0t\0x\0t\0", 16)}));
+  const auto eight = capture::ParseDroppedFiles(DropBlock(20, false, narrow));
+  ASSERT_TRUE(eight);
+  EXPECT_FALSE(eight->wide);
+  EXPECT_EQ(eight->paths, (std::vector<std::string>{"C:\\a", "b"}));
+}
+
+TEST(CaptureCoreContent, TextsPicturesAndBlanks) {
+  using B = std::vector<std::uint8_t>;
+  EXPECT_EQ(capture::TextFromUtf16Bytes(B{'a', 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0, 'z', 0}),
+            "a\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(capture::TextFromUtf16Bytes(B{'a', 0, 'b'}), "a");  // an odd last byte is no unit
+  for (const char* blank : {"", " ", "\r\n\t \r\n"}) EXPECT_TRUE(capture::IsBlankText(blank)) << blank;
+  EXPECT_FALSE(capture::IsBlankText(" x "));
+  EXPECT_TRUE(capture::IsPictureSizeKept(100000, 1));
+  EXPECT_FALSE(capture::IsPictureSizeKept(100001, 1));
+  EXPECT_FALSE(capture::IsPictureSizeKept(1, 100001));
+  EXPECT_FALSE(capture::IsPictureSizeKept(0, 1));
 }
 
 // ---- Repeats and size limits ---------------------------------------------------------

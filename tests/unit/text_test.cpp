@@ -17,6 +17,13 @@ struct LinesCase {
   Lines lines;
 };
 
+TEST(TextLines, WithCrLfMakesEveryBreakCrLf) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""}, {"a\r\nb", "a\r\nb"}, {"a\nb\rc", "a\r\nb\r\nc"}, {"\n\r", "\r\n\r\n"},
+      {"\r\r\n", "\r\n\r\n"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(text::WithCrLf(in), out) << in;
+}
+
 TEST(TextLines, SplitAsATextControlShowsLines) {
   const std::vector<LinesCase> cases = {
       {"empty text", "", {}},
@@ -105,7 +112,10 @@ TEST(TextUtf, Utf8ToUtf16DecodesAndReplacesMalformedBytes) {
     EXPECT_EQ(text::Utf8ToUtf16(c.utf8), c.utf16);
     // Windows counts the same units the conversion produces.
     EXPECT_EQ(text::Utf16Length(c.utf8), c.utf16.size());
+    EXPECT_EQ(text::IsValidUtf8(c.utf8), c.utf16.find(u'\uFFFD') == std::u16string::npos);
   }
+  // U+FFFD written out is as valid as any other character.
+  EXPECT_TRUE(text::IsValidUtf8("a\xEF\xBF\xBDz"));
 }
 
 TEST(TextUtf, Utf16ToUtf8EncodesAndReplacesLoneSurrogates) {

@@ -21,6 +21,7 @@
 #include "message_loop.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
+#include "text/rtf.h"
 #include "ui/deferred_errors.h"
 #include "ui/dialogs.h"
 #include "ui/rich_edit.h"
@@ -56,7 +57,7 @@ class BoxRecorder {
 };
 
 // The main window as capture sees it: hidden (so copies count as made in
-// another program), with its hidden rich edit, a store, and the general
+// another program), with a store, and the general
 // error handler of every window procedure.
 class FakeMain : public ui::Window, public capture::win::CaptureHost {
  public:
@@ -64,14 +65,12 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
     ui::LoadRichEditLibrary();
     Create(L"CaptureErrorsTestMain", 0, WS_OVERLAPPED, L"fake main", 0, 0, 200, 100, nullptr,
            nullptr);
-    editCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, Handle(), 1);
     db_.Open(storePath);
     errors_ = std::make_unique<ui::DeferredErrors>(Handle(), kShowErrorsMessage);
     capture_.StartWatching(/*preferChain=*/false);
   }
 
   HWND MainWindow() const override { return Handle(); }
-  HWND EditCache() const override { return editCache_; }
   store::Database& Store() override { return db_; }
   const store::Settings& Settings() const override { return settings_; }
   bool BrowserShowing() const override { return false; }
@@ -117,7 +116,6 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   }
 
  private:
-  HWND editCache_ = nullptr;
   store::Database db_;
   store::Settings settings_;
   std::unique_ptr<ui::DeferredErrors> errors_;
@@ -216,8 +214,10 @@ TEST(CaptureBusyStore, CopiesWaitWithoutABoxAndAreAppendedInOrderOnceTheStoreIsF
   EXPECT_EQ(main.stored, (std::vector<std::string>{"older", "two", "three"}));
   EXPECT_EQ(main.status, "");
   // The texts went onto the older clip, in the order they were copied.
-  ASSERT_TRUE(ui::LoadRtf(main.EditCache(), store::ReadPayload(main.Store(), 1)));
-  EXPECT_EQ(ui::GetPlainText(main.EditCache()), "older\r\ntwo\r\nthree");
+  const store::Bytes merged = store::ReadPayload(main.Store(), 1);
+  EXPECT_EQ(text::PlainTextOfPayload(std::string_view(reinterpret_cast<const char*>(merged.data()),
+                                                      merged.size())),
+            "older\r\ntwo\r\nthree");
   EXPECT_EQ(store::CountClipsInCategory(main.Store(), main.DefaultCategoryId()), 1);
 }
 

@@ -221,11 +221,7 @@ TEST_F(CaptureClipboardTest, HtmlFormatBytesCarryFragmentAndSourceUrl) {
   EXPECT_EQ(capture::win::RegisteredFormat(L"HTML Format"), Registered(L"HTML Format"));
 }
 
-TEST_F(CaptureClipboardTest, RichTextBytesAndPasteIntoTheEditor) {
-  ASSERT_TRUE(ui::LoadRichEditLibrary());
-  ui::UniqueWindow edit(CreateWindowExW(0, MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, 0, 200, 100,
-                                        nullptr, nullptr, nullptr, nullptr));
-  ASSERT_TRUE(edit);
+TEST_F(CaptureClipboardTest, RichTextBytesUpToTheirNul) {
   const std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello {\\b bold} world\\par "
       "second line}";
@@ -238,17 +234,7 @@ TEST_F(CaptureClipboardTest, RichTextBytesAndPasteIntoTheEditor) {
   ClipboardOpener clipboard(Owner());
   ASSERT_TRUE(clipboard.IsOpen());
   EXPECT_EQ(capture::win::ReadRichText(clipboard), BytesOf(rtf));
-  ui::SetPlainText(edit.Get(), "old content", "Arial", 10);
-  ASSERT_TRUE(capture::win::PasteRichText(clipboard, edit.Get()));
-  EXPECT_EQ(ui::GetPlainText(edit.Get()), "Hello bold world\r\nsecond line");
-  EXPECT_TRUE(clipboard.IsOpen());
-
-  // Without rich text on the clipboard nothing is pasted and the editor keeps its text.
-  clipboard.Close();
-  Put({{CF_UNICODETEXT, WithNul(BytesOf(std::wstring(L"plain")), 2)}});
-  ClipboardOpener again(Owner());
-  EXPECT_FALSE(capture::win::PasteRichText(again, edit.Get()));
-  EXPECT_EQ(ui::GetPlainText(edit.Get()), "Hello bold world\r\nsecond line");
+  EXPECT_EQ(capture::win::ReadUnicodeText(clipboard), "Hello bold world");
 }
 
 // ---- Pictures --------------------------------------------------------------------

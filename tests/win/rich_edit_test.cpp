@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/rich_edit.h"
 #include "ui/window.h"
@@ -139,6 +140,51 @@ TEST_F(RichEditTest, BytesThatAreNotRtfLoadAsPlainText) {
     ui::SetPlainText(Edit(), "previous content", "Arial", 10);
     EXPECT_TRUE(ui::LoadRtf(Edit(), input)) << text;
     EXPECT_EQ(ui::GetPlainText(Edit()), text);
+  }
+}
+
+TEST_F(RichEditTest, OurPlainTextRtfLoadsAsTheTextInItsFont) {
+  auto bytes = [](const std::string& s) { return ui::RichBytes(s.begin(), s.end()); };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"one line", "one line"},
+      {"a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd"},
+      {"ends with a break\r\n", "ends with a break\r\n"},
+      {"\r\n\r\nblank lines first", "\r\n\r\nblank lines first"},
+      {"tab\there {braces} \\back \\par", "tab\there {braces} \\back \\par"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\xAD \xF0\x9F\x98\x80"},
+  };
+  for (const auto& [input, shown] : cases) {
+    ASSERT_TRUE(ui::LoadRtf(Edit(), bytes(text::RtfFromPlainText(input, "Arial", 10)))) << input;
+    EXPECT_EQ(ui::GetPlainText(Edit()), shown);
+  }
+  for (const std::string font : {"Courier New", "Caf\xC3\xA9 {Sans}"}) {
+    ASSERT_TRUE(ui::LoadRtf(Edit(), bytes(text::RtfFromPlainText("first\r\nsecond", font, 14))));
+    const CHARFORMAT2W format = FormatOf(Edit(), 0, -1);
+    EXPECT_EQ(Narrow(format.szFaceName), font);
+    EXPECT_EQ(format.yHeight, 14 * 20) << font;
+    EXPECT_EQ(format.crTextColor, RGB(0, 0, 0)) << font;
+    EXPECT_FALSE(format.dwEffects & (CFE_AUTOCOLOR | CFE_BOLD | CFE_ITALIC)) << font;
+    EXPECT_EQ(ui::GetPlainText(Edit()), "first\r\nsecond");
+  }
+}
+
+// Each of these crashes Wine's control or keeps it busy for minutes when
+// read as RTF; refused, it shows the text read out of it.
+TEST_F(RichEditTest, RtfThatFailsTheCheckLoadsAsItsText) {
+  auto nested = [](std::size_t depth) {
+    return "{\\rtf1 " + std::string(depth - 1, '{') + "deep" + std::string(depth - 1, '}') + "}";
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {nested(33), "deep"},
+      {nested(200000), "deep"},
+      {"{\\rtf1 \\" + std::string(5000, 'a') + " long word}", "long word"},
+      {"{\\rtf1 {\\pict\\bin999 {{{{}", ""},
+  };
+  for (const auto& [rtf, shown] : cases) {
+    ASSERT_NE(text::CheckRtf(rtf), text::RtfCheck::Safe);
+    ui::SetPlainText(Edit(), "previous content", "Arial", 10);
+    EXPECT_TRUE(ui::LoadRtf(Edit(), ui::RichBytes(rtf.begin(), rtf.end()))) << rtf.substr(0, 40);
+    EXPECT_EQ(ui::GetPlainText(Edit()), shown) << rtf.substr(0, 40);
   }
 }
 

@@ -349,8 +349,13 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
       ShowPage(ImageView_->Handle(), false);
       ShowPage(EditView_, true);
     }
-    LoadEditor(payload);
-    TextClipLoaded = true;
+    // Only the start of a big text is shown, read-only: an edit of it must
+    // never replace the whole clip.
+    const std::optional<std::string> start = browse::ShownStartOfBigText(
+        std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    LoadEditor(start ? store::Bytes(start->begin(), start->end()) : payload);
+    SendMessageW(EditView_, EM_SETREADONLY, start.has_value(), 0);
+    TextClipLoaded = !start;
   } else {
     TextClipLoaded = false;
     // A payload that is no picture leaves the viewer as it was; no message.

@@ -3,15 +3,17 @@
 #include <mmsystem.h>
 
 #include <stdexcept>
+#include <string_view>
 
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
 #include "platform/win/clock.h"
 #include "store/clip_repository.h"
+#include "text/lines.h"
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/input_box.h"
-#include "ui/rich_edit.h"
 
 namespace capture::win {
 namespace {
@@ -78,48 +80,64 @@ bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// A picture read from the clipboard, with the name it gives the clip: a BMP
-// file for "Bitmap", an EMF stream for "Metafile".
-struct Picture {
-  ClipKind kind = ClipKind::Bitmap;
-  store::Bytes bytes;
-  std::string name;
+// A picture as the clipboard holds it, copied while it was open.
+struct CopiedPicture {
+  std::optional<DibPicture> dib;  // "Bitmap"
+  std::optional<EmfPicture> emf;  // "Metafile"
 };
 
-// The bitmap or the metafile, in the form it is stored; nothing when it
-// cannot be read or does not decode (a bitmap of no size is not a clip).
-std::optional<Picture> ReadPicture(const ClipboardOpener& clipboard, ClipKind kind) {
-  Picture picture;
+// The bitmap or the metafile; nothing when it cannot be read.
+std::optional<CopiedPicture> ReadPicture(const ClipboardOpener& clipboard, ClipKind kind) {
+  CopiedPicture picture;
   if (kind == ClipKind::Bitmap) {
-    auto dib = ReadDib(clipboard);
-    if (!dib) return std::nullopt;
-    picture = {ClipKind::Bitmap, BmpFileFromDib(dib->dib), ImageName(dib->width, dib->height)};
+    picture.dib = ReadDib(clipboard);
+    if (!picture.dib) return std::nullopt;
   } else {
-    auto emf = ReadEnhMetafile(clipboard);
-    if (!emf) return std::nullopt;
-    picture = {ClipKind::Metafile, std::move(emf->emf), ImageName(emf->width, emf->height)};
+    picture.emf = ReadEnhMetafile(clipboard);
+    if (!picture.emf) return std::nullopt;
   }
-  if (picture.bytes.empty()) return std::nullopt;
   return picture;
 }
 
-// The picture becomes the clip: its kind, size, name and payload.
-void TakePicture(Picture picture, ClipFacts& facts) {
-  facts.kind = picture.kind;
-  facts.size = static_cast<std::int64_t>(picture.bytes.size());
-  facts.name = std::move(picture.name);
-  facts.payload = std::move(picture.bytes);
+// The picture becomes the clip: a BMP file for "Bitmap", an EMF stream for
+// "Metafile". False when it does not decode or claims a size no picture has.
+bool TakePicture(std::optional<CopiedPicture>& picture, ClipFacts& facts) {
+  if (!picture) return false;
+  int width = 0, height = 0;
+  if (picture->dib) {
+    facts.kind = ClipKind::Bitmap;
+    width = picture->dib->width;
+    height = picture->dib->height;
+    facts.payload = BmpFileFromDib(picture->dib->dib);
+  } else if (picture->emf) {
+    facts.kind = ClipKind::Metafile;
+    width = picture->emf->width;
+    height = picture->emf->height;
+    facts.payload = std::move(picture->emf->emf);
+  }
+  if (facts.payload.empty() || !IsPictureSizeKept(width, height)) return false;
+  facts.size = static_cast<std::int64_t>(facts.payload.size());
+  facts.name = ImageName(width, height);
+  return true;
+}
+
+store::Bytes BytesOf(const std::string& s) { return store::Bytes(s.begin(), s.end()); }
+std::string_view AsText(const store::Bytes& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
 
-// One clipboard change, read into memory while the clipboard was open. Which
-// fields hold the content depends on the kind.
+// One clipboard change, copied into memory while the clipboard was open; it
+// is looked at only after the clipboard is closed again. Which fields hold
+// the content depends on the kind.
 struct Capture::CopiedContent {
   ClipKind kind = ClipKind::Text;
-  Bytes richText;                   // "RTF"
-  std::optional<std::string> text;  // "Text", "Drop Files"; for "RTF" the Unicode text, if any
-  std::optional<Picture> picture;   // the picture kinds; "RTF" without Unicode text
+  std::optional<Bytes> html;               // "HTML Format"
+  Bytes richText;                          // "RTF"
+  std::optional<Bytes> unicodeText;        // "Text"; for "RTF" the text beside it
+  std::optional<CopiedPicture> picture;    // the picture kinds; "RTF" without text
+  std::optional<Bytes> droppedFiles;       // "Drop Files": the CF_HDROP block
 };
 
 void Capture::OnNotification() {
@@ -129,11 +147,14 @@ void Capture::OnNotification() {
   if (!Decide(foreground)) return;
   ClipFacts facts;
   facts.window = WindowTitle(foreground);
-  ReadSourcePage(facts);
   std::optional<CopiedContent> copied = ReadClipboard();
   // The clipboard is closed again: the next viewer may look at it.
   watcher_->PassOn();
-  if (!copied || !BuildFacts(*copied, facts)) return;
+  if (!copied) return;
+  ReadSourcePage(*copied, facts);
+  const bool built = BuildFacts(*copied, facts);
+  copied.reset();  // a big copy is not kept twice while the clip is stored
+  if (!built) return;
   if (ExceedsSizeLimit(SizeLimitsFrom(host_.Settings()), facts.kind, facts.size)) return;
   FileClip(std::move(facts));
 }
@@ -147,15 +168,13 @@ bool Capture::Decide(HWND foreground) const {
                         host_.BrowserShowing()});
 }
 
-void Capture::ReadSourcePage(ClipFacts& facts) const {
-  ClipboardOpener clipboard(host_.MainWindow());
-  if (!clipboard.IsOpen()) return;
-  if (auto html = ReadHtmlFormat(clipboard)) {
-    HtmlFormatParts parts =
-        ParseHtmlFormat(std::string_view(reinterpret_cast<const char*>(html->data()), html->size()));
-    facts.notes = std::move(parts.fragment);
-    facts.url = std::move(parts.url);
-  }
+void Capture::ReadSourcePage(const CopiedContent& copied, ClipFacts& facts) const {
+  if (!copied.html) return;
+  const Bytes& html = *copied.html;
+  HtmlFormatParts parts =
+      ParseHtmlFormat(std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
+  facts.notes = std::move(parts.fragment);
+  facts.url = std::move(parts.url);
 }
 
 std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
@@ -170,22 +189,23 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
 
   CopiedContent copied;
   copied.kind = *kind;
+  copied.html = ReadHtmlFormat(clipboard);
   switch (*kind) {
     case ClipKind::Rtf: {
       auto rtf = ReadRichText(clipboard);
       if (!rtf || rtf->empty()) return std::nullopt;
       copied.richText = std::move(*rtf);
-      copied.text = ReadUnicodeText(clipboard);
+      copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
       // Rich text without plain text is taken as the picture beside it.
-      if (!copied.text) {
+      if (!copied.unicodeText) {
         if (auto pictureKind = ChooseImageKind(available))
           copied.picture = ReadPicture(clipboard, *pictureKind);
       }
       break;
     }
     case ClipKind::Text:
-      copied.text = ReadUnicodeText(clipboard);
-      if (!copied.text) return std::nullopt;
+      copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
+      if (!copied.unicodeText) return std::nullopt;
       break;
     case ClipKind::Bitmap:
     case ClipKind::Metafile:
@@ -193,53 +213,67 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
       if (!copied.picture) return std::nullopt;
       break;
     case ClipKind::DropFiles:
-      copied.text = ReadDroppedFiles(clipboard);
-      if (!copied.text) return std::nullopt;
+      copied.droppedFiles = ReadFormatBytes(clipboard, CF_HDROP);
+      if (!copied.droppedFiles) return std::nullopt;
       break;
   }
   return copied;
 }
 
 bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
-  if (IsImageKind(copied.kind)) {
-    TakePicture(std::move(*copied.picture), facts);
-    return true;
+  const store::Settings& settings = host_.Settings();
+  auto plainText = [&copied]() -> std::optional<std::string> {
+    if (!copied.unicodeText) return std::nullopt;
+    std::string text = text::WithCrLf(TextFromUtf16Bytes(*copied.unicodeText));
+    if (IsBlankText(text)) return std::nullopt;
+    return text;
+  };
+  auto asPlainText = [&settings](const std::string& text) {
+    return BytesOf(text::RtfFromPlainText(text, settings.defFont, settings.defSize));
+  };
+  switch (copied.kind) {
+    case ClipKind::Rtf: {
+      const std::optional<std::string> text = plainText();
+      const std::string_view rtf(reinterpret_cast<const char*>(copied.richText.data()),
+                                 copied.richText.size());
+      // Rich text the control could not take safely gives way to the plain
+      // text beside it, else to the picture.
+      if (text::CheckRtf(rtf) != text::RtfCheck::Safe) {
+        if (!text) return TakePicture(copied.picture, facts);
+        return TakeText(ClipKind::Text, *text, [&] { return asPlainText(*text); }, facts);
+      }
+      if (!text) return TakePicture(copied.picture, facts);
+      return TakeText(ClipKind::Rtf, *text, [&] { return std::move(copied.richText); }, facts);
+    }
+    case ClipKind::Text: {
+      const std::optional<std::string> text = plainText();
+      return text && TakeText(ClipKind::Text, *text, [&] { return asPlainText(*text); }, facts);
+    }
+    case ClipKind::DropFiles: {
+      const std::optional<std::string> list = DroppedFilesText(*copied.droppedFiles);
+      if (!list || IsBlankText(*list)) return false;
+      return TakeText(ClipKind::DropFiles, *list, [&] { return asPlainText(*list); }, facts);
+    }
+    case ClipKind::Bitmap:
+    case ClipKind::Metafile:
+      return TakePicture(copied.picture, facts);
   }
-  if (!TakeText(copied)) return false;
-  HWND cache = host_.EditCache();
-  facts.kind = copied.kind;
-  facts.payload = ui::SaveRtf(cache);
-  facts.size = static_cast<std::int64_t>(facts.payload.size());
-  if (copied.kind == ClipKind::DropFiles) {
-    facts.name = DroppedFilesName(*copied.text);
-    return true;
-  }
-  if (copied.kind == ClipKind::Rtf && !copied.text) {
-    if (!copied.picture) return false;
-    TakePicture(std::move(*copied.picture), facts);
-    return true;
-  }
-  // Rich text is named by the clipboard's Unicode text, plain text by the
-  // editor's (its line breaks made CR LF).
-  facts.name = NameFromText(copied.kind == ClipKind::Rtf ? *copied.text : ui::GetPlainText(cache));
-  if (facts.url.empty()) facts.url = UrlFromName(facts.name);
-  return true;
+  return false;
 }
 
-bool Capture::TakeText(const CopiedContent& copied) {
-  HWND cache = host_.EditCache();
-  const std::string remembered = ui::GetPlainText(cache);
-  ui::SetTextMode(cache, true);
-  bool taken = true;
-  if (copied.kind == ClipKind::Rtf) {
-    taken = ui::LoadRtf(cache, copied.richText);
+bool Capture::TakeText(ClipKind kind, const std::string& text,
+                       const std::function<store::Bytes()>& payload, ClipFacts& facts) {
+  if (LastCapturedText.IsRepeat(text)) return false;
+  facts.kind = kind;
+  facts.payload = payload();
+  facts.size = static_cast<std::int64_t>(facts.payload.size());
+  if (kind == ClipKind::DropFiles) {
+    facts.name = DroppedFilesName(text);
   } else {
-    const store::Settings& settings = host_.Settings();
-    ui::SetPlainText(cache, *copied.text, settings.defFont, settings.defSize);
+    facts.name = NameFromText(text);
+    if (facts.url.empty()) facts.url = UrlFromName(facts.name);
   }
-  taken = taken && !LastCapturedText.IsRepeat(ui::GetPlainText(cache));
-  if (!taken) ui::SetText(cache, remembered);
-  return taken;
+  return true;
 }
 
 void Capture::FileClip(ClipFacts facts) {
@@ -259,17 +293,14 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
                    "Stashling Note");
   if (!title) return false;
   const store::Settings& settings = host_.Settings();
-  HWND cache = host_.EditCache();
-  ui::SetTextMode(cache, true);
-  ui::SetPlainText(cache, "Edit this item. Press the Save button above to save it.",
-                   settings.defFont, settings.defSize);
   ClipFacts facts;
   facts.name = *title;
   facts.size = 0;
   facts.window = "Stashling";
   facts.kind = ClipKind::Text;
   facts.categoryId = categoryId;
-  facts.payload = ui::SaveRtf(cache);
+  facts.payload = BytesOf(text::RtfFromPlainText(
+      "Edit this item. Press the Save button above to save it.", settings.defFont, settings.defSize));
   StoreClipNow(facts);
   return true;
 }
@@ -285,14 +316,12 @@ PendingClip Capture::Pending(const ClipFacts& facts) const {
   return clip;
 }
 
-store::Bytes Capture::AppendText(const store::Bytes& older, const store::Bytes& added) {
-  HWND cache = host_.EditCache();
-  ui::SetTextMode(cache, true);
-  ui::LoadRtf(cache, added);
-  const std::string addedText = ui::GetPlainText(cache);
-  ui::LoadRtf(cache, older);
-  ui::SetText(cache, ui::GetPlainText(cache) + "\r\n" + addedText);
-  return ui::SaveRtf(cache);
+store::Bytes Capture::AppendText(const store::Bytes& older, const store::Bytes& added) const {
+  // The older text, a line break and the new text, as plain text.
+  const std::string merged =
+      text::PlainTextOfPayload(AsText(older)) + "\r\n" + text::PlainTextOfPayload(AsText(added));
+  const store::Settings& settings = host_.Settings();
+  return BytesOf(text::RtfFromPlainText(merged, settings.defFont, settings.defSize));
 }
 
 void Capture::Report(ClipWriter::Outcome outcome) {

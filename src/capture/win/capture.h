@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,6 @@ class CaptureHost {
   virtual ~CaptureHost() = default;
   // The application's window: it opens the clipboard and owns our writes.
   virtual HWND MainWindow() const = 0;
-  virtual HWND EditCache() const = 0;
   virtual store::Database& Store() = 0;
   virtual const store::Settings& Settings() const = 0;
   virtual bool BrowserShowing() const = 0;
@@ -113,16 +113,18 @@ class Capture {
   // facts, and file the clip.
   void OnNotification();
   bool Decide(HWND foreground) const;
-  void ReadSourcePage(ClipFacts& facts) const;
+  // Everything a clip can be made of, copied in one opening of the clipboard.
   std::optional<CopiedContent> ReadClipboard() const;
-  // Puts the content into the facts' payload and works out its kind, size
-  // and name. False when it is dropped: a
-  // repeat of the last text, or rich text with neither text nor picture.
+  // The page the copy came from, from its "HTML Format": notes and URL.
+  void ReadSourcePage(const CopiedContent& copied, ClipFacts& facts) const;
+  // Works out the clip's kind, payload, size and name. False when it is
+  // dropped: blank text, a repeat of the last text, rich text with neither
+  // text nor picture, a picture that does not decode.
   bool BuildFacts(CopiedContent& copied, ClipFacts& facts);
-  // Text kinds into EditCache: rich text as it is, plain text and file lists
-  // in the clip font. False, with the editor's earlier text given back, when
-  // the rich text does not load or the text repeats the last one.
-  bool TakeText(const CopiedContent& copied);
+  // A text kind: dropped when the text repeats the last one; otherwise the
+  // payload is made and the clip named by the text.
+  bool TakeText(ClipKind kind, const std::string& text, const std::function<store::Bytes()>& payload,
+                ClipFacts& facts);
   // The rule steps and the store, for content already read.
   void FileClip(ClipFacts facts);
   // The clip as it is written: stamped with the time now.
@@ -130,8 +132,8 @@ class Capture {
   // Tells the host what was written, what failed and what waits.
   void Report(ClipWriter::Outcome outcome);
   // "Append Clips": the older text, a line break and the added text, as
-  // plain text in the hidden editor.
-  store::Bytes AppendText(const store::Bytes& older, const store::Bytes& added);
+  // plain text in the clip font.
+  store::Bytes AppendText(const store::Bytes& older, const store::Bytes& added) const;
 
   CaptureHost& host_;
   bool& SkipNextCapture;

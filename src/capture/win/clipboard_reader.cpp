@@ -1,13 +1,11 @@
 #include "capture/win/clipboard_reader.h"
 
-#include <shellapi.h>
 
 #include <cstring>
 #include <utility>
 
 #include "capture/clip_storage.h"
 #include "text/win/wide.h"
-#include "ui/rich_edit.h"
 #include "ui/gdi.h"
 
 namespace capture::win {
@@ -151,14 +149,7 @@ std::optional<Bytes> ReadHtmlFormat(const ClipboardOpener& clipboard) {
 std::optional<std::string> ReadUnicodeText(const ClipboardOpener& clipboard) {
   const std::optional<Bytes> bytes = ReadFormatBytes(clipboard, CF_UNICODETEXT);
   if (!bytes) return std::nullopt;
-  std::wstring text;
-  text.reserve(bytes->size() / 2);
-  for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) {
-    const wchar_t unit = static_cast<wchar_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
-    if (unit == L'\0') break;
-    text += unit;
-  }
-  return Narrow(text);
+  return TextFromUtf16Bytes(*bytes);
 }
 
 std::optional<Bytes> ReadRichText(const ClipboardOpener& clipboard) {
@@ -239,22 +230,26 @@ std::optional<EmfPicture> EmfFromHandle(HENHMETAFILE metafile) {
 }
 
 std::optional<std::string> ReadDroppedFiles(const ClipboardOpener& clipboard) {
-  if (!clipboard.IsOpen()) return std::nullopt;
-  HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-  if (!drop) return std::nullopt;
-  std::optional<std::size_t> count;
-  {
-    // The system's reader trusts the block; check it first.
-    GlobalLockGuard lock(drop);
-    if (!lock.Data()) return std::nullopt;
-    count = DroppedFileCount(Bytes(lock.Data(), lock.Data() + lock.Size()));
-  }
-  if (!count) return std::nullopt;
+  const std::optional<Bytes> block = ReadFormatBytes(clipboard, CF_HDROP);
+  if (!block) return std::nullopt;
+  return DroppedFilesText(*block);
+}
+
+std::optional<std::string> DroppedFilesText(const Bytes& block) {
+  const std::optional<DroppedFileList> files = ParseDroppedFiles(block);
+  if (!files) return std::nullopt;
   std::wstring list;
-  for (UINT i = 0; i < *count; ++i) {
-    wchar_t path[kDroppedPathLength + 1] = L"";
-    const UINT length = DragQueryFileW(drop, i, path, kDroppedPathLength + 1);
-    list.append(path, length > kDroppedPathLength ? kDroppedPathLength : length);
+  for (const std::string& bytes : files->paths) {
+    std::wstring path;
+    if (files->wide) {
+      path.resize(bytes.size() / 2);
+      std::memcpy(path.data(), bytes.data(), path.size() * sizeof(wchar_t));
+    } else {
+      const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+      path.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), path.data(), length);
+    }
+    list.append(path, 0, kDroppedPathLength);
     list += L"\r\n";
   }
   return Narrow(list);
@@ -271,12 +266,6 @@ RecordMarks ReadRecordMarks(const ClipboardOpener& clipboard) {
     }
   }
   return marks;
-}
-
-bool PasteRichText(const ClipboardOpener& clipboard, HWND richEdit) {
-  const std::optional<Bytes> rtf = ReadRichText(clipboard);
-  if (!rtf || rtf->empty()) return false;
-  return ui::LoadRtf(richEdit, *rtf);
 }
 
 }  // namespace capture::win

@@ -116,14 +116,11 @@ constexpr UINT kDroppedPathLength = 255;
 // A block whose file list does not lie wholly inside it gives nullopt; an
 // empty list gives the empty text.
 std::optional<std::string> ReadDroppedFiles(const ClipboardOpener& clipboard);
+// The same list from a CF_HDROP block copied off the clipboard; 8-bit paths
+// are in the system's code page.
+std::optional<std::string> DroppedFilesText(const Bytes& block);
 
 // The marks that ask monitors not to record the copy.
 RecordMarks ReadRecordMarks(const ClipboardOpener& clipboard);
-
-// Puts the clipboard's "Rich Text Format" into the rich edit control in place
-// of its content. The bytes are read here and streamed into the control, so
-// the clipboard stays open and cannot change in between. False when there is
-// no readable rich text.
-bool PasteRichText(const ClipboardOpener& clipboard, HWND richEdit);
 
 }  // namespace capture::win

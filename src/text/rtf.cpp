@@ -1,0 +1,374 @@
+#include "text/rtf.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "text/lines.h"
+#include "text/utf.h"
+
+namespace text {
+
+namespace {
+
+// ---- Writing ---------------------------------------------------------------------
+
+// A UTF-16 unit as RTF text: the three RTF specials escaped, the rest of
+// ASCII as it is, anything above as \uN with "?" for readers without \u.
+void AppendUnit(std::string& out, char16_t unit) {
+  switch (unit) {
+    case u'\\':
+      out += "\\\\";
+      return;
+    case u'{':
+      out += "\\{";
+      return;
+    case u'}':
+      out += "\\}";
+      return;
+    case u'\t':
+      out += "\\tab ";
+      return;
+    default:
+      break;
+  }
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else {
+    out += "\\u";
+    out += std::to_string(static_cast<std::int16_t>(unit));
+    out += '?';
+  }
+}
+
+// ---- Reading ---------------------------------------------------------------------
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct Token {
+  enum Kind { Open, Close, Word, Symbol, Hex, Char, Bad, End } kind = End;
+  std::string_view word;       // Word: its letters
+  bool hasParameter = false;   // Word
+  std::int64_t parameter = 0;  // Word; saturates far beyond 32 bits
+  std::size_t digits = 0;      // Word: digits of the parameter
+  unsigned char byte = 0;      // Symbol, Hex, Char
+};
+
+// Cuts RTF into tokens; the caller skips \bin data with SkipBytes.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view data) : data_(data) {}
+
+  std::size_t Position() const { return at_; }
+
+  Token Next() {
+    Token token;
+    if (at_ >= data_.size()) return token;
+    const char c = data_[at_++];
+    if (c == '{') {
+      token.kind = Token::Open;
+    } else if (c == '}') {
+      token.kind = Token::Close;
+    } else if (c != '\\') {
+      token.kind = Token::Char;
+      token.byte = static_cast<unsigned char>(c);
+    } else if (at_ >= data_.size()) {
+      token.kind = Token::Bad;
+    } else if (IsLetter(data_[at_])) {
+      ReadWord(token);
+    } else if (data_[at_] == '\'') {
+      const int high = at_ + 1 < data_.size() ? HexValue(data_[at_ + 1]) : -1;
+      const int low = at_ + 2 < data_.size() ? HexValue(data_[at_ + 2]) : -1;
+      if (high < 0 || low < 0) {
+        token.kind = Token::Bad;
+        ++at_;
+      } else {
+        token.kind = Token::Hex;
+        token.byte = static_cast<unsigned char>(high * 16 + low);
+        at_ += 3;
+      }
+    } else {
+      const char symbol = data_[at_++];
+      // Escaped specials are text.
+      token.kind = symbol == '\\' || symbol == '{' || symbol == '}' ? Token::Char : Token::Symbol;
+      token.byte = static_cast<unsigned char>(symbol);
+    }
+    return token;
+  }
+
+  // Steps over \bin data; false (and nothing skipped) when it reaches past the end.
+  bool SkipBytes(std::int64_t count, std::string_view* skipped = nullptr) {
+    if (count < 0 || static_cast<std::uint64_t>(count) > data_.size() - at_) return false;
+    if (skipped) *skipped = data_.substr(at_, static_cast<std::size_t>(count));
+    at_ += static_cast<std::size_t>(count);
+    return true;
+  }
+
+ private:
+  void ReadWord(Token& token) {
+    token.kind = Token::Word;
+    const std::size_t start = at_;
+    while (at_ < data_.size() && IsLetter(data_[at_])) ++at_;
+    token.word = data_.substr(start, at_ - start);
+    bool negative = false;
+    if (at_ + 1 < data_.size() && data_[at_] == '-' && IsDigit(data_[at_ + 1])) {
+      negative = true;
+      ++at_;
+    }
+    constexpr std::int64_t kSaturation = std::int64_t{1} << 40;
+    while (at_ < data_.size() && IsDigit(data_[at_])) {
+      token.hasParameter = true;
+      ++token.digits;
+      if (token.parameter < kSaturation) token.parameter = token.parameter * 10 + (data_[at_] - '0');
+      ++at_;
+    }
+    if (negative) token.parameter = -token.parameter;
+    // One blank ends the word and belongs to it.
+    if (at_ < data_.size() && data_[at_] == ' ') ++at_;
+  }
+
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
+bool IsBlankOrNul(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+// Groups whose text is not part of the document's text.
+bool IsDestination(std::string_view word) {
+  static constexpr std::string_view kDestinations[] = {
+      "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl",
+      "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "listtable",
+      "listoverridetable", "revtbl", "rsidtbl", "generator", "fldinst", "pntext", "pntxta",
+      "pntxtb", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
+      "nonshppict", "footnote", "annotation", "filetbl", "userprops", "docvar", "template",
+      "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "bkmkstart", "bkmkend", "falt"};
+  for (std::string_view destination : kDestinations) {
+    if (word == destination) return true;
+  }
+  return false;
+}
+
+// Windows-1252 to UTF-16; the five holes of the code page map to themselves.
+char16_t FromCp1252(unsigned char byte) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80];
+  return byte;
+}
+
+// The Windows-1252 byte of a character; -1 when the code page has none.
+int ToCp1252(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return unit;
+  for (int byte = 0x80; byte < 0xA0; ++byte) {
+    if (FromCp1252(static_cast<unsigned char>(byte)) == unit && unit >= 0x100) return byte;
+  }
+  return -1;
+}
+
+// The character a control word stands for; 0 for none.
+char16_t WordCharacter(std::string_view word) {
+  struct Named {
+    std::string_view word;
+    char16_t character;
+  };
+  static constexpr Named kNamed[] = {
+      {"tab", u'\t'},       {"cell", u'\t'},      {"emdash", 0x2014},    {"endash", 0x2013},
+      {"emspace", 0x2003},  {"enspace", 0x2002},  {"qmspace", 0x2005},   {"bullet", 0x2022},
+      {"lquote", 0x2018},   {"rquote", 0x2019},   {"ldblquote", 0x201C}, {"rdblquote", 0x201D}};
+  for (const Named& named : kNamed) {
+    if (word == named.word) return named.character;
+  }
+  return 0;
+}
+
+bool IsLineBreakWord(std::string_view word) {
+  return word == "par" || word == "line" || word == "row" || word == "page" || word == "sect";
+}
+
+}  // namespace
+
+std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, int pointSize) {
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 8 + 256);
+  out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fcharset0 ";
+  // A ";" ends the name in the table and control characters have no place
+  // in it. The control reads no \u there: letters outside ASCII go as
+  // Windows-1252 bytes, and those without one as "?".
+  for (char16_t unit : Utf8ToUtf16(fontName)) {
+    if (unit < 0x20 || unit == u';') continue;
+    if (unit < 0x80) {
+      AppendUnit(out, unit);
+      continue;
+    }
+    const int byte = ToCp1252(unit);
+    if (byte < 0) {
+      out += '?';
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\'";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  out += ";}}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n\\pard\\cf1\\f0\\fs";
+  out += std::to_string(pointSize * 2);
+  out += ' ';
+  const std::u16string units = Utf8ToUtf16(utf8);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit == u'\r' || unit == u'\n') {
+      if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;
+      out += "\\par\r\n";
+    } else {
+      AppendUnit(out, unit);
+    }
+  }
+  // The control ends every document with the mark of its last paragraph.
+  out += "\\par\r\n}";
+  return out;
+}
+
+RtfCheck CheckRtf(std::string_view rtf) {
+  if (rtf.substr(0, 5) != "{\\rtf") return RtfCheck::NotRtf;
+  if (rtf.size() > kMaxRtfSize) return RtfCheck::TooLarge;
+  Lexer lexer(rtf);
+  int depth = 0;
+  std::size_t groups = 0;
+  while (true) {
+    const Token token = lexer.Next();
+    switch (token.kind) {
+      case Token::End:
+        return RtfCheck::Unbalanced;
+      case Token::Bad:
+        return RtfCheck::BadControl;
+      case Token::Open:
+        if (++depth > kMaxRtfDepth) return RtfCheck::TooDeep;
+        if (++groups > kMaxRtfGroups) return RtfCheck::TooManyGroups;
+        break;
+      case Token::Close:
+        if (--depth == 0) {
+          for (std::size_t i = lexer.Position(); i < rtf.size(); ++i) {
+            if (!IsBlankOrNul(rtf[i])) return RtfCheck::Unbalanced;
+          }
+          return RtfCheck::Safe;
+        }
+        break;
+      case Token::Word: {
+        if (token.word.size() > kMaxRtfWordLength || token.digits > kMaxRtfNumberLength ||
+            token.parameter > INT32_MAX || token.parameter < INT32_MIN) {
+          return RtfCheck::BadControl;
+        }
+        if (token.word == "bin") {
+          std::string_view data;
+          if (!lexer.SkipBytes(token.parameter, &data)) return RtfCheck::BadBinary;
+          // A reader that takes the data for text must not find groups in it.
+          if (data.find_first_of("{}\\") != std::string_view::npos) return RtfCheck::BadBinary;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+std::string PlainTextFromRtf(std::string_view rtf) {
+  struct Group {
+    bool skip = false;  // inside a destination
+    std::int64_t fallback = 1;  // \ucN: characters after \u that stand in for it
+  };
+  std::vector<Group> outer;
+  Group group;
+  std::u16string text;
+  bool endsWithPar = false;
+  std::int64_t toSkip = 0;  // fallback characters still to step over
+  auto add = [&](char16_t c) {
+    if (group.skip) return;
+    text += c;
+    endsWithPar = false;
+  };
+
+  Lexer lexer(rtf);
+  for (Token token = lexer.Next(); token.kind != Token::End; token = lexer.Next()) {
+    if (token.kind == Token::Open) {
+      outer.push_back(group);
+      toSkip = 0;
+      continue;
+    }
+    if (token.kind == Token::Close) {
+      toSkip = 0;
+      if (outer.empty()) break;
+      group = outer.back();
+      outer.pop_back();
+      if (outer.empty()) break;  // the end of the document
+      continue;
+    }
+    if (token.kind == Token::Word && token.word == "bin") {
+      if (!lexer.SkipBytes(token.parameter)) break;
+    }
+    // Raw line breaks are layout of the RTF itself.
+    if (token.kind == Token::Char && (token.byte == '\r' || token.byte == '\n')) continue;
+    if (toSkip > 0) {
+      --toSkip;
+      continue;
+    }
+    switch (token.kind) {
+      case Token::Char:
+      case Token::Hex:
+        add(FromCp1252(token.byte));
+        break;
+      case Token::Symbol:
+        if (token.byte == '*') {
+          group.skip = true;
+        } else if (token.byte == '~') {
+          add(0x00A0);
+        } else if (token.byte == '_') {
+          add(0x2011);
+        } else if (token.byte == '\r' || token.byte == '\n') {
+          add(u'\r');
+          add(u'\n');
+        }
+        break;
+      case Token::Word:
+        if (IsDestination(token.word)) {
+          group.skip = true;
+        } else if (token.word == "uc") {
+          group.fallback = token.parameter < 0 ? 0 : token.parameter;
+        } else if (token.word == "u") {
+          add(static_cast<char16_t>(static_cast<std::uint16_t>(token.parameter)));
+          toSkip = group.fallback;
+        } else if (IsLineBreakWord(token.word)) {
+          add(u'\r');
+          add(u'\n');
+          if (!group.skip && token.word == "par") endsWithPar = true;
+        } else if (const char16_t c = WordCharacter(token.word)) {
+          add(c);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (endsWithPar) text.resize(text.size() - 2);
+  return Utf16ToUtf8(text);
+}
+
+std::string PlainTextOfPayload(std::string_view payload) {
+  if (payload.substr(0, 5) == "{\\rtf") return PlainTextFromRtf(payload);
+  if (IsValidUtf8(payload)) return WithCrLf(payload);
+  std::u16string units;
+  units.reserve(payload.size());
+  for (char c : payload) units += FromCp1252(static_cast<unsigned char>(c));
+  return WithCrLf(Utf16ToUtf8(units));
+}
+
+}  // namespace text

@@ -1,0 +1,58 @@
+// RTF without a rich-text control: a writer for plain text, a check that
+// foreign RTF is safe to hand to the control, and a reader of its plain
+// text. All three take time and memory in proportion to their input and
+// never recurse, so hostile data cannot make them slow or deep.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The text as an RTF document in the named font at the point size, black,
+// as the rich-text control saves plain text: a paragraph (\par) per line,
+// whichever of CR LF, LF or CR ends it, a tab as \tab, characters outside
+// ASCII as \uN? (signed UTF-16 units, a surrogate pair as two).
+std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, int pointSize);
+
+// Limits of RTF we hand to the control.
+constexpr std::size_t kMaxRtfSize = 64u << 20;  // bytes
+constexpr int kMaxRtfDepth = 32;  // groups inside groups, the document's own included
+constexpr std::size_t kMaxRtfWordLength = 32;    // letters of a control word
+constexpr std::size_t kMaxRtfNumberLength = 10;  // digits of its parameter
+// The control's time grows with the square of the groups it reads: 10,000
+// take about 2 s under Wine, 100,000 more than two minutes.
+constexpr std::size_t kMaxRtfGroups = 10000;
+
+enum class RtfCheck {
+  Safe,
+  NotRtf,         // does not begin with "{\rtf"
+  TooLarge,       // beyond kMaxRtfSize
+  TooDeep,        // groups nested beyond kMaxRtfDepth
+  TooManyGroups,  // more than kMaxRtfGroups groups
+  Unbalanced,     // a group left open, or data after the document's last brace
+  BadControl,     // an overlong control word or parameter, a parameter beyond
+                  // 32 bits, a \' without two hex digits, a lone \ at the end
+  BadBinary,      // \bin data reaching past the end
+};
+
+// Whether the bytes may be given to the rich-text control as RTF. Anything
+// but Safe must not be: the control can crash or spin on it.
+RtfCheck CheckRtf(std::string_view rtf);
+
+// The plain text of an RTF document, UTF-8 with CR LF line breaks, as the
+// control would show it: text of destinations (font and colour tables,
+// document information, pictures, \* groups) left out, \par, \line and
+// friends as line breaks, \tab as a tab, \uN with its \ucN fallback, \'xx
+// and 8-bit bytes in Windows-1252. The control treats a final \par as the
+// document's own end, so that one gives no line break. Reads any bytes,
+// checked or not, and never past them.
+std::string PlainTextFromRtf(std::string_view rtf);
+
+// The plain text of a stored text payload: an RTF document as above, other
+// bytes as text (UTF-8 when they are valid UTF-8, else Windows-1252) with
+// CR LF line breaks.
+std::string PlainTextOfPayload(std::string_view payload);
+
+}  // namespace text

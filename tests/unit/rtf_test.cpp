@@ -1,0 +1,150 @@
+#include "text/rtf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using text::CheckRtf;
+using text::PlainTextFromRtf;
+using text::RtfCheck;
+using text::RtfFromPlainText;
+
+const std::string kHead =
+    "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}}\r\n"
+    "{\\colortbl;\\red0\\green0\\blue0;}\r\n\\pard\\cf1\\f0\\fs20 ";
+
+TEST(RtfWriter, EscapesTextAndMakesAParagraphPerLine) {
+  struct Case {
+    std::string text, body;
+  };
+  const std::vector<Case> cases = {
+      {"hello", "hello\\par\r\n}"},
+      {"", "\\par\r\n}"},
+      {"a\r\nb\nc\rd", "a\\par\r\nb\\par\r\nc\\par\r\nd\\par\r\n}"},
+      {"a\r\n", "a\\par\r\n\\par\r\n}"},
+      {"\n\r", "\\par\r\n\\par\r\n\\par\r\n}"},  // LF then CR: two breaks, not one
+      {"tab\there {x} \\ end", "tab\\tab here \\{x\\} \\\\ end\\par\r\n}"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\\u233? \\u8364?\\par\r\n}"},
+      {"\xEF\xBF\xBF", "\\u-1?\\par\r\n}"},                     // U+FFFF is signed
+      {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?\\par\r\n}"},   // a surrogate pair
+      {"\\par{\\b not bold}", "\\\\par\\{\\\\b not bold\\}\\par\r\n}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RtfFromPlainText(c.text, "Arial", 10), kHead + c.body) << c.text;
+}
+
+TEST(RtfWriter, FontNameAndSize) {
+  const std::string courier = RtfFromPlainText("x", "Courier New", 14);
+  EXPECT_NE(courier.find("{\\fonttbl{\\f0\\fcharset0 Courier New;}}"), std::string::npos) << courier;
+  EXPECT_NE(courier.find("\\fs28 x"), std::string::npos) << courier;
+  // Nothing in a name can end the table entry or open a group.
+  const std::string odd = RtfFromPlainText("x", "A;{b}\\c\xC3\xA9\t\x01", 8);
+  EXPECT_NE(odd.find("{\\f0\\fcharset0 A\\{b\\}\\\\c\\'e9;}}"), std::string::npos) << odd;
+  // Outside ASCII the control reads no \u in the table, only Windows-1252.
+  EXPECT_NE(RtfFromPlainText("x", "\xE2\x82\xAC \xE4\xB8\xAD", 8).find("fcharset0 \\'80 ?;"),
+            std::string::npos);
+  EXPECT_EQ(CheckRtf(odd), RtfCheck::Safe);
+}
+
+TEST(RtfReader, TextOfDocuments) {
+  struct Case {
+    std::string rtf, text;
+  };
+  const std::vector<Case> cases = {
+      {"{\\rtf1 a\\par b\\par}", "a\r\nb"},  // the last \par is the document's end
+      {"{\\rtf1 a\\par b}", "a\r\nb"},
+      {"{\\rtf1 a\\par\\par}", "a\r\n"},
+      {"{\\rtf1 a\\line b\\line}", "a\r\nb\r\n"},
+      {"{\\rtf1 one\r\ntwo}", "onetwo"},  // raw line breaks are only layout
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0;}{\\*\\generator W;}{\\info{\\title T}}"
+       "\\f0 body}",
+       "body"},
+      {"{\\rtf1 a{\\*\\unknown hidden {\\b deeper}}b}", "ab"},
+      {"{\\rtf1 x\\tab y\\cell z\\row}", "x\ty\tz\r\n"},
+      {"{\\rtf1 \\{\\}\\\\}", "{}\\"},
+      {"{\\rtf1 caf\\'e9 \\'80 \\'93q\\'94}", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"},
+      {"{\\rtf1 raw \xE9}", "raw \xC3\xA9"},
+      // \u with its fallback: one character by default, \ucN sets how many;
+      // \'xx and a control word count as one, a group ends the fallback.
+      {"{\\rtf1 \\u233?x}", "\xC3\xA9x"},
+      {"{\\rtf1\\uc2 \\u233\\'e9\\'e9x}", "\xC3\xA9x"},
+      {"{\\rtf1\\uc0 \\u233 x}", "\xC3\xA9x"},
+      {"{\\rtf1 {\\uc3 \\u233 ab}cd}", "\xC3\xA9" "cd"},
+      {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},
+      {"{\\rtf1 a\\~b\\-c\\emdash d\\bullet}", "a\xC2\xA0" "bc\xE2\x80\x94" "d\xE2\x80\xA2"},
+      {"{\\rtf1 {\\pict\\bin4 {}\\x}after}", "after"},  // \bin data is skipped whole
+      {"{\\rtf1 a\\bin99}", "a"},                          // and never read past the end
+      {"{\\rtf1 end}ignored", "end"},
+      {"{\\rtf1 unclosed {\\b group", "unclosed group"},
+      {"", ""},
+      {"plain \\", "plain "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlainTextFromRtf(c.rtf), c.text) << c.rtf;
+}
+
+TEST(RtfReader, ReadsBackWhatTheWriterWrote) {
+  for (const std::string& text :
+       {std::string("one\r\ntwo\r\n\r\nthree"), std::string("a\tb {c} \\d"),
+        std::string("\xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xE2\x82\xAC"),
+        std::string("ends with a break\r\n"), std::string("\\u233? is text here")}) {
+    EXPECT_EQ(PlainTextFromRtf(RtfFromPlainText(text, "Arial", 10)), text) << text;
+  }
+}
+
+TEST(RtfCheck, RefusesWhatTheControlCannotTake) {
+  struct Case {
+    std::string rtf;
+    RtfCheck verdict;
+  };
+  const std::string deep = std::string(text::kMaxRtfDepth - 1, '{');
+  const std::string deepEnd = std::string(text::kMaxRtfDepth - 1, '}');
+  const std::vector<Case> cases = {
+      {"{\\rtf1 fine {\\b bold} text}", RtfCheck::Safe},
+      {"{\\rtf1 trailing blanks}\r\n\0 \t"s, RtfCheck::Safe},
+      {"{\\rtf1 " + deep + "x" + deepEnd + "}", RtfCheck::Safe},
+      {"{\\rtf1 {" + deep + "x" + deepEnd + "}}", RtfCheck::TooDeep},
+      {"{\\rtf1 \\" + std::string(32, 'a') + " x}", RtfCheck::Safe},
+      {"{\\rtf1 \\" + std::string(33, 'a') + " x}", RtfCheck::BadControl},
+      {"{\\rtf1 \\fs2147483647 \\li-2147483648 x}", RtfCheck::Safe},
+      {"{\\rtf1 \\fs2147483648 x}", RtfCheck::BadControl},
+      {"{\\rtf1 \\fs00000000001 x}", RtfCheck::BadControl},
+      {"{\\rtf1 \\'e9\\'zz}", RtfCheck::BadControl},
+      {"{\\rtf1 \\'e}", RtfCheck::BadControl},
+      {"{\\rtf1 x\\", RtfCheck::BadControl},
+      {"{\\rtf1 {\\pict\\bin3 abc}}", RtfCheck::Safe},
+      {"{\\rtf1 {\\pict\\bin3 a}c}}", RtfCheck::BadBinary},
+      {"{\\rtf1 {\\pict\\bin30 abc}}", RtfCheck::BadBinary},
+      {"{\\rtf1 {\\pict\\bin-1 abc}}", RtfCheck::BadBinary},
+      {"{\\rtf1 open", RtfCheck::Unbalanced},
+      {"{\\rtf1 closed early}}", RtfCheck::Unbalanced},
+      {"{\\rtf1 done} more text", RtfCheck::Unbalanced},
+      {"{\\rtf1 \\{ escaped braces are text \\}}", RtfCheck::Safe},
+      {" {\\rtf1 x}", RtfCheck::NotRtf},
+      {"{\\rt x}", RtfCheck::NotRtf},
+      {"", RtfCheck::NotRtf},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckRtf(c.rtf), c.verdict) << c.rtf.substr(0, 80);
+}
+
+TEST(RtfCheck, SizeBoundAndDeepNestingAreCheap) {
+  std::string big = "{\\rtf1 " + std::string(text::kMaxRtfSize, 'x') + "}";
+  EXPECT_EQ(CheckRtf(big), RtfCheck::TooLarge);
+  // Far beyond the bound: refused without a deep stack, and the reader
+  // gets the text out without recursing.
+  const std::string hostile = "{\\rtf1 " + std::string(200000, '{') + "word" + std::string(200000, '}') + "}";
+  EXPECT_EQ(CheckRtf(hostile), RtfCheck::TooDeep);
+  EXPECT_EQ(PlainTextFromRtf(hostile), "word");
+  // Groups one after the other cost the control time too.
+  auto groups = [](std::size_t n) {
+    std::string rtf = "{\\rtf1 ";
+    for (std::size_t i = 0; i < n; ++i) rtf += "{x}";
+    return rtf + "}";
+  };
+  EXPECT_EQ(CheckRtf(groups(text::kMaxRtfGroups - 1)), RtfCheck::Safe);
+  EXPECT_EQ(CheckRtf(groups(text::kMaxRtfGroups)), RtfCheck::TooManyGroups);
+}
+
+}  // namespace

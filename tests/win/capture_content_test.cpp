@@ -1,0 +1,166 @@
+// What capture makes of the real clipboard: the kind, name and payload of
+// the clip, for plain text, rich text that the control may or may not take,
+// blank text and dropped-file lists.
+#include <windows.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_win_fixtures.h"
+#include "capture/win/capture.h"
+#include "message_loop.h"
+#include "store/clip_repository.h"
+#include "store/database.h"
+#include "text/win/wide.h"
+#include "ui/rich_edit.h"
+#include "ui/window.h"
+
+namespace {
+
+using win_test::PumpUntil;
+
+// A hidden main window (copies count as made in another program) with a
+// store, noting every clip filed.
+class CaptureMain : public ui::Window, public capture::win::CaptureHost {
+ public:
+  explicit CaptureMain(const std::string& storePath) {
+    Create(L"CaptureContentTestMain", 0, WS_OVERLAPPED, L"main", 0, 0, 200, 100, nullptr, nullptr);
+    db_.Open(storePath);
+    store::CreateTables(db_);
+    capture_.StartWatching(/*preferChain=*/false);
+  }
+
+  HWND MainWindow() const override { return Handle(); }
+  store::Database& Store() override { return db_; }
+  const store::Settings& Settings() const override { return settings_; }
+  bool BrowserShowing() const override { return false; }
+  std::int64_t DefaultCategoryId() const override { return 2; }
+  void StopTimer() override {}
+  void StartTimer() override {}
+  void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool) override {
+    stored.push_back({clipId, clip});
+  }
+  void ClipsWaiting(std::size_t waiting, const std::string&) override {
+    if (waiting > 0) ADD_FAILURE() << "clips wait for the store";
+  }
+  void ReportError(std::exception_ptr) override { ADD_FAILURE() << "store error"; }
+
+  std::vector<std::pair<std::int64_t, store::NewClip>> stored;
+
+ protected:
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    if (msg != WM_CLIPBOARDUPDATE) return false;
+    capture_.ClipboardHook(msg, wParam, lParam);
+    result = 0;
+    return true;
+  }
+
+ private:
+  store::Database db_;
+  store::Settings settings_;
+  bool skipNextCapture_ = false;
+  capture::win::Capture capture_{*this, skipNextCapture_};
+};
+
+using Formats = std::vector<std::pair<UINT, std::string>>;
+
+std::string Utf16Bytes(const std::string& utf8) {
+  const std::wstring wide = Widen(utf8);
+  return std::string(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * sizeof(wchar_t));
+}
+
+UINT RtfFormat() { return RegisterClipboardFormatW(L"Rich Text Format"); }
+
+// Puts the formats on the clipboard at once, as another program does.
+void Copy(const Formats& formats) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  for (const auto& [format, bytes] : formats) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    std::memcpy(GlobalLock(memory), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(format, memory);
+  }
+  CloseClipboard();
+}
+
+// The text a rich edit control shows for the payload.
+std::string ShownText(const store::Bytes& payload) {
+  ui::UniqueWindow edit(CreateWindowExW(0, MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, 0, 300, 200,
+                                        nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(ui::LoadRtf(edit.Get(), payload));
+  return ui::GetPlainText(edit.Get());
+}
+
+std::string Nested(int depth) {
+  return "{\\rtf1 " + std::string(depth - 1, '{') + "deep" + std::string(depth - 1, '}') + "}";
+}
+
+TEST(CaptureContent, KindNameAndPayloadOfEachCopy) {
+  ASSERT_TRUE(ui::LoadRichEditLibrary());
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  const std::string rich = "{\\rtf1\\ansi rich {\\b bold}}";
+  std::string drop(20, '\0');
+  drop[0] = 20;   // the paths follow the header
+  drop[16] = 1;   // wide
+  drop += Utf16Bytes("C:\\a.txt") + Utf16Bytes("C:\\caf\xC3\xA9.doc") + std::string(2, '\0');
+
+  struct Case {
+    const char* label;
+    Formats formats;
+    bool stored;
+    const char* type = "";
+    std::string name = "";
+    std::string shown = "";  // the text the viewer shows of the payload
+  };
+  const std::vector<Case> cases = {
+      {"plain text", {{CF_UNICODETEXT, Utf16Bytes("one\ntwo\tcaf\xC3\xA9 \xF0\x9F\x98\x80 {x}")}},
+       true, "Text", "one  two caf\xC3\xA9 \xF0\x9F\x98\x80 {x}",
+       "one\r\ntwo\tcaf\xC3\xA9 \xF0\x9F\x98\x80 {x}"},
+      {"the same text again is a repeat",
+       {{CF_UNICODETEXT, Utf16Bytes("one\r\ntwo\tcaf\xC3\xA9 \xF0\x9F\x98\x80 {x}")}}, false},
+      {"rich text is kept as offered, named by the text beside it",
+       {{CF_UNICODETEXT, Utf16Bytes("rich bold")}, {RtfFormat(), rich}}, true, "RTF", "rich bold",
+       "rich bold"},
+      {"rich text nested beyond the bound gives way to the text beside it",
+       {{CF_UNICODETEXT, Utf16Bytes("the text beside")}, {RtfFormat(), Nested(33)}}, true, "Text",
+       "the text beside", "the text beside"},
+      {"rich text nested to the bound is kept",
+       {{CF_UNICODETEXT, Utf16Bytes("just deep enough")}, {RtfFormat(), Nested(32)}}, true, "RTF",
+       "just deep enough", "deep"},
+      {"random bytes as rich text, nothing beside", {{RtfFormat(), "\x13\xF7{\\rt\x01garbage"}}, false},
+      {"blank text", {{CF_UNICODETEXT, Utf16Bytes(" \r\n\t ")}}, false},
+      {"blank text beside rich text, no picture", {{CF_UNICODETEXT, Utf16Bytes("  ")}, {RtfFormat(), rich}},
+       false},
+      {"dropped files", {{CF_HDROP, drop}}, true, "Drop Files", "C:\\a.txt  C:\\caf .doc  ",
+       "C:\\a.txt\r\nC:\\caf\xC3\xA9.doc\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::size_t before = main.stored.size();
+    Copy(c.formats);
+    PumpUntil([&] { return main.stored.size() > before; });
+    if (!c.stored) {
+      EXPECT_EQ(main.stored.size(), before);
+      continue;
+    }
+    ASSERT_EQ(main.stored.size(), before + 1);
+    const store::NewClip& clip = main.stored.back().second;
+    EXPECT_EQ(clip.type, c.type);
+    EXPECT_EQ(clip.name, c.name);
+    const store::Bytes payload = store::ReadPayload(main.Store(), main.stored.back().first);
+    EXPECT_EQ(clip.size, static_cast<std::int64_t>(payload.size()));
+    if (clip.type == "RTF") {
+      EXPECT_EQ(std::string(payload.begin(), payload.end()), c.formats.back().second);
+    }
+    EXPECT_EQ(ShownText(payload), c.shown);
+  }
+}
+
+}  // namespace
