@@ -116,8 +116,11 @@ class Case:
 
 
 DEEP_RTF = b"{\\rtf1 " + b"{" * 200_000 + b"word" + b"}" * 200_000 + b"}"
-SOUND_RTF = (b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 sound " + b"{\\b " * 50 + b"rich" +
-             b"}" * 50 + b" text\\par}")
+def sound_rtf(depth):
+    """A well-formed document whose groups nest depth deep, its own included."""
+    inner = depth - 1
+    return (b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 sound " + b"{\\b " * inner + b"rich" +
+            b"}" * inner + b" text\\par}")
 TWO_MB = long_text(1024 * 1024, "\r\n")  # 2 MB as UTF-16
 TWENTY_MB = long_text(20 * 1024 * 1024, "\n")
 CONTROLS = "col one\tcol two\x01\x02\x1b[0m end\x0b\x0cmore\r\nsecond line"
@@ -134,9 +137,13 @@ CASES = [
          put=[("Rich Text Format", DEEP_RTF + b"\0"),
               ("CF_DIB", dib(20, 10, 24, bytes(10 * 60)))],
          stored=("Bitmap", "Image 20 x 10")),
+    # Wine's rich-text control crashes on groups nested 33 deep.
     Case("sound RTF, 50 deep, text beside",
-         put=[("Rich Text Format", SOUND_RTF + b"\0"), ("CF_UNICODETEXT", utf16("sound rich text"))],
-         stored=("RTF", "sound rich text"), payload=SOUND_RTF),
+         put=[("Rich Text Format", sound_rtf(50) + b"\0"), ("CF_UNICODETEXT", utf16("sound rich text"))],
+         stored=("Text", "sound rich text")),
+    Case("sound RTF, 32 deep, text beside",
+         put=[("Rich Text Format", sound_rtf(32) + b"\0"), ("CF_UNICODETEXT", utf16("sound rich text"))],
+         stored=("RTF", "sound rich text"), payload=sound_rtf(32)),
     Case("100 KB random bytes as RTF, text beside",
          put=[("Rich Text Format", noise(100 * 1024, 1) + b"\0"),
               ("CF_UNICODETEXT", utf16("random rich text beside"))],

@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string name = capture::NameFromText(clip);
   FUZZ_CHECK(text::Utf16Length(name) <= capture::kNameLength);
-  FUZZ_CHECK(text::Utf16Length(clip) > capture::kNameLength || name == clip);
+  // A short text is its own name, control characters turned into blanks.
+  if (text::IsValidUtf8(clip) && text::Utf16Length(clip) <= capture::kNameLength) {
+    std::string shown(clip);
+    std::replace_if(shown.begin(), shown.end(), [](char c) { return c >= 0 && (c < ' ' || c == 0x7F); }, ' ');
+    FUZZ_CHECK(name == shown);
+  }
 
   const std::string filesName = capture::DroppedFilesName(clip);
   FUZZ_CHECK(filesName.size() <= capture::kNameLength);
