@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/rtf.h"
 
 namespace browse {
 
@@ -29,10 +30,8 @@ std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t 
 
 // ---- Big text clips ---------------------------------------------------------------
 
-// The rich-text control takes time far beyond linear on long texts (under
-// Wine a 2 MB text keeps it busy for seconds and holds hundreds of MB), so a
-// payload larger than this is shown as the start of its plain text.
-constexpr std::size_t kWholeShownPayload = 256 * 1024;
+// A payload larger than this is shown as the start of its plain text.
+constexpr std::size_t kWholeShownPayload = text::kControlDocumentLimit;
 // Characters (UTF-16 units) shown of such a clip.
 constexpr std::size_t kShownCharacters = 4000;
 

@@ -25,6 +25,11 @@ constexpr std::size_t kMaxRtfNumberLength = 10;  // digits of its parameter
 // take about 2 s under Wine, 100,000 more than two minutes.
 constexpr std::size_t kMaxRtfGroups = 10000;
 
+// The rich-text control takes time far beyond linear on long documents
+// (under Wine a 2 MB text keeps it busy for seconds and holds hundreds of
+// MB): a text payload larger than this does not go through it whole.
+constexpr std::size_t kControlDocumentLimit = 256 * 1024;
+
 enum class RtfCheck {
   Safe,
   NotRtf,         // does not begin with "{\rtf"

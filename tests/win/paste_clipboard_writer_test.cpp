@@ -17,6 +17,7 @@
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "paste/win/clipboard_writer.h"
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/rich_edit.h"
 #include "ui/window.h"
@@ -242,12 +243,17 @@ TEST_F(PasteClipboardWriterTest, TextClipsGiveUnicodeTextAndRichText) {
     std::string text;
   };
   const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  and plain\\par second}";
+  std::string longText = "caf\xC3\xA9";
+  while (longText.size() <= text::kControlDocumentLimit)
+    longText += "\r\nline " + std::to_string(longText.size()) + std::string(60, '.');
   const std::vector<Case> cases = {
       {"stored text", "Text", StoredTextPayload("one\r\ntwo \xE2\x82\xAC"), "one\r\ntwo \xE2\x82\xAC"},
       {"rich text", "RTF", BytesOf(rtf), "Bold and plain\r\nsecond"},
       {"rich text left under Text by the editor", "Text", BytesOf(rtf), "Bold and plain\r\nsecond"},
       {"plain UTF-8 bytes", "Text", BytesOf("Gr\xC3\xBC\xC3\x9F\x65\nline"), "Gr\xC3\xBC\xC3\x9F\x65\r\nline"},
       {"plain ANSI bytes", "Text", BytesOf("caf\xE9"), Narrow(ThroughAnsi(L"caf\u00E9"))},
+      // Beyond the editor's limit the stored document itself goes out.
+      {"long stored text", "Text", BytesOf(text::RtfFromPlainText(longText, "Arial", 10)), longText},
   };
   for (const Case& c : cases) {
     PutEarlierText();

@@ -12,6 +12,7 @@
 #include "capture/win/clipboard_reader.h"
 #include "paste/file_drop.h"
 #include "text/lines.h"
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/rich_edit.h"
 #include "ui/gdi.h"
@@ -170,6 +171,24 @@ void WriteBitmapToClipboard(HWND owner, HBITMAP bitmap) {
   if (palette) clipboard.Put(CF_PALETTE, palette);
 }
 
+namespace {
+
+// The text, and the RTF document beside it unless it is empty, in one change.
+void PutTextAndRichText(HWND owner, const std::string& plainUtf8, Bytes rich) {
+  const std::wstring plain = Widen(plainUtf8);
+  UniqueGlobal text = GlobalBlock(plain.c_str(), (plain.size() + 1) * sizeof(wchar_t));
+  UniqueGlobal rtf;
+  if (!rich.empty()) {
+    rich.push_back(0);  // readers take the document up to its NUL
+    rtf = GlobalBlock(rich.data(), rich.size());
+  }
+  ClipboardWriter clipboard(owner);
+  clipboard.Put(CF_UNICODETEXT, text);
+  if (rtf) clipboard.Put(RegisterClipboardFormatW(CF_RTF), rtf);
+}
+
+}  // namespace
+
 bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type, const Bytes& payload) {
   if (type == "Bitmap") {
     WriteBitmapToClipboard(owner, BitmapFromBmpFile(payload).Get());
@@ -182,19 +201,22 @@ bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type, c
     return true;
   }
 
+  const bool textKind = type == "Text" || type == "RTF";
+  if (textKind && payload.size() > text::kControlDocumentLimit) {
+    // A long document goes on the clipboard without the editor, which takes
+    // minutes over megabytes: its plain text, and the stored document as it
+    // is when it is one that is safe to read.
+    const std::string_view stored(reinterpret_cast<const char*>(payload.data()), payload.size());
+    const bool safe = text::CheckRtf(stored) == text::RtfCheck::Safe;
+    PutTextAndRichText(owner, text::PlainTextOfPayload(stored), safe ? payload : Bytes());
+    return true;
+  }
   const RichTextMode richText(editCache);
   // What the editor could read of a damaged document is what the viewer
   // shows too, so that is what goes on the clipboard.
   ui::LoadRtf(editCache, payload);
-  if (type == "Text" || type == "RTF") {
-    const std::wstring plain = Widen(ui::GetPlainText(editCache));
-    Bytes rich = ui::SaveRtf(editCache);
-    rich.push_back(0);  // readers take the document up to its NUL
-    UniqueGlobal text = GlobalBlock(plain.c_str(), (plain.size() + 1) * sizeof(wchar_t));
-    UniqueGlobal rtf = GlobalBlock(rich.data(), rich.size());
-    ClipboardWriter clipboard(owner);
-    clipboard.Put(CF_UNICODETEXT, text);
-    clipboard.Put(RegisterClipboardFormatW(CF_RTF), rtf);
+  if (textKind) {
+    PutTextAndRichText(owner, ui::GetPlainText(editCache), ui::SaveRtf(editCache));
     return true;
   }
   if (type == "Drop Files") {
