@@ -25,6 +25,7 @@ bench: build-native build-win64
 	@build/native/clip_list_bench
 	@python3 tests/e2e/bench_capture.py
 	@python3 tests/e2e/bench_burst.py
+	@python3 tests/e2e/bench_big_copy.py
 	@python3 tests/e2e/bench_paste.py
 
 # Each fuzz target under libFuzzer for FUZZ_SECONDS (FUZZ_TARGETS narrows the

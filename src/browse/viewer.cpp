@@ -9,9 +9,11 @@ namespace browse {
 
 std::optional<std::string> ShownStartOfBigText(std::string_view payload) {
   if (payload.size() <= kWholeShownPayload) return std::nullopt;
-  std::u16string units = text::Utf8ToUtf16(text::PlainTextOfPayload(payload));
-  const std::size_t total = units.size();
-  if (total <= kShownCharacters) return text::Utf16ToUtf8(units);
+  const std::string plain = text::PlainTextOfPayload(payload);
+  const std::size_t total = text::Utf16Length(plain);
+  if (total <= kShownCharacters) return plain;
+  // Only the start is converted: no character shown lies further in.
+  std::u16string units = text::Utf8ToUtf16(std::string_view(plain).substr(0, kShownCharacters * 4));
   std::size_t keep = kShownCharacters;
   if (units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;  // not half a pair
   units.resize(keep);

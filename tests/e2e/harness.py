@@ -151,13 +151,15 @@ def wine_path_to_unix(path):
     return run_wine(["winepath", "-u", path])[1].strip()
 
 
-def _read(db_path, work):
+def read_store(db_path, work, text_factory=str):
     """Reads the store without taking its lock: a reading connection would
     make the running program's writes fail as "database is locked". A read
-    that meets a write half done is tried again."""
+    that meets a write half done is tried again. With text_factory=bytes a
+    text that is not UTF-8 shows as such."""
     for _ in range(50):
         try:
             con = sqlite3.connect("file:" + db_path + "?mode=ro&immutable=1", uri=True)
+            con.text_factory = text_factory
             try:
                 return work(con)
             finally:
@@ -168,7 +170,7 @@ def _read(db_path, work):
 
 
 def store_rows(db_path, sql, params=()):
-    return _read(db_path, lambda con: con.execute(sql, params).fetchall())
+    return read_store(db_path, lambda con: con.execute(sql, params).fetchall())
 
 
 class Stashling:
@@ -347,7 +349,7 @@ def clips(db_path):
         con.row_factory = sqlite3.Row
         return [dict(r) | {"ROWID": r["ROWID"]} for r in
                 con.execute("SELECT *, ROWID FROM CLIPDATA ORDER BY ROWID")]
-    return _read(db_path, work)
+    return read_store(db_path, work)
 
 
 def payload(db_path, clip_id):

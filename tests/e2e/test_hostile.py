@@ -11,7 +11,6 @@ import os
 import random
 import re
 import shutil
-import sqlite3
 import struct
 import subprocess
 import tempfile
@@ -19,7 +18,7 @@ import time
 import unittest
 from dataclasses import dataclass, field
 
-from harness import (BUILD, REPORTS, WINE, WINTOOL, Stashling, copy_text, run_wine,
+from harness import (BUILD, REPORTS, WINE, WINTOOL, Stashling, copy_text, read_store, run_wine,
                      stop_copiers, wait_for, windows, wine_env)
 
 SETCLIP = os.path.join(BUILD, "setclip.exe")
@@ -190,26 +189,15 @@ class CaseFailed(Exception):
     pass
 
 
-def read_store(path, work):
-    """Reads the store without its lock (as the harness does); texts as
-    bytes, so that a text that is not UTF-8 shows as such."""
-    for _ in range(50):
-        try:
-            con = sqlite3.connect("file:" + path + "?mode=ro&immutable=1", uri=True)
-            con.text_factory = bytes
-            try:
-                return work(con)
-            finally:
-                con.close()
-        except sqlite3.DatabaseError:
-            time.sleep(0.05)
-    raise AssertionError("cannot read " + path)
+def read_bytes(path, work):
+    """Reads the store as the harness does, texts as bytes."""
+    return read_store(path, work, text_factory=bytes)
 
 
 def clip_rows(path, after_rowid):
     """Clips newer than the rowid, with whether each has its payload, its
     length and its first bytes."""
-    return read_store(path, lambda con: con.execute(
+    return read_bytes(path, lambda con: con.execute(
         "SELECT c.ROWID, c.Type, c.Name, c.Size, c.Notes, b.ITEM IS NOT NULL, length(b.ITEM), "
         "substr(b.ITEM, 1, 5) "
         "FROM CLIPDATA c LEFT JOIN BLOBS b ON b.ClipID = c.ROWID WHERE c.ROWID > ? "
@@ -232,7 +220,7 @@ def store_faults(path):
         if orphans:
             faults.append(f"{orphans} payload(s) without clip")
         return faults
-    return read_store(path, work)
+    return read_bytes(path, work)
 
 
 class Program:
@@ -290,7 +278,7 @@ class Program:
                 if w["pid"] == self.windows_pid and w["cls"] == "#32770" and w["visible"]]
 
     def last_rowid(self):
-        return read_store(self.app.store,
+        return read_bytes(self.app.store,
                           lambda con: con.execute("SELECT MAX(ROWID) FROM CLIPDATA").fetchone()[0])
 
     def watch(self, until, what, seconds=CASE_SECONDS):
@@ -394,7 +382,7 @@ def check_outcome(case, new_rows, store):
     if case.no_notes and row[4]:
         faults.append("Notes stored, expected none")
     if case.payload is not None:
-        body = read_store(store, lambda con: con.execute(
+        body = read_bytes(store, lambda con: con.execute(
             "SELECT ITEM FROM BLOBS WHERE ClipID = ?", (row[0],)).fetchone()[0])
         if body != case.payload:
             faults.append("the payload is not the bytes offered")
