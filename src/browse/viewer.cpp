@@ -1,5 +1,7 @@
 #include "browse/viewer.h"
 
+#include <algorithm>
+
 #include "store/clip_kind.h"
 #include "text/convert.h"
 #include "text/rtf.h"
@@ -7,9 +9,30 @@
 
 namespace browse {
 
+namespace {
+
+// The characters of the longest line, counted as code points.
+std::size_t LongestLine(std::string_view utf8) {
+  std::size_t longest = 0;
+  std::size_t line = 0;
+  for (const char c : utf8) {
+    if (c == '\n') {
+      line = 0;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      longest = std::max(longest, ++line);
+    }
+  }
+  return longest;
+}
+
+}  // namespace
+
 std::optional<std::string> ShownStartOfBigText(std::string_view payload) {
-  if (payload.size() <= kWholeShownPayload) return std::nullopt;
+  // Too short to hold a line beyond the bound.
+  if (payload.size() <= kShownCharacters) return std::nullopt;
   const std::string plain = text::PlainTextOfPayload(payload);
+  if (payload.size() <= kWholeShownPayload && LongestLine(plain) <= kShownCharacters)
+    return std::nullopt;
   const std::size_t total = text::Utf16Length(plain);
   if (total <= kShownCharacters) return plain;
   // Only the start is converted: no character shown lies further in.

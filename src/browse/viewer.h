@@ -30,7 +30,10 @@ std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t 
 
 // ---- Big text clips ---------------------------------------------------------------
 
-// A payload larger than this is shown as the start of its plain text.
+// A payload larger than this is shown as the start of its plain text, and
+// so is one with a line longer than kShownCharacters: the control's time
+// grows with the square of a paragraph's length (a line of 20,000
+// characters keeps it busy for seconds).
 constexpr std::size_t kWholeShownPayload = text::kControlDocumentLimit;
 // Characters (UTF-16 units) shown of such a clip.
 constexpr std::size_t kShownCharacters = 4000;

@@ -135,7 +135,7 @@ std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit) {
   std::vector<ClipHotkey> hotkeys;
   Statement query = Query(
       db, "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' LIMIT ?",
-      static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+      static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
   while (query.Step()) {
     hotkeys.push_back(
         {query.ColumnInt64(2), query.ColumnText(0), static_cast<int>(query.ColumnInt64(1))});

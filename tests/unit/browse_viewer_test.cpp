@@ -218,6 +218,13 @@ TEST(BrowseViewerBigText, OnlyTheStartOfABigTextIsShown) {
   EXPECT_NE(shown->find("the first 4000 of its " + std::to_string(crlf.size()) + " characters"),
             std::string::npos)
       << shown->substr(start.size());
+  // A small payload with a line beyond the bound is cut too; many lines
+  // within it are not.
+  const std::string longLine(browse::kShownCharacters + 1, 'x');
+  ASSERT_TRUE(browse::ShownStartOfBigText(text::RtfFromPlainText("a\n" + longLine, "Arial", 10)));
+  EXPECT_EQ(browse::ShownStartOfBigText(text::RtfFromPlainText(
+                "a\n" + longLine.substr(1) + "\n" + longLine.substr(1), "Arial", 10)),
+            std::nullopt);
   // A pair of UTF-16 units is never cut in half.
   const std::string cutPair = std::string(browse::kShownCharacters - 1, 'a') + "\xF0\x9F\x98\x80" +
                               std::string(browse::kWholeShownPayload, 'b');
