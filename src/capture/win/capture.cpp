@@ -170,9 +170,7 @@ bool Capture::Decide(HWND foreground) const {
 
 void Capture::ReadSourcePage(const CopiedContent& copied, ClipFacts& facts) const {
   if (!copied.html) return;
-  const Bytes& html = *copied.html;
-  HtmlFormatParts parts =
-      ParseHtmlFormat(std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
+  HtmlFormatParts parts = ParseHtmlFormat(AsText(*copied.html));
   facts.notes = std::move(parts.fragment);
   facts.url = std::move(parts.url);
 }
@@ -233,16 +231,13 @@ bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
   };
   switch (copied.kind) {
     case ClipKind::Rtf: {
+      // Rich text is named by the text beside it; without one it is the
+      // picture beside it.
       const std::optional<std::string> text = plainText();
-      const std::string_view rtf(reinterpret_cast<const char*>(copied.richText.data()),
-                                 copied.richText.size());
-      // Rich text the control could not take safely gives way to the plain
-      // text beside it, else to the picture.
-      if (text::CheckRtf(rtf) != text::RtfCheck::Safe) {
-        if (!text) return TakePicture(copied.picture, facts);
-        return TakeText(ClipKind::Text, *text, [&] { return asPlainText(*text); }, facts);
-      }
       if (!text) return TakePicture(copied.picture, facts);
+      // Rich text the control could not take safely gives way to that text.
+      if (text::CheckRtf(AsText(copied.richText)) != text::RtfCheck::Safe)
+        return TakeText(ClipKind::Text, *text, [&] { return asPlainText(*text); }, facts);
       return TakeText(ClipKind::Rtf, *text, [&] { return std::move(copied.richText); }, facts);
     }
     case ClipKind::Text: {
