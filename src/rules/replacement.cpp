@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "text/lines.h"
@@ -26,6 +28,7 @@ using Code = std::unique_ptr<pcre2_code, CodeFree>;
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextFree>;
 using JitStack = std::unique_ptr<pcre2_jit_stack, JitStackFree>;
+using Clock = std::chrono::steady_clock;
 
 PCRE2_SPTR Units(std::string_view text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
 
@@ -160,10 +163,28 @@ void Expand(std::string_view tmpl, const Match& match, std::string& out) {
   }
 }
 
+// Where the next character starts at or after `offset` (PCRE2 starts a UTF
+// search only at a character).
+PCRE2_SIZE NextCharacter(std::string_view subject, PCRE2_SIZE offset) {
+  while (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80) {
+    ++offset;
+  }
+  return offset;
+}
+
 // Replaces every match of one entry; false with the problem when a search
-// fails, and then `out` is not to be used.
+// fails or the deadline passes, and then `out` is not to be used.
+// PCRE2's match limit counts per start position, so a pattern that stays just
+// under it at each position of a long text could run for minutes. The search
+// therefore goes through windows of start positions (the offset limit), each
+// a bounded piece of work, with the clock read between them; a window grows
+// while searches are quick. The cap keeps a window that grew on cheap text
+// from meeting a costly stretch: it bounds the overshoot past the deadline to
+// kMaxWindow start positions, each under the match limit.
+constexpr PCRE2_SIZE kMaxWindow = 128;
 bool ReplaceAll(const pcre2_code* code, std::string_view subject, std::string_view tmpl,
-                pcre2_match_context* context, std::string& out, std::string& problem) {
+                pcre2_match_context* context, Clock::time_point deadline, std::string& out,
+                std::string& problem) {
   MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
   if (!data) {
     problem = "out of memory";
@@ -172,10 +193,28 @@ bool ReplaceAll(const pcre2_code* code, std::string_view subject, std::string_vi
   const Match match(code, data.get(), subject);
   PCRE2_SIZE copied = 0;
   PCRE2_SIZE start = 0;
+  PCRE2_SIZE window = 1;
   while (start <= subject.size()) {
+    const Clock::time_point before = Clock::now();
+    if (before > deadline) {
+      problem = "time limit exceeded";
+      return false;
+    }
+    const PCRE2_SIZE lastStart = start + window;
+    pcre2_set_offset_limit(context, lastStart);
     const int rc = pcre2_match(code, Units(subject), subject.size(), start, PCRE2_NOTEMPTY,
                                data.get(), context);
-    if (rc == PCRE2_ERROR_NOMATCH) break;
+    const Clock::duration took = Clock::now() - before;
+    if (took < std::chrono::milliseconds(2)) {
+      window = std::min<PCRE2_SIZE>(window * 2, kMaxWindow);
+    } else if (took > std::chrono::milliseconds(20)) {
+      window = std::max<PCRE2_SIZE>(window / 8, 1);
+    }
+    if (rc == PCRE2_ERROR_NOMATCH) {
+      if (lastStart >= subject.size()) break;
+      start = NextCharacter(subject, lastStart + 1);
+      continue;
+    }
     if (rc < 0) {
       problem = ErrorText(rc);
       return false;
@@ -195,7 +234,9 @@ bool ReplaceAll(const pcre2_code* code, std::string_view subject, std::string_vi
 }  // namespace
 
 ReplacementResult ApplyReplacementList(std::string_view text, std::string_view searchList,
-                                       std::string_view replacementList) {
+                                       std::string_view replacementList,
+                                       std::chrono::milliseconds budget) {
+  const Clock::time_point deadline = Clock::now() + budget;
   ReplacementResult result{std::string(text), {}};
   const std::vector<std::string> searches = text::TextLines(searchList);
   const std::vector<std::string> replacements = text::TextLines(replacementList);
@@ -218,7 +259,8 @@ ReplacementResult ApplyReplacementList(std::string_view text, std::string_view s
     // MATCH_INVALID_UTF: text from other programs may hold broken UTF-8;
     // it must not fail the search, only never match inside the broken bytes.
     Code code(pcre2_compile(Units(pattern), pattern.size(),
-                            PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF,
+                            PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF |
+                                PCRE2_USE_OFFSET_LIMIT,
                             &error, &offset, nullptr));
     if (!code) {
       result.problems.push_back({ReplacementProblem::Kind::BadPattern, i,
@@ -236,7 +278,7 @@ ReplacementResult ApplyReplacementList(std::string_view text, std::string_view s
     std::string problem;
     const std::string_view tmpl =
         i < replacements.size() ? std::string_view(replacements[i]) : std::string_view();
-    if (ReplaceAll(code.get(), result.text, tmpl, context.get(), replaced, problem)) {
+    if (ReplaceAll(code.get(), result.text, tmpl, context.get(), deadline, replaced, problem)) {
       result.text = std::move(replaced);
     } else {
       result.problems.push_back({ReplacementProblem::Kind::LimitHit, i, problem});

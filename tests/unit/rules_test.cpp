@@ -266,4 +266,28 @@ TEST(RulesReplacement, CatastrophicBacktrackingStopsAtTheLimit) {
   EXPECT_EQ(result.problems[0].entry, 1u);
 }
 
+TEST(RulesReplacement, WorkAtEveryStartPositionCountsAgainstTheBudget) {
+  // Each start position stays under the match limit; all of them together
+  // would take minutes.
+  const std::string text = std::string(100000, 'a') + "bc";
+  const rules::ReplacementResult result = rules::ApplyReplacementList(
+      text, "(a|a){1,20}c\rb\r", "x\ry\r", std::chrono::milliseconds(50));
+  EXPECT_EQ(result.text, text);
+  ASSERT_EQ(result.problems.size(), 2u);
+  EXPECT_EQ(result.problems[0].kind, ReplacementProblem::Kind::LimitHit);
+  EXPECT_EQ(result.problems[1].entry, 1u);
+}
+
+TEST(RulesReplacement, LongTextMatchesEverywhere) {
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) {
+    text += "\xCE\x95" "ab";
+    expected += "\xCE\x95" "aB";
+  }
+  const rules::ReplacementResult result = rules::ApplyReplacementList(text, "(?<=a)b", "B");
+  EXPECT_TRUE(result.problems.empty());
+  EXPECT_TRUE(result.text == expected);
+}
+
 }  // namespace
