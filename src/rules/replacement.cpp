@@ -172,6 +172,8 @@ PCRE2_SIZE NextCharacter(std::string_view subject, PCRE2_SIZE offset) {
   return offset;
 }
 
+constexpr PCRE2_SIZE kMaxWindow = 128;
+
 // Replaces every match of one entry; false with the problem when a search
 // fails or the deadline passes, and then `out` is not to be used.
 // PCRE2's match limit counts per start position, so a pattern that stays just
@@ -181,7 +183,6 @@ PCRE2_SIZE NextCharacter(std::string_view subject, PCRE2_SIZE offset) {
 // while searches are quick. The cap keeps a window that grew on cheap text
 // from meeting a costly stretch: it bounds the overshoot past the deadline to
 // kMaxWindow start positions, each under the match limit.
-constexpr PCRE2_SIZE kMaxWindow = 128;
 bool ReplaceAll(const pcre2_code* code, std::string_view subject, std::string_view tmpl,
                 pcre2_match_context* context, Clock::time_point deadline, std::string& out,
                 std::string& problem) {
