@@ -1,0 +1,80 @@
+#include "rules/rule_evaluation.h"
+
+#include "text/lines.h"
+#include "text/utf.h"
+
+namespace rules {
+namespace {
+
+constexpr char kFieldText = '0';
+constexpr char kFieldWindow = '1';
+constexpr char kFieldUrl = '2';
+constexpr char kFieldName = '3';
+
+// A one-digit code in '0'..last, or -1.
+int Code(const std::string& stored, char last) {
+  if (stored.size() != 1 || stored[0] < '0' || stored[0] > last) return -1;
+  return stored[0] - '0';
+}
+
+const std::string* TestedText(char field, const ClipFacts& clip) {
+  switch (field) {
+    case kFieldText: return &clip.text;
+    case kFieldWindow: return &clip.windowTitle;
+    case kFieldUrl: return &clip.url;
+    case kFieldName: return &clip.name;
+    default: return nullptr;
+  }
+}
+
+bool ConditionHolds(const std::string& field, const std::string& op, const std::string& value,
+                    const ClipFacts& clip) {
+  const int fieldCode = Code(field, '7');
+  if (fieldCode < 0) return false;
+  if (fieldCode >= kKindText) return clip.kindCode == fieldCode;
+
+  const int opCode = Code(op, '3');
+  if (opCode < 0) return false;
+  const std::string tested = text::UpperAscii(*TestedText(field[0], clip));
+  const std::string wanted = text::UpperAscii(text::TrimBlanks(value));
+  const bool contains = !wanted.empty() && tested.find(wanted) != std::string::npos;
+  switch (opCode) {
+    case 0: return contains;
+    case 1: return !contains;
+    case 2: return tested == wanted;
+    default: return tested != wanted;
+  }
+}
+
+}  // namespace
+
+bool RuleMatches(const Rule& rule, const ClipFacts& clip) {
+  const bool first = ConditionHolds(rule.field1, rule.op1, rule.val1, clip);
+  if (rule.logic == "0") return first;
+  const bool second = ConditionHolds(rule.field2, rule.op2, rule.val2, clip);
+  if (rule.logic == "1") return first && second;
+  if (rule.logic == "2") return first || second;
+  return false;
+}
+
+RuleOutcome EvaluateRules(RuleSource& rules, const ClipFacts& clip,
+                          const std::string& defaultCategoryId) {
+  for (const std::string& name : text::TextLines(rules.RuleOrder())) {
+    const std::optional<Rule> rule = rules.FindRule(name);
+    if (!rule || !RuleMatches(*rule, clip)) continue;
+    RuleOutcome outcome;
+    outcome.categoryId = std::string(text::TrimBlanks(rule->folderName));
+    outcome.ignore = outcome.categoryId.empty();
+    outcome.prompt = rule->prompt == "1";
+    outcome.pasteWindow = rule->pasteWin;
+    outcome.searchList = rule->repSrc;
+    outcome.replacementList = rule->repNew;
+    outcome.ruleName = rule->name;
+    return outcome;
+  }
+  RuleOutcome outcome;
+  outcome.categoryId = defaultCategoryId;
+  return outcome;
+}
+
+}  // namespace rules

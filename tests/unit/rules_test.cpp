@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rules/replacement.h"
+#include "rules/rule_evaluation.h"
+#include "rules/rule_store.h"
+#include "store/database.h"
+#include "store_test_support.h"
+
+namespace {
+
+using rules::ClipFacts;
+using rules::ReplacementProblem;
+using rules::Rule;
+using rules::RuleOutcome;
+
+Rule OneCondition(std::string field, std::string op, std::string value) {
+  Rule rule;
+  rule.name = "r";
+  rule.field1 = std::move(field);
+  rule.op1 = std::move(op);
+  rule.val1 = std::move(value);
+  rule.field2 = "-";
+  rule.op2 = "-";
+  rule.logic = "0";
+  rule.folderName = "5";
+  return rule;
+}
+
+Rule TwoConditions(std::string logic, Rule first, const Rule& second) {
+  first.field2 = second.field1;
+  first.op2 = second.op1;
+  first.val2 = second.val1;
+  first.logic = std::move(logic);
+  return first;
+}
+
+ClipFacts Clip(std::string text, int kind = rules::kKindText) {
+  ClipFacts clip;
+  clip.name = "Clip name";
+  clip.windowTitle = "Untitled - Notepad";
+  clip.url = "http://example.com/page";
+  clip.text = std::move(text);
+  clip.kindCode = kind;
+  return clip;
+}
+
+TEST(RulesEvaluation, ConditionsFieldsOperationsAndLogic) {
+  const ClipFacts image = Clip("", rules::kKindImage);
+  const Rule hasAbc = OneCondition("0", "0", "abc");
+  const Rule noExample = OneCondition("2", "1", "example");
+  const Rule fromNotepad = OneCondition("1", "0", "notepad");
+  struct Case {
+    const char* what;
+    Rule rule;
+    ClipFacts clip;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"contains folds a-z", hasAbc, Clip("xxABCxx"), true},
+      {"contains misses", hasAbc, Clip("xxABxCx"), false},
+      {"does not contain", OneCondition("0", "1", "abc"), Clip("xxABCxx"), false},
+      {"equal: the field is not trimmed", OneCondition("0", "2", "abc"), Clip("abc "), false},
+      {"equal: the value is trimmed", OneCondition("0", "2", " abc\t"), Clip("ABC"), true},
+      {"not equal", OneCondition("0", "3", "abc"), Clip("abcd"), true},
+      {"not equal on equal text", OneCondition("0", "3", "ABC"), Clip("abc"), false},
+      {"folding is a-z only", OneCondition("0", "0", "\xC3\xA9"), Clip("\xC3\x89"), false},
+      {"non-ASCII compares exactly", OneCondition("0", "2", "\xC3\xA9t\xC3\xA9"),
+       Clip("\xC3\xA9T\xC3\xA9"), true},
+      {"window title", fromNotepad, Clip("x"), true},
+      {"URL", OneCondition("2", "2", "HTTP://EXAMPLE.COM/PAGE"), Clip("x"), true},
+      {"name", OneCondition("3", "0", "clip"), Clip("x"), true},
+      {"empty value never contains", OneCondition("3", "0", "  "), Clip("x"), false},
+      {"empty value never contained", OneCondition("3", "1", ""), Clip("x"), true},
+      {"image text is empty", OneCondition("0", "1", "anything"), image, true},
+      {"Is Text", OneCondition("4", "-", ""), Clip("x"), true},
+      {"Is RTF", OneCondition("5", "-", ""), Clip("x", rules::kKindRtf), true},
+      {"Is Image on text", OneCondition("6", "-", ""), Clip("x"), false},
+      {"Is Image", OneCondition("6", "-", ""), image, true},
+      {"Is DropFile", OneCondition("7", "-", ""), Clip("x", rules::kKindDropFiles), true},
+      {"other kinds match no kind field", OneCondition("4", "-", ""), Clip("x", 3), false},
+      {"unknown field", OneCondition("9", "0", "x"), Clip("x"), false},
+      {"field not one digit", OneCondition("00", "0", "x"), Clip("x"), false},
+      {"text field without an operation", OneCondition("0", "-", "x"), Clip("x"), false},
+      {"unknown operation", OneCondition("0", "4", "x"), Clip("x"), false},
+      {"logic 0 ignores the second",
+       TwoConditions("0", hasAbc, OneCondition("0", "0", "zzz")), Clip("abc"), true},
+      {"And: both hold", TwoConditions("1", hasAbc, noExample), Clip("abc"), false},
+      {"And: both hold with URL", TwoConditions("1", hasAbc, fromNotepad), Clip("abc"), true},
+      {"Or: the second holds", TwoConditions("2", noExample, fromNotepad), Clip("x"), true},
+      {"Or: neither holds", TwoConditions("2", noExample, hasAbc), Clip("x"), false},
+      {"second field '-' is false", TwoConditions("2", hasAbc, OneCondition("-", "-", "")),
+       Clip("x"), false},
+      {"unknown logic", TwoConditions("x", hasAbc, fromNotepad), Clip("abc"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rules::RuleMatches(c.rule, c.clip), c.matches) << c.what;
+  }
+}
+
+class MapRules : public rules::RuleSource {
+ public:
+  std::string order;
+  std::map<std::string, Rule> rows;
+  std::vector<std::string> asked;
+
+  std::string RuleOrder() override { return order; }
+  std::optional<Rule> FindRule(const std::string& name) override {
+    asked.push_back(name);
+    const auto row = rows.find(name);
+    if (row == rows.end()) return std::nullopt;
+    return row->second;
+  }
+};
+
+TEST(RulesEvaluation, FirstMatchingRuleOfTheOrderDecides) {
+  MapRules source;
+  Rule noMatch = OneCondition("0", "0", "zzz");
+  noMatch.pasteWin = "Never";
+  noMatch.repSrc = "x";
+  Rule first = OneCondition("0", "0", "abc");
+  first.name = "First";
+  first.folderName = " 12 ";
+  first.prompt = "1";
+  first.pasteWin = "Untitled - Notepad";
+  first.repSrc = "a\r";
+  first.repNew = "b\r";
+  Rule second = OneCondition("4", "-", "");
+  second.name = "Second";
+  second.folderName = "";
+  Rule unordered = OneCondition("4", "-", "");
+  source.rows = {{"NoMatch", noMatch}, {"First", first}, {"Second", second},
+                 {"Unordered", unordered}};
+  // A name without a row is skipped; a row not in the order is never tried.
+  source.order = "Missing\r\nNoMatch\r\nFirst\r\nSecond\r\n";
+
+  const RuleOutcome outcome = rules::EvaluateRules(source, Clip("abc"), "1");
+  EXPECT_EQ(outcome.categoryId, "12");
+  EXPECT_FALSE(outcome.ignore);
+  EXPECT_TRUE(outcome.prompt);
+  EXPECT_EQ(outcome.pasteWindow, "Untitled - Notepad");
+  EXPECT_EQ(outcome.searchList, "a\r");
+  EXPECT_EQ(outcome.replacementList, "b\r");
+  EXPECT_EQ(outcome.ruleName, "First");
+  EXPECT_EQ(source.asked, (std::vector<std::string>{"Missing", "NoMatch", "First"}));
+
+  // An empty folder drops the clip; no rule at all leaves the default.
+  const RuleOutcome dropped = rules::EvaluateRules(source, Clip("x"), "1");
+  EXPECT_TRUE(dropped.ignore);
+  EXPECT_FALSE(dropped.prompt);
+  EXPECT_EQ(dropped.ruleName, "Second");
+
+  source.order = "NoMatch";
+  const RuleOutcome none = rules::EvaluateRules(source, Clip("x", rules::kKindImage), "7");
+  EXPECT_EQ(none.categoryId, "7");
+  EXPECT_FALSE(none.ignore);
+  EXPECT_FALSE(none.prompt);
+  EXPECT_EQ(none.pasteWindow, "");
+  EXPECT_EQ(none.searchList, "");
+  EXPECT_EQ(none.ruleName, "");
+}
+
+TEST(RulesStore, ReadsRowsInTheOrderOfRuleSeqWithBoundNames) {
+  storetest::TempDir dir;
+  store::Database db;
+  db.Open(dir.File("stashling.db3"));
+  store::CreateTables(db);
+  // Columns in another order than the table's: they are read by name.
+  db.ExecSQL(
+      "INSERT INTO RULES (RepNew,RepSrc,PasteWin,Prompt,FolderName,Logic,Val2,Op2,Field2,Val1,"
+      "Op1,Field1,Name) VALUES "
+      "('[$1]','(\\w+)-','Target','1','3','0','','-','-','joe','0','0','it''s'),"
+      "('','','','0','4','0','','-','-','','-','4','Texts');");
+  db.ExecSQL("UPDATE RULES SET Val1=NULL WHERE Name='Texts'");
+  store::WriteSetting(db, "RuleSeq", "gone\r\nit's\r\nTexts\r\n");
+  rules::StoreRuleSource source(db);
+
+  const RuleOutcome joe = rules::EvaluateRules(source, Clip("joe-x"), "1");
+  EXPECT_EQ(joe.ruleName, "it's");
+  EXPECT_EQ(joe.categoryId, "3");
+  EXPECT_TRUE(joe.prompt);
+  EXPECT_EQ(joe.pasteWindow, "Target");
+  EXPECT_EQ(rules::ApplyReplacementList("joe-x", joe.searchList, joe.replacementList).text,
+            "[joe]x");
+
+  const RuleOutcome other = rules::EvaluateRules(source, Clip("other"), "1");
+  EXPECT_EQ(other.ruleName, "Texts");
+  EXPECT_EQ(other.categoryId, "4");
+
+  // A rule left out of the order is never tried.
+  store::WriteSetting(db, "RuleSeq", "");
+  EXPECT_EQ(rules::EvaluateRules(source, Clip("joe"), "1").ruleName, "");
+  EXPECT_TRUE(storetest::NoOpenStatements(db));
+}
+
+TEST(RulesReplacement, ListsPatternsAndTemplate) {
+  struct Case {
+    const char* what;
+    std::string text, search, replace, expected;
+  };
+  const std::vector<Case> cases = {
+      {"each entry sees the result before it", "ab", "a\rb\r", "b\rc\r", "cc"},
+      {"LF endings", "ab", "a\nb", "b\nc", "cc"},
+      {"CR LF endings, last without one", "ab", "a\r\nb", "b\r\nc\r\n", "cc"},
+      {"an empty entry keeps its place", "abc", "x\r\rc\r", "1\r2\r3\r", "ab3"},
+      {"no replacement entry: removed", "a-b-c", "-\r", "", "abc"},
+      {"every match, left to right, no overlap", "aaaaa", "aa", "b", "bba"},
+      {"caseless", "ABC abc", "abc", "x", "x x"},
+      {"dot matches line breaks", "a\r\nb", "a.+b", "x", "x"},
+      {"empty search changes nothing", "abc", "", "x", "abc"},
+      {"empty matches are never replaced", "abc", "x*", "-", "abc"},
+      {"numbered group", "joe-x", "(\\w+)-", "[$1]", "[joe]x"},
+      {"group 0 and two-digit numbers",
+       "abcdefghijk", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "$11$10-$0", "kj-abcdefghijk"},
+      {"a group the pattern lacks is literal", "ab", "(a)", "$2$", "$2$b"},
+      {"unset group inserts nothing", "b", "(a)?b", "[$1]", "[]"},
+      {"named group", "joe-x", "(?<who>\\w+)-", "<$<who>>", "<joe>x"},
+      {"unknown name is literal", "a", "a", "$<who>", "$<who>"},
+      {"unclosed name: the dollar is copied", "a", "a", "$<who", "$<who"},
+      {"a dollar word is removed", "a", "a", "x$word_1.y", "x.y"},
+      {"other dollars are copied", "a", "a", "$-$ $", "$-$ $"},
+      {"control escapes", "a", "a", "\\a\\b\\e\\f\\n\\r\\t\\v", "\a\b\x1b\f\n\r\t\v"},
+      {"hex escapes", "a", "a", "\\x41\\x4g\\xzz\\xe9", "A\x04gxzz\xC3\xA9"},
+      {"other escapes give the character", "a", "a", "\\$1\\\\\\q", "$1\\q"},
+      {"a final backslash is copied", "a", "a", "x\\", "x\\"},
+      {"Unicode text survives where nothing matches",
+       "\xE6\x97\xA5\xE6\x9C\xAC a \xCE\x95\xCE\xBB", "a", "b",
+       "\xE6\x97\xA5\xE6\x9C\xAC b \xCE\x95\xCE\xBB"},
+      {"a dot is one character", "\xCE\x95x", "^.x", "y", "y"},
+      {"NUL and broken UTF-8 pass through", std::string("a\0\xFF" "a", 4), "a", "b",
+       std::string("b\0\xFF" "b", 4)},
+  };
+  for (const Case& c : cases) {
+    const rules::ReplacementResult result = rules::ApplyReplacementList(c.text, c.search, c.replace);
+    EXPECT_EQ(result.text, c.expected) << c.what;
+    EXPECT_TRUE(result.problems.empty()) << c.what;
+  }
+}
+
+TEST(RulesReplacement, BadPatternLeavesItsEntryOutAndIsReported) {
+  const rules::ReplacementResult result =
+      rules::ApplyReplacementList("a(b", "a\r(b\rb\r", "x\ry\rz\r");
+  EXPECT_EQ(result.text, "x(z");
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].kind, ReplacementProblem::Kind::BadPattern);
+  EXPECT_EQ(result.problems[0].entry, 1u);
+  EXPECT_NE(result.problems[0].message.find("offset 2"), std::string::npos)
+      << result.problems[0].message;
+}
+
+TEST(RulesReplacement, CatastrophicBacktrackingStopsAtTheLimit) {
+  const std::string text = std::string(100000, 'a') + "b";
+  const auto start = std::chrono::steady_clock::now();
+  const rules::ReplacementResult result =
+      rules::ApplyReplacementList(text, "b\r(a+)+$\r", "c\rx\r");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("(a+)+$ on 100,000 a's: %.3f s\n", std::chrono::duration<double>(elapsed).count());
+  // The entry that hit the limit leaves the text as the entries before it made it.
+  EXPECT_EQ(result.text, std::string(100000, 'a') + "c");
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].kind, ReplacementProblem::Kind::LimitHit);
+  EXPECT_EQ(result.problems[0].entry, 1u);
+}
+
+TEST(RulesReplacement, WorkAtEveryStartPositionCountsAgainstTheBudget) {
+  // Each start position stays under the match limit; all of them together
+  // would take minutes.
+  const std::string text = std::string(100000, 'a') + "bc";
+  const rules::ReplacementResult result = rules::ApplyReplacementList(
+      text, "(a|a){1,20}c\rb\r", "x\ry\r", std::chrono::milliseconds(50));
+  EXPECT_EQ(result.text, text);
+  ASSERT_EQ(result.problems.size(), 2u);
+  EXPECT_EQ(result.problems[0].kind, ReplacementProblem::Kind::LimitHit);
+  EXPECT_EQ(result.problems[1].entry, 1u);
+}
+
+TEST(RulesReplacement, LongTextMatchesEverywhere) {
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) {
+    text += "\xCE\x95" "ab";
+    expected += "\xCE\x95" "aB";
+  }
+  const rules::ReplacementResult result = rules::ApplyReplacementList(text, "(?<=a)b", "B");
+  EXPECT_TRUE(result.problems.empty());
+  EXPECT_TRUE(result.text == expected);
+}
+
+}  // namespace
