@@ -159,10 +159,8 @@ RichBytes SaveRtf(HWND edit) {
 }
 
 bool LoadRtf(HWND edit, const RichBytes& bytes) {
-  static constexpr char kRtfStart[] = "{\\rtf";
-  constexpr std::size_t kStartLength = sizeof kRtfStart - 1;
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (bytes.size() >= kStartLength && std::memcmp(bytes.data(), kRtfStart, kStartLength) == 0) {
+  if (data.substr(0, 5) == "{\\rtf") {
     // RTF the control could crash or stall on shows as its plain text.
     if (text::CheckRtf(data) != text::RtfCheck::Safe) {
       return StreamInText(edit, Widen(text::PlainTextFromRtf(data)));

@@ -12,17 +12,11 @@
 #include <cstdio>
 #include <string>
 
+#include "unix_time.h"
+
 namespace {
 
 FILE* gLog = nullptr;
-
-long long UnixMilliseconds() {
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  const unsigned long long ticks =
-      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return static_cast<long long>((ticks - 116444736000000000ULL) / 10000);
-}
 
 std::string FirstLine(HWND window) {
   bool open = false;

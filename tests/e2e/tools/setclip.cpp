@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "unix_time.h"
+
 namespace {
 
 HGLOBAL GlobalFrom(const void* data, std::size_t size) {
@@ -151,16 +153,6 @@ int Hold(HWND owner, DWORD milliseconds) {
 }
 
 int Usage();
-
-// The wall clock in milliseconds since 1970, which Wine takes from the host:
-// the tests compare it with times taken on the Linux side.
-long long UnixMilliseconds() {
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  const unsigned long long ticks =
-      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return static_cast<long long>((ticks - 116444736000000000ULL) / 10000);
-}
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   FILE* file = _wfopen(path.c_str(), L"rb");
