@@ -30,6 +30,9 @@ struct PendingClip {
   store::Bytes payload;
   std::string notes;  // "" leaves Notes as it is
   bool append = false;
+  // A rule asks for the clip's comments once it is written. Not kept in the
+  // file of waiting clips: a question is not asked a run later.
+  bool prompt = false;
 };
 
 struct WrittenClip {

@@ -6,7 +6,8 @@ std::string StoreRuleSource::RuleOrder() { return store::ReadSetting(db_, "RuleS
 
 std::optional<Rule> StoreRuleSource::FindRule(const std::string& name) {
   // A rule that cannot be read is skipped like a missing one: one bad row
-  // must not stop the rules after it, nor the capture.
+  // must not stop the rules after it, nor the capture. A busy store is no
+  // fault of the row: skipping it would let a later rule decide.
   try {
     store::Statement query = db_.Prepare("SELECT * FROM RULES WHERE Name=?");
     query.BindText(1, name);
@@ -30,7 +31,8 @@ std::optional<Rule> StoreRuleSource::FindRule(const std::string& name) {
     rule.repSrc = column("RepSrc");
     rule.repNew = column("RepNew");
     return rule;
-  } catch (const store::StoreError&) {
+  } catch (const store::StoreError& error) {
+    if (error.Busy()) throw;
     return std::nullopt;
   }
 }

@@ -48,9 +48,23 @@ class CaptureMain : public ui::Window, public capture::win::CaptureHost {
   void ClipsWaiting(std::size_t waiting, const std::string&) override {
     if (waiting > 0) ADD_FAILURE() << "clips wait for the store";
   }
-  void ReportError(std::exception_ptr) override { ADD_FAILURE() << "store error"; }
+  void ReportError(std::exception_ptr error) override {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      reported.push_back(e.what());
+    }
+  }
+  bool RulesEnabled() const override { return rulesOn; }
+  void PromptForComments(std::int64_t clipId) override { prompted.push_back(clipId); }
+  void PasteIntoWindow(const std::string& title) override { pastedInto.push_back(title); }
+  store::Database& Db() { return db_; }
 
   std::vector<std::pair<std::int64_t, store::NewClip>> stored;
+  std::vector<std::string> reported;
+  bool rulesOn = true;
+  std::vector<std::int64_t> prompted;
+  std::vector<std::string> pastedInto;
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
@@ -161,6 +175,54 @@ TEST(CaptureContent, KindNameAndPayloadOfEachCopy) {
     }
     EXPECT_EQ(ShownText(payload), c.shown);
   }
+  EXPECT_TRUE(main.reported.empty());
+}
+
+TEST(CaptureContent, RulesDropFileAndRewriteCopiesAndAskForTheirActions) {
+  ASSERT_TRUE(ui::LoadRichEditLibrary());
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  store::Database& db = main.Db();
+  db.ExecSQL("INSERT INTO CATEGORIES VALUES (0, 'Calls', 'N00000')");
+  const std::int64_t calls = db.LastInsertRowId();
+  db.ExecSQL("INSERT INTO RULES VALUES ('Drop', '0', '0', 'secret', '-', '-', '', '0', '', '0',"
+             " 'Notes - Editor', '', '')");
+  db.ExecSQL("INSERT INTO RULES VALUES ('Calls', '0', '0', 'call', '-', '-', '', '0', '" +
+             std::to_string(calls) + "', '1', '', '(\\d{3})\\.(\\d{4})' || char(13),"
+             " '$1-$2' || char(13))");
+  store::WriteSetting(db, "RuleSeq", "Drop\r\nCalls\r\n");
+
+  auto copy = [&main](const Formats& formats) {
+    const std::size_t before = main.stored.size();
+    Copy(formats);
+    PumpUntil([&] { return main.stored.size() > before; });
+    return main.stored.size() > before;
+  };
+
+  EXPECT_FALSE(copy({{CF_UNICODETEXT, Utf16Bytes("my secret")}}));
+  EXPECT_EQ(main.pastedInto, std::vector<std::string>{"Notes - Editor"});
+
+  ASSERT_TRUE(copy({{CF_UNICODETEXT, Utf16Bytes("call 555.1234 \xCE\x95\xCE\xBB")}}));
+  const auto& [textId, text] = main.stored.back();
+  EXPECT_EQ(text.categoryId, calls);
+  EXPECT_EQ(text.name, "call 555-1234 \xCE\x95\xCE\xBB");
+  EXPECT_EQ(ShownText(store::ReadPayload(db, textId)), "call 555-1234 \xCE\x95\xCE\xBB");
+  EXPECT_EQ(main.prompted, std::vector<std::int64_t>{textId});
+
+  // Rewritten rich text stays rich text.
+  ASSERT_TRUE(copy({{CF_UNICODETEXT, Utf16Bytes("call 555.0000")},
+                    {RtfFormat(), "{\\rtf1\\ansi call {\\b 555.0000}}"}}));
+  EXPECT_EQ(main.stored.back().second.type, "RTF");
+  EXPECT_EQ(ShownText(store::ReadPayload(db, main.stored.back().first)), "call 555-0000");
+
+  // Rules off: the default category, the text as copied, no actions.
+  main.rulesOn = false;
+  ASSERT_TRUE(copy({{CF_UNICODETEXT, Utf16Bytes("call 555.9999")}}));
+  EXPECT_EQ(main.stored.back().second.categoryId, 2);
+  EXPECT_EQ(main.stored.back().second.name, "call 555.9999");
+  EXPECT_EQ(main.prompted.size(), 2u);
+  EXPECT_EQ(main.pastedInto.size(), 1u);
+  EXPECT_TRUE(main.reported.empty());
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   }
   void ClipsWaiting(std::size_t, const std::string& text) override { status = text; }
   void ReportError(std::exception_ptr error) override { errors_->Report(std::move(error)); }
+  bool RulesEnabled() const override { return true; }
+  void PromptForComments(std::int64_t) override {}
+  void PasteIntoWindow(const std::string&) override {}
   capture::win::Capture& Capturer() { return capture_; }
 
   std::vector<std::string> stored;

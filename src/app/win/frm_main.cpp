@@ -37,6 +37,8 @@ constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kFirstActivateMessage = WM_APP + 2;
 // Shows an error of the capture path once its notification has returned.
 constexpr UINT kCaptureErrorMessage = WM_APP + 16;
+// Runs the actions rules asked for once the capture's notification has returned.
+constexpr UINT kRuleActionsMessage = WM_APP + 17;
 constexpr UINT_PTR kTimer1 = 1;
 // Tries the store again while captured clips wait for it.
 constexpr UINT_PTR kRetryTimer = 2;
@@ -106,6 +108,13 @@ void TfrmMain::WireParts() {
   paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
                                                        pastePanel_, *listView_, *viewer_,
                                                        SkipNextCapture);
+  rules_ = std::make_unique<rules::win::RulesCommands>(commands_, nullptr);
+  ruleActions_ = std::make_unique<rules::win::RuleActions>(
+      Handle(), kRuleActionsMessage, db_,
+      [this](const std::string& title) { paste_->PasteIntoWindow(title); },
+      [this](std::int64_t clipId) {
+        if (const auto row = SelectedRow(); row && row->id == clipId) ShowSelectedClip();
+      });
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
 }
@@ -585,6 +594,9 @@ bool TfrmMain::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result)
       return true;
     case kCaptureErrorMessage:
       captureErrors_->ShowPending();
+      return true;
+    case kRuleActionsMessage:
+      ruleActions_->RunQueued();
       return true;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) FormResize();

@@ -14,6 +14,8 @@
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "paste/win/paste_commands.h"
+#include "rules/win/rule_actions.h"
+#include "rules/win/rules_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "ui/command_table.h"
@@ -77,6 +79,9 @@ class TfrmMain : public ui::Window,
   void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) override;
   void ClipsWaiting(std::size_t waiting, const std::string& status) override;
   void ReportError(std::exception_ptr error) override { captureErrors_->Report(std::move(error)); }
+  bool RulesEnabled() const override { return rules_->RulesOn(); }
+  void PromptForComments(std::int64_t clipId) override { ruleActions_->PromptForComments(clipId); }
+  void PasteIntoWindow(const std::string& title) override { ruleActions_->PasteIntoWindow(title); }
 
   // ClipViewerHost.
   std::optional<browse::win::ViewerRow> SelectedRow() override;
@@ -216,6 +221,8 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<categories::win::CategoryCommands> categoryCommands_;
   std::unique_ptr<browse::win::ClipViewer> viewer_;
   std::unique_ptr<paste::win::PasteCommands> paste_;
+  std::unique_ptr<rules::win::RulesCommands> rules_;
+  std::unique_ptr<rules::win::RuleActions> ruleActions_;
   bool treeLoaded_ = false;
   bool reconnectShown_ = true;
 };

@@ -9,6 +9,7 @@
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
 #include "platform/win/clock.h"
+#include "rules/rule_store.h"
 #include "store/clip_repository.h"
 #include "text/lines.h"
 #include "text/rtf.h"
@@ -260,6 +261,7 @@ bool Capture::TakeText(ClipKind kind, const std::string& text,
                        const std::function<store::Bytes()>& payload, ClipFacts& facts) {
   if (LastCapturedText.IsRepeat(text)) return false;
   facts.kind = kind;
+  facts.text = text;
   facts.payload = payload();
   facts.size = static_cast<std::int64_t>(facts.payload.size());
   if (kind == ClipKind::DropFiles) {
@@ -272,14 +274,58 @@ bool Capture::TakeText(ClipKind kind, const std::string& text,
 }
 
 void Capture::FileClip(ClipFacts facts) {
-  // With no rules yet every clip takes the outcome "no rule matched": the
-  // default category, no action.
-  facts.categoryId = host_.DefaultCategoryId();
-  StoreClip(facts);
-  // Played while capture goes on: the next copy must not wait for the sound.
-  const store::Settings& settings = host_.Settings();
-  if (settings.playWav && !settings.wavFile.empty())
-    PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+  const RuleDecision decision = ApplyRules(facts);
+  if (decision.store) {
+    StoreClip(facts);
+    // Played while capture goes on: the next copy must not wait for the sound.
+    const store::Settings& settings = host_.Settings();
+    if (settings.playWav && !settings.wavFile.empty())
+      PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+  }
+  // The clipboard still holds the copy as it was made: that is what is pasted.
+  if (!decision.pasteWindow.empty()) host_.PasteIntoWindow(decision.pasteWindow);
+}
+
+RuleDecision Capture::ApplyRules(ClipFacts& facts) {
+  store::Database& db = host_.Store();
+  RuleDecision decision;
+  try {
+    // Reading waits for a store another program is writing no longer than
+    // a write does: the copy goes on without its rules instead.
+    store::BusyWait wait(db, ClipWriter::kShortWaitMs);
+    rules::StoreRuleSource source(db);
+    decision = DecideByRules(source, {facts.kind, facts.name, facts.window, facts.url, facts.text},
+                             host_.RulesEnabled(), host_.DefaultCategoryId(),
+                             [&db](std::int64_t id) { return store::CategoryExists(db, id); });
+  } catch (const store::StoreError& error) {
+    if (!error.Busy()) host_.ReportError(std::current_exception());
+    decision = RuleDecision{};
+    decision.categoryId = host_.DefaultCategoryId();
+  }
+  ReportRuleProblems(decision);
+
+  facts.categoryId = decision.categoryId;
+  facts.prompt = decision.prompt;
+  // The prompt's comments take the place of the page's.
+  if (decision.prompt) facts.notes.clear();
+  if (decision.name) facts.name = *decision.name;
+  if (decision.text) {
+    // Rewritten rich text keeps its kind but not its formatting.
+    const store::Settings& settings = host_.Settings();
+    facts.text = *decision.text;
+    facts.payload = BytesOf(text::RtfFromPlainText(facts.text, settings.defFont, settings.defSize));
+    facts.size = static_cast<std::int64_t>(facts.payload.size());
+  }
+  return decision;
+}
+
+void Capture::ReportRuleProblems(const RuleDecision& decision) {
+  if (decision.problems.empty()) return;
+  if (!reportedRules_.insert(decision.ruleName).second) return;
+  std::string message = "The rule \"" + decision.ruleName + "\" could not apply every replacement:";
+  for (const std::string& problem : decision.problems) message += "\r\n- " + problem;
+  message += "\r\nThe clip was stored with that text as it was copied.";
+  host_.ReportError(std::make_exception_ptr(std::runtime_error(message)));
 }
 
 bool Capture::mnuNewClick(std::int64_t categoryId) {
@@ -308,6 +354,7 @@ PendingClip Capture::Pending(const ClipFacts& facts) const {
   clip.payload = facts.payload;
   clip.notes = facts.notes;
   clip.append = appendOn_ && facts.kind == ClipKind::Text;
+  clip.prompt = facts.prompt;
   return clip;
 }
 
@@ -320,8 +367,10 @@ store::Bytes Capture::AppendText(const store::Bytes& older, const store::Bytes& 
 }
 
 void Capture::Report(ClipWriter::Outcome outcome) {
-  for (const WrittenClip& written : outcome.written)
+  for (const WrittenClip& written : outcome.written) {
     host_.ClipStored(written.clipId, written.clip.row, written.inserted);
+    if (written.clip.prompt) host_.PromptForComments(written.clipId);
+  }
   if (outcome.error) host_.ReportError(outcome.error);
   host_.ClipsWaiting(writer_.Waiting(), writer_.WaitingStatus());
 }

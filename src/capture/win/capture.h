@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "capture/capture_core.h"
 #include "capture/clip_writer.h"
+#include "capture/rule_steps.h"
 #include "capture/win/clipboard_watcher.h"
 #include "platform/win/file_system.h"
 #include "store/clip_repository.h"
@@ -32,6 +34,8 @@ struct ClipFacts {
   std::int64_t categoryId = 0;
   std::string notes;
   bool prompt = false;
+  // The plain text the rules test and rewrite; empty for pictures.
+  std::string text;
   // The payload: RTF for the text kinds, a BMP file for "Bitmap", an EMF
   // stream for "Metafile".
   store::Bytes payload;
@@ -60,6 +64,12 @@ class CaptureHost {
   // Called inside the notification: keep it and show it after the handler has
   // returned, never in a box opened from here.
   virtual void ReportError(std::exception_ptr error) = 0;
+  // "&Rules Enabled".
+  virtual bool RulesEnabled() const = 0;
+  // A rule's actions after its clip is stored. Called inside the
+  // notification: queue them and run them once the handler has returned.
+  virtual void PromptForComments(std::int64_t clipId) = 0;
+  virtual void PasteIntoWindow(const std::string& title) = 0;
 };
 
 class Capture {
@@ -127,6 +137,12 @@ class Capture {
                 ClipFacts& facts);
   // The rule steps and the store, for content already read.
   void FileClip(ClipFacts facts);
+  // The rules' decision for the clip, with its category, text, name and
+  // prompt already applied to the facts.
+  RuleDecision ApplyRules(ClipFacts& facts);
+  // Tells the user once per rule (and lists) about replacements that could
+  // not be applied, so a bad rule does not raise a box at every copy.
+  void ReportRuleProblems(const RuleDecision& decision);
   // The clip as it is written: stamped with the time now.
   PendingClip Pending(const ClipFacts& facts) const;
   // Tells the host what was written, what failed and what waits.
@@ -144,6 +160,7 @@ class Capture {
   capture::LastCapturedText LastCapturedText;
   platform::win::WinFileSystem files_;
   ClipWriter writer_;
+  std::set<std::string> reportedRules_;
 };
 
 }  // namespace capture::win

@@ -9,6 +9,7 @@
 #include "capture/win/clipboard_reader.h"
 #include "paste/send_keys.h"
 #include "paste/win/clipboard_writer.h"
+#include "paste/win/window_focus.h"
 #include "text/win/wide.h"
 #include "ui/command_table.h"
 #include "ui/status_panel.h"
@@ -97,35 +98,6 @@ void PasteCommands::DirectPaste() {
   POINT caret{};
   MakeWindowActive(PasteTargetWindow_, caret);
   if (GetForegroundWindow() != host_.MainWindow()) SendKeys(kAltUp + kCtrlV);
-}
-
-void PasteCommands::MakeWindowActive(HWND window, POINT& caret) {
-  // Without a target there is nothing to activate.
-  if (!window) return;
-  if (IsIconic(window)) {
-    ShowWindow(window, SW_RESTORE);
-    return;
-  }
-  const DWORD ownThread = GetCurrentThreadId();
-  const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-  const UINT flags = SWP_NOMOVE | SWP_NOSIZE;
-  if (foregroundThread == ownThread) {
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, flags);
-    SetForegroundWindow(window);
-    return;
-  }
-  // Sharing the foreground thread's input state lets us read its caret and
-  // hand the foreground on.
-  const bool attached = foregroundThread != 0 && AttachThreadInput(ownThread, foregroundThread, TRUE);
-  POINT position{};
-  if (GetCaretPos(&position)) {
-    RECT focused{};
-    if (HWND focus = GetFocus()) GetWindowRect(focus, &focused);
-    caret = {position.x + focused.left, position.y + focused.top};
-  }
-  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, flags);
-  SetForegroundWindow(window);
-  if (attached) AttachThreadInput(ownThread, foregroundThread, FALSE);
 }
 
 void PasteCommands::TrackPasteTarget() {
@@ -273,6 +245,22 @@ void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
   hotkeys_.UnregisterPastePickerHotKey();
   AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
   SendKeys(kCtrlV);
+}
+
+void PasteCommands::PasteIntoWindow(const std::string& title) {
+  HWND target = HandleFromTitle(title);
+  if (!target) return;
+  HWND previous = GetForegroundWindow();
+  POINT caret{};
+  MakeWindowActive(target, caret);
+  {
+    // The PastePicker hotkey may be Ctrl+V itself.
+    hotkeys_.UnregisterPastePickerHotKey();
+    AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
+    SendKeys(kCtrlV);
+  }
+  host_.ProcessMessages();
+  MakeWindowActive(previous, caret);
 }
 
 }  // namespace paste::win

@@ -63,9 +63,10 @@ class PasteCommands {
   // with DirectPaste on and allowed, pastes it into PasteTargetWindow.
   void PutClipOnClipboard(std::int64_t clipId, DirectPasteUse use = DirectPasteUse::Allowed);
 
-  // Brings the window to the foreground. caret receives the caret position
-  // of the window that had the focus (screen coordinates) when it can be read.
-  void MakeWindowActive(HWND window, POINT& caret);
+  // A rule's paste: Ctrl+V into the visible window of another program
+  // titled exactly so, then the foreground goes back to where it was.
+  // Nothing happens when no such window exists.
+  void PasteIntoWindow(const std::string& title);
 
   // Timer1: remembers the window of another program in the foreground.
   void TrackPasteTarget();

@@ -1,12 +1,27 @@
-// The commands of the capture rules (ids 1700-1799). Not built yet: their
-// menu items and toolbar button stay disabled until each registers its entry.
+// The commands of the capture rules (ids 1700-1799): the rule editors and
+// the "&Rules Enabled" switch, which is on at every start and not stored.
 #pragma once
+
+#include <functional>
+
+namespace ui { class CommandTable; }
 
 namespace rules::win {
 
 enum RulesCommand : int {
   cmdFiltersRules = 1700,
   cmdRulesEnabled,
+};
+
+class RulesCommands {
+ public:
+  // `editRules` opens the rule editors.
+  RulesCommands(ui::CommandTable& commands, std::function<void()> editRules);
+
+  bool RulesOn() const { return rulesOn_; }
+
+ private:
+  bool rulesOn_ = true;
 };
 
 }  // namespace rules::win

@@ -1,0 +1,74 @@
+#include "capture/rule_steps.h"
+
+#include <charconv>
+
+#include "rules/replacement.h"
+#include "text/lines.h"
+
+namespace capture {
+namespace {
+
+std::optional<std::int64_t> CategoryIdOf(std::string_view text) {
+  std::int64_t id = 0;
+  const char* end = text.data() + text.size();
+  const auto [rest, error] = std::from_chars(text.data(), end, id);
+  if (error != std::errc() || rest != end) return std::nullopt;
+  return id;
+}
+
+// The list applied to one text: the new text when it changed, and each
+// entry that could not be applied, described for the user.
+std::optional<std::string> Rewritten(const std::string& text, const rules::RuleOutcome& outcome,
+                                     const char* what, std::vector<std::string>& problems) {
+  rules::ReplacementResult result =
+      rules::ApplyReplacementList(text, outcome.searchList, outcome.replacementList);
+  for (const rules::ReplacementProblem& problem : result.problems) {
+    problems.push_back("search entry " + std::to_string(problem.entry + 1) + " on the clip's " +
+                       what + ": " + problem.message);
+  }
+  if (result.text == text) return std::nullopt;
+  return std::move(result.text);
+}
+
+}  // namespace
+
+int RuleKindCode(store::ClipKind kind) {
+  switch (kind) {
+    case store::ClipKind::Text: return rules::kKindText;
+    case store::ClipKind::Rtf: return rules::kKindRtf;
+    case store::ClipKind::Bitmap:
+    case store::ClipKind::Metafile: return rules::kKindImage;
+    case store::ClipKind::DropFiles: return rules::kKindDropFiles;
+  }
+  return 0;
+}
+
+RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, bool rulesOn,
+                           std::int64_t defaultCategoryId,
+                           const std::function<bool(std::int64_t)>& categoryExists) {
+  RuleDecision decision;
+  decision.categoryId = defaultCategoryId;
+  if (!rulesOn) return decision;
+
+  const rules::RuleOutcome outcome = rules::EvaluateRules(
+      rules, {clip.name, clip.window, clip.url, clip.text, RuleKindCode(clip.kind)},
+      std::to_string(defaultCategoryId));
+  decision.ruleName = outcome.ruleName;
+  decision.pasteWindow = outcome.pasteWindow;
+  if (outcome.ignore) {
+    decision.store = false;
+    return decision;
+  }
+  if (const std::optional<std::int64_t> id = CategoryIdOf(outcome.categoryId);
+      id && categoryExists(*id))
+    decision.categoryId = *id;
+  decision.prompt = outcome.prompt;
+  const bool hasText = clip.kind != store::ClipKind::Bitmap && clip.kind != store::ClipKind::Metafile;
+  if (hasText && !outcome.searchList.empty()) {
+    decision.text = Rewritten(clip.text, outcome, "text", decision.problems);
+    decision.name = Rewritten(clip.name, outcome, "name", decision.problems);
+  }
+  return decision;
+}
+
+}  // namespace capture
