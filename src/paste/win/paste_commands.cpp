@@ -252,15 +252,26 @@ void PasteCommands::PasteIntoWindow(const std::string& title) {
   if (!target) return;
   HWND previous = GetForegroundWindow();
   POINT caret{};
-  MakeWindowActive(target, caret);
+  if (target != previous) {
+    MakeWindowActive(target, caret);
+    // Another program takes the foreground in its own time: keys sent
+    // before it has would go to the window before it.
+    WaitUntilActive(target, [this] { host_.ProcessMessages(); });
+  }
   {
     // The PastePicker hotkey may be Ctrl+V itself.
     hotkeys_.UnregisterPastePickerHotKey();
     AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
     SendKeys(kCtrlV);
   }
-  host_.ProcessMessages();
-  MakeWindowActive(previous, caret);
+  if (target != previous) {
+    // The keys are the target's only once its thread has taken them.
+    for (int waited = 0; waited < 300; waited += 10) {
+      host_.ProcessMessages();
+      Sleep(10);
+    }
+    MakeWindowActive(previous, caret);
+  }
 }
 
 }  // namespace paste::win

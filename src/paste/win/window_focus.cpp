@@ -33,6 +33,19 @@ void MakeWindowActive(HWND window, POINT& caret) {
   if (attached) AttachThreadInput(ownThread, foregroundThread, FALSE);
 }
 
+void WaitUntilActive(HWND window, const std::function<void()>& pump) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  for (int waited = 0; waited < 1000; waited += 10) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetForegroundWindow() == window && GetGUIThreadInfo(thread, &info) &&
+        info.hwndActive == window && info.hwndFocus)
+      return;
+    pump();
+    Sleep(10);
+  }
+}
+
 namespace {
 
 struct TitleSearch {

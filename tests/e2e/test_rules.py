@@ -1,0 +1,167 @@
+"""The user's rules on every copy: copies filed into a category, dropped,
+rewritten, commented through the prompt and pasted into another program's
+window, all read back from the store file and from that window."""
+
+import sqlite3
+import subprocess
+import time
+import unittest
+
+from harness import (WINE, WINTOOL, Notepad, Stashling, click, clips, copy_text, end_processes,
+                     payload, wine_env,
+                     press_keys_in_main_window, run_wine, screenshot, stop_copiers, type_text,
+                     wait_for, windows, xdotool)
+
+CR = "\r"
+NOTEPAD_TITLE = "Untitled - Notepad"
+
+
+def click_in(rect):
+    """A click in the middle of a rectangle "left,top,right,bottom"."""
+    left, top, right, bottom = (int(v) for v in rect.split(","))
+    click(((left + right) // 2, (top + bottom) // 2))
+
+
+class RulesTest(unittest.TestCase):
+    def setUp(self):
+        self.app = Stashling()
+        self.notepad = None
+
+    def tearDown(self):
+        stop_copiers()
+        if self.notepad:
+            self.notepad.close()
+        self.app.cleanup()
+
+    def start_with_rules(self, rules):
+        """A first start makes the store and its categories; then the category
+        "Calls" and the rules (name -> columns) go in, in this order, and the
+        program starts again hidden in the tray, so copies count as made in
+        another program."""
+        self.app.start(wait_window=False)
+        self.app.wait_started()
+        self.app.exit_through_tray()
+        con = sqlite3.connect(self.app.store)
+        self.default = int(self.app.setting("DefCat40"))
+        self.calls = con.execute(
+            "INSERT INTO CATEGORIES VALUES (0, 'Calls', 'N00000')").lastrowid
+        columns = ("Field1", "Op1", "Val1", "Field2", "Op2", "Val2", "Logic", "FolderName",
+                   "Prompt", "PasteWin", "RepSrc", "RepNew")
+        for name, values in rules.items():
+            row = dict({"Field2": "-", "Op2": "-", "Val2": "", "Logic": "0", "FolderName": "",
+                        "Prompt": "0", "PasteWin": "", "RepSrc": "", "RepNew": ""}, **values)
+            con.execute(f"INSERT INTO RULES (Name, {', '.join(columns)}) VALUES "
+                        f"(?{', ?' * len(columns)})",
+                        [name] + [str(row[c]).replace("{calls}", str(self.calls))
+                                  .replace("{default}", str(self.default)) for c in columns])
+        settings = {"RuleSeq": "".join(name + "\r\n" for name in rules), "StartMin": "1"}
+        for name, value in settings.items():
+            con.execute("DELETE FROM SETTINGS WHERE NAME = ?", (name,))
+            con.execute("INSERT INTO SETTINGS VALUES (?, ?)", (name, value))
+        con.commit()
+        con.close()
+        self.app.start(wait_window=False)
+        self.app.wait_started()
+
+    def copy(self, text):
+        """Copies the text and waits for it in the store; None when no clip
+        came of it (a marker copied after it shows the capture has gone on)."""
+        before = {c["ROWID"] for c in clips(self.app.store)}
+        copy_text(text)
+        marker = f"marker {time.monotonic()}"
+        time.sleep(0.5)
+        copy_text(marker)
+        rows = wait_for(lambda: [c for c in clips(self.app.store) if c["Name"] == marker]
+                        and [c for c in clips(self.app.store) if c["ROWID"] not in before],
+                        what="the marker clip")
+        new = [c for c in rows if c["Name"] != marker]
+        return new[0] if new else None
+
+    def test_rules_file_drop_and_rewrite_copies_until_switched_off(self):
+        self.start_with_rules({
+            "Notepad passwords": {"Field1": 1, "Op1": 0, "Val1": " notepad ", "Logic": 1,
+                                  "Field2": 0, "Op2": 0, "Val2": "password"},
+            "Calls": {"Field1": 0, "Op1": 0, "Val1": "CALL", "FolderName": "{calls}",
+                      "RepSrc": r"\((\d{3})\) (\d{3})\.(\d{4})" + CR,
+                      "RepNew": "+1-$1-$2-$3" + CR},
+        })
+        call = self.copy("call Ana: (555) 123.4567 ✆ Ελλάδα")
+        self.assertEqual((call["CatID"], call["Name"]),
+                         (self.calls, "call Ana: +1-555-123-4567 ✆ Ελλάδα"))
+        self.assertIn(b"+1-555-123-4567", payload(self.app.store, call["ROWID"]))
+
+        # The same password copied in notepad is dropped; elsewhere it is kept.
+        self.assertIsNotNone(self.copy("password: swordfish"))
+        self.notepad = Notepad()
+        self.notepad.move_aside()
+        self.notepad.focus()
+        self.assertIsNone(self.copy("my password is tuna"))
+        kept = self.copy("an ordinary note")
+        self.assertEqual((kept["CatID"], kept["Window"]), (self.default, NOTEPAD_TITLE))
+
+        # Rules off: every copy goes to the default category untouched.
+        self.app.show_from_tray()
+        # Tools, "&Rules Enabled": the eleventh item, counting those disabled.
+        press_keys_in_main_window("alt+t", *["Down"] * 10, "Return")
+        self.notepad.focus()
+        self.assertEqual(self.copy("my password again")["CatID"], self.default)
+        untouched = self.copy("call Bo: (555) 765.4321")
+        self.assertEqual((untouched["CatID"], untouched["Name"]),
+                         (self.default, "call Bo: (555) 765.4321"))
+
+    def test_prompt_for_comments_and_paste_into_a_window(self):
+        self.start_with_rules({
+            "Ask": {"Field1": 0, "Op1": 0, "Val1": "ask me", "FolderName": "{default}",
+                    "Prompt": 1},
+            "To notepad": {"Field1": 3, "Op1": 0, "Val1": "for notepad",
+                           "FolderName": "{default}", "PasteWin": NOTEPAD_TITLE},
+            "Wrong case": {"Field1": 3, "Op1": 0, "Val1": "lower case",
+                           "FolderName": "{default}", "PasteWin": NOTEPAD_TITLE.lower()},
+        })
+        self.notepad = Notepad()
+        self.notepad.move_aside()
+        self.notepad.focus()
+        copy_text("ask me about it")
+        prompt = wait_for(lambda: next((w for w in windows() if w["title"] == "Stashling Comments"
+                                        and w["visible"]), None), what="the comments prompt")
+        screenshot("rules_comments_prompt")
+        # Without a window manager the keyboard goes where it is sent.
+        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name",
+                                       "^Stashling Comments$").split(), what="the prompt")[0]
+        xdotool("windowfocus", "--sync", xid)
+        click_in(run_wine([WINTOOL, "child", prompt["hwnd"], "1001"])[1].split("\t")[1])
+        type_text("called back")
+        xdotool("key", "Return")
+        type_text("on Monday")
+        screenshot("rules_comments_typed")
+        click_in(run_wine([WINTOOL, "child", prompt["hwnd"], "1"])[1].split("\t")[1])
+        asked = wait_for(lambda: [c for c in clips(self.app.store)
+                                  if c["Name"] == "ask me about it" and c["Notes"]],
+                         what="the comments in the store")[0]
+        self.assertEqual(asked["Notes"], "called back\r\non Monday\r\n")
+
+        # Copied in another program, pasted into notepad by its exact title;
+        # then the program it was copied in has the foreground again.
+        game = subprocess.Popen([WINE, r"C:\windows\system32\winemine.exe"], env=wine_env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: end_processes([game]))
+        mine = wait_for(lambda: next((w for w in windows() if w["pid"] != self.notepad.window["pid"]
+                                      and w["title"] == "WineMine" and w["visible"]), None),
+                        what="another program's window")
+        xdotool("windowfocus", "--sync", xdotool("search", "--onlyvisible", "--name",
+                                                  "^WineMine$").split()[0])
+        wait_for(lambda: run_wine([WINTOOL, "foreground"])[1].strip() == mine["hwnd"],
+                 what="the other program in the foreground")
+        waiter = self.notepad.wait_length(len("for notepad: hi"))
+        copy_text("for notepad: hi")
+        waiter.wait(timeout=30)
+        self.assertEqual(self.notepad.text(), "for notepad: hi")
+        wait_for(lambda: run_wine([WINTOOL, "foreground"])[1].strip() == mine["hwnd"],
+                 what="the foreground given back")
+        # A title that differs only in letter case pastes nothing.
+        self.assertIsNotNone(self.copy("lower case copy"))
+        self.assertEqual(self.notepad.text(), "for notepad: hi")
+
+
+if __name__ == "__main__":
+    unittest.main()
