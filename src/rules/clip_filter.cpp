@@ -5,6 +5,7 @@
 
 #include "rules/rule_store.h"
 #include "store/clip_repository.h"
+#include "text/lines.h"
 #include "text/rtf.h"
 
 namespace rules {
@@ -17,6 +18,16 @@ std::optional<std::int64_t> ParseId(const std::string& text) {
   const auto [stop, error] = std::from_chars(text.data(), end, id);
   if (error != std::errc() || stop != end) return std::nullopt;
   return id;
+}
+
+// Whether a rule of the order tests the clip text: reading and converting
+// every selected clip's payload is wasted on rules that never look at it.
+bool SomeRuleTestsText(RuleSource& rules) {
+  for (const std::string& name : text::TextLines(rules.RuleOrder())) {
+    const std::optional<Rule> rule = rules.FindRule(name);
+    if (rule && (rule->field1 == "0" || rule->field2 == "0")) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -41,13 +52,14 @@ std::vector<ClipMove> PlanClipMoves(RuleSource& rules, const std::vector<StoredC
   std::vector<ClipMove> moves;
   if (!scope.rulesEnabled) return moves;
   const std::string defaultId = std::to_string(scope.defaultCategoryId);
+  const bool readText = SomeRuleTestsText(rules);
   for (const StoredClip& clip : clips) {
     ClipFacts facts;
     facts.name = clip.name;
     facts.windowTitle = clip.window;
     facts.url = clip.url;
     facts.kindCode = KindCodeOfType(clip.type);
-    if (facts.kindCode != kKindImage) facts.text = clipText(clip.id);
+    if (readText && facts.kindCode != kKindImage) facts.text = clipText(clip.id);
     const RuleOutcome outcome = EvaluateRules(rules, facts, defaultId);
     if (outcome.ignore) continue;
     const std::optional<std::int64_t> target = ParseId(outcome.categoryId);

@@ -46,8 +46,8 @@ int KindCodeOfType(std::string_view type);
 // Where the clips go, in their order. A clip moves only when its first
 // matching rule names a category that exists and is neither the shown nor
 // the default one; an ignore rule or no match leaves it. The rules see the
-// clip's real plain text (`clipText`, asked only of clips that are not
-// images; images have none).
+// clip's real plain text (`clipText`, asked only when a rule tests the text
+// and only of clips that are not images: images have none).
 std::vector<ClipMove> PlanClipMoves(RuleSource& rules, const std::vector<StoredClip>& clips,
                                     const FilterScope& scope,
                                     const std::function<std::string(std::int64_t clipId)>& clipText,

@@ -350,7 +350,8 @@ TEST(RulesFilter, EachClipMovesOnlyToAnotherExistingCategory) {
     std::vector<rules::ClipMove> expected;
     if (c.movedTo) expected.push_back({7, *c.movedTo});
     EXPECT_EQ(moves, expected) << c.what;
-    EXPECT_EQ(textsRead.empty(), store::IsImageType(c.type)) << c.what;
+    const bool textTested = c.rule.field1 == "0";
+    EXPECT_EQ(textsRead.size(), textTested && !store::IsImageType(c.type) ? 1u : 0u) << c.what;
   }
 }
 
