@@ -2,12 +2,16 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "rules/clip_filter.h"
 #include "rules/replacement.h"
 #include "rules/rule_evaluation.h"
 #include "rules/rule_store.h"
+#include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
 
@@ -288,6 +292,159 @@ TEST(RulesReplacement, LongTextMatchesEverywhere) {
   const rules::ReplacementResult result = rules::ApplyReplacementList(text, "(?<=a)b", "B");
   EXPECT_TRUE(result.problems.empty());
   EXPECT_TRUE(result.text == expected);
+}
+
+// ---- Filtering stored clips ---------------------------------------------
+
+rules::StoredClip StoredClip(std::int64_t id, std::string type) {
+  return {id, "Clip name", "Untitled - Notepad", "http://example.com/page", std::move(type)};
+}
+
+TEST(RulesFilter, EachClipMovesOnlyToAnotherExistingCategory) {
+  // The list shows category 2; 1 is the default; 9 was deleted.
+  const rules::FilterScope scope{2, 1, true};
+  auto exists = [](std::int64_t id) { return id == 1 || id == 2 || id == 5; };
+  auto to = [](Rule rule, std::string folder) {
+    rule.folderName = std::move(folder);
+    return rule;
+  };
+  const Rule isImage = OneCondition("6", "-", "");
+  const Rule hasAbc = OneCondition("0", "0", "abc");
+  const Rule lacksAbc = OneCondition("0", "1", "abc");
+  struct Case {
+    const char* what;
+    Rule rule;
+    std::string type;
+    std::string text;
+    std::optional<std::int64_t> movedTo;
+  };
+  const std::vector<Case> cases = {
+      {"to another category", to(hasAbc, " 5 "), "Text", "xxABCxx", 5},
+      {"to the shown category", to(hasAbc, "2"), "Text", "abc", std::nullopt},
+      {"to the default category", to(hasAbc, "1"), "Text", "abc", std::nullopt},
+      {"an ignore rule", to(hasAbc, ""), "Text", "abc", std::nullopt},
+      {"a deleted category", to(hasAbc, "9"), "Text", "abc", std::nullopt},
+      {"a category that is no id", to(hasAbc, "5x"), "Text", "abc", std::nullopt},
+      {"no rule matches", hasAbc, "Text", "xyz", std::nullopt},
+      {"contains sees the real text", hasAbc, "RTF", "the abc", 5},
+      {"does not contain sees the real text", lacksAbc, "Text", "the abc", std::nullopt},
+      {"does not contain, other text", lacksAbc, "Drop Files", "C:\\x.txt", 5},
+      {"an image has no text", lacksAbc, "Bitmap", "abc", 5},
+      {"Is Image: bitmap", isImage, "Bitmap", "", 5},
+      {"Is Image: metafile", isImage, " Metafile", "", 5},
+      {"Is Image: text", isImage, "Text", "", std::nullopt},
+      {"Is Text: unknown type", OneCondition("4", "-", ""), "Sound", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    MapRules source;
+    source.rows = {{"r", c.rule}};
+    source.order = "r\r\n";
+    std::vector<std::int64_t> textsRead;
+    const std::vector<rules::ClipMove> moves = rules::PlanClipMoves(
+        source, {StoredClip(7, c.type)}, scope,
+        [&](std::int64_t id) {
+          textsRead.push_back(id);
+          return c.text;
+        },
+        exists);
+    std::vector<rules::ClipMove> expected;
+    if (c.movedTo) expected.push_back({7, *c.movedTo});
+    EXPECT_EQ(moves, expected) << c.what;
+    const bool textTested = c.rule.field1 == "0";
+    EXPECT_EQ(textsRead.size(), textTested && !store::IsImageType(c.type) ? 1u : 0u) << c.what;
+  }
+}
+
+TEST(RulesFilter, AdjacentClipsMoveInTheirOrderAndNothingMovesWithRulesOff) {
+  MapRules source;
+  Rule images = OneCondition("6", "-", "");
+  images.name = "Images";
+  Rule work = OneCondition("3", "0", "work");
+  work.name = "Work";
+  work.folderName = "3";
+  source.rows = {{"Images", images}, {"Work", work}};
+  source.order = "Images\r\nWork\r\n";
+  std::vector<rules::StoredClip> clips = {StoredClip(10, "Bitmap"), StoredClip(11, "Metafile"),
+                                          StoredClip(12, "Text"), StoredClip(13, "Text")};
+  clips[2].name = "Work notes";  // the first matching rule decides: Images does not hold
+  clips[0].name = "Work shot";   // Images holds first
+  auto noText = [](std::int64_t) { return std::string(); };
+  auto exists = [](std::int64_t) { return true; };
+
+  EXPECT_EQ(rules::PlanClipMoves(source, clips, {2, 1, true}, noText, exists),
+            (std::vector<rules::ClipMove>{{10, 5}, {11, 5}, {12, 3}}));
+
+  source.asked.clear();
+  EXPECT_TRUE(rules::PlanClipMoves(source, clips, {2, 1, false}, noText, exists).empty());
+  EXPECT_TRUE(source.asked.empty());
+}
+
+class RulesFilterStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.File("stashling.db3"));
+    store::CreateTables(db);
+    db.ExecSQL(
+        "INSERT INTO CATEGORIES (ROWID,ParentID,CatName) VALUES (1,0,'Default'),(2,0,'Shown'),"
+        "(3,0,'Work');"
+        "INSERT INTO RULES (Name,Field1,Op1,Val1,Field2,Op2,Val2,Logic,FolderName,Prompt,"
+        "PasteWin,RepSrc,RepNew) VALUES ('NotSecret','0','1','secret','-','-','','0','3','1',"
+        "'Untitled - Notepad','a','b');");
+    store::WriteSetting(db, "RuleSeq", "NotSecret\r\n");
+  }
+
+  std::int64_t AddClip(const std::string& name, const std::string& type, const std::string& payload) {
+    std::istringstream data(payload);
+    return store::InsertClip(db, {2, name, static_cast<std::int64_t>(payload.size()), "", "", type, ""},
+                             data);
+  }
+
+  std::vector<std::vector<std::string>> Categories() {
+    return storetest::Rows(db, "SELECT Name,CatID FROM CLIPDATA ORDER BY ROWID");
+  }
+
+  storetest::TempDir dir;
+  store::Database db;
+};
+
+TEST_F(RulesFilterStore, RulesSeeTheStoredTextAndOnlyTheCategoryChanges) {
+  const std::int64_t plain = AddClip("plain", "Text", "nothing to hide");
+  const std::int64_t hidden = AddClip("hidden", "Text", "my secret");
+  const std::int64_t rich = AddClip("rich", "RTF", "{\\rtf1 a {\\b SECRET} b}");
+  const std::int64_t richPlain = AddClip("rich plain", "RTF", "{\\rtf1 {\\*\\x secret} b}");
+  const std::vector<rules::StoredClip> clips = {
+      {plain, "plain", "", "", "Text"},
+      {hidden, "hidden", "", "", "Text"},
+      {rich, "rich", "", "", "RTF"},
+      {richPlain, "rich plain", "", "", "RTF"}};
+
+  const std::vector<rules::ClipMove> moves = rules::FilterStoredClips(db, clips, {2, 1, true});
+
+  EXPECT_EQ(moves, (std::vector<rules::ClipMove>{{plain, 3}, {richPlain, 3}}));
+  EXPECT_EQ(Categories(), (std::vector<std::vector<std::string>>{
+                              {"plain", "3"}, {"hidden", "2"}, {"rich", "2"}, {"rich plain", "3"}}));
+  // Neither the prompt nor the replacements act here.
+  EXPECT_EQ(store::ReadClipNotes(db, plain), "");
+  const std::string payload = "nothing to hide";
+  EXPECT_EQ(store::ReadPayload(db, plain), store::Bytes(payload.begin(), payload.end()));
+  EXPECT_TRUE(storetest::NoOpenStatements(db));
+}
+
+TEST_F(RulesFilterStore, AFailingMoveLeavesEveryClipWhereItWas) {
+  const std::int64_t first = AddClip("first", "Text", "a");
+  const std::int64_t second = AddClip("second", "Text", "b");
+  db.ExecSQL(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF CatID ON CLIPDATA WHEN NEW.Name='second' "
+      "BEGIN SELECT RAISE(ABORT,'disk gone'); END;");
+  const std::vector<rules::StoredClip> clips = {{first, "first", "", "", "Text"},
+                                                {second, "second", "", "", "Text"}};
+
+  EXPECT_THROW(rules::FilterStoredClips(db, clips, {2, 1, true}), store::StoreError);
+  EXPECT_EQ(Categories(), (std::vector<std::vector<std::string>>{{"first", "2"}, {"second", "2"}}));
+
+  db.ExecSQL("DROP TRIGGER refuse");
+  EXPECT_EQ(rules::FilterStoredClips(db, clips, {2, 1, true}).size(), 2u);
+  EXPECT_EQ(Categories(), (std::vector<std::vector<std::string>>{{"first", "3"}, {"second", "3"}}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browse/win/web_view.h"
+#include "rules/clip_filter.h"
 #include "ui/command_table.h"
 #include "ui/status_panel.h"
 #include "ui/wait_cursor.h"
@@ -31,6 +32,7 @@ void ClipListCommands::RegisterCommands() {
                  nullptr, [this] { return launchUrlOnSelect_; }});
   commands_.Add({cmdHotKeyItemsOnly, [this] { mnuHKsClick(); }, nullptr,
                  [this] { return hotKeyItemsOnly_; }});
+  commands_.Add({cmdFilterSelected, [this] { mnuProcessRulesClick(); }, selected});
 }
 
 void ClipListCommands::FillClipList() {
@@ -125,6 +127,23 @@ void ClipListCommands::SelectAll1Click() { list_.SelectAll(); }
 void ClipListCommands::mnuHKsClick() {
   hotKeyItemsOnly_ = !hotKeyItemsOnly_;
   ui::WaitCursor wait;
+  FillClipList();
+}
+
+void ClipListCommands::mnuProcessRulesClick() {
+  std::vector<rules::StoredClip> clips;
+  for (int index : list_.SelectedIndexes()) {
+    const ClipRow& row = list_.Row(index);
+    clips.push_back({row.id, row.name, row.window, row.url, row.type});
+  }
+  if (clips.empty()) return;
+  ui::WaitCursor wait;
+  // A store error moves nothing and leaves the list as it is.
+  const std::vector<rules::ClipMove> moves = rules::FilterStoredClips(
+      db_, clips, {listedId_, host_.DefaultCategoryId(), host_.RulesEnabled()});
+  if (moves.empty()) return;
+  host_.ClearViewer();
+  LastShownClipIndex = -1;
   FillClipList();
 }
 

@@ -1,6 +1,6 @@
 // The clip list's commands and events: filling it for the focused category,
 // sorting, deleting to Trash or for good, launching a clip's address, moving
-// clips to a category by dragging them onto the tree.
+// clips to a category by dragging them onto the tree or by the rules.
 #pragma once
 
 #include <windows.h>
@@ -25,10 +25,10 @@ enum ClipListCommand : int {
   cmdLaunchURL,
   cmdLaunchURLOnSelect,
   cmdHotKeyItemsOnly,
+  cmdFilterSelected,
   // Not built yet.
   cmdItemProperties,
   cmdSearchClips,
-  cmdFilterSelected,
   cmdEmptyTrash,
 };
 
@@ -46,6 +46,9 @@ class ClipListHost {
   // the drop target; nullopt when none takes them).
   virtual std::optional<std::int64_t> FocusedCategory() const = 0;
   virtual std::int64_t TrashId() const = 0;
+  virtual std::int64_t DefaultCategoryId() const = 0;
+  // "&Rules Enabled": off, filtering moves no clip.
+  virtual bool RulesEnabled() const = 0;
   // The category's name as the tree shows it ("Stashling" for the root).
   virtual std::string CategoryName(std::int64_t id) = 0;
   virtual std::optional<std::int64_t> UpdateClipDrag(POINT screen,
@@ -84,6 +87,9 @@ class ClipListCommands {
   void SelectAll1Click();
   void mnuLaunchURLClick();
   void mnuHKsClick();
+  // Moves each selected clip that a rule files into another category, then
+  // fills the list again.
+  void mnuProcessRulesClick();
   void lstDetailsColumnClick(int column);
   // Shows the first row, when there is one.
   void SelectFirstAndShow();
