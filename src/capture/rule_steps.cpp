@@ -1,20 +1,10 @@
 #include "capture/rule_steps.h"
 
-#include <charconv>
-
 #include "rules/replacement.h"
 #include "text/lines.h"
 
 namespace capture {
 namespace {
-
-std::optional<std::int64_t> CategoryIdOf(std::string_view text) {
-  std::int64_t id = 0;
-  const char* end = text.data() + text.size();
-  const auto [rest, error] = std::from_chars(text.data(), end, id);
-  if (error != std::errc() || rest != end) return std::nullopt;
-  return id;
-}
 
 // The list applied to one text: the new text when it changed, and each
 // entry that could not be applied, described for the user.
@@ -32,17 +22,6 @@ std::optional<std::string> Rewritten(const std::string& text, const rules::RuleO
 
 }  // namespace
 
-int RuleKindCode(store::ClipKind kind) {
-  switch (kind) {
-    case store::ClipKind::Text: return rules::kKindText;
-    case store::ClipKind::Rtf: return rules::kKindRtf;
-    case store::ClipKind::Bitmap:
-    case store::ClipKind::Metafile: return rules::kKindImage;
-    case store::ClipKind::DropFiles: return rules::kKindDropFiles;
-  }
-  return 0;
-}
-
 RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, bool rulesOn,
                            std::int64_t defaultCategoryId,
                            const std::function<bool(std::int64_t)>& categoryExists) {
@@ -51,7 +30,7 @@ RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, 
   if (!rulesOn) return decision;
 
   const rules::RuleOutcome outcome = rules::EvaluateRules(
-      rules, {clip.name, clip.window, clip.url, clip.text, RuleKindCode(clip.kind)},
+      rules, {clip.name, clip.window, clip.url, clip.text, rules::KindCodeOf(clip.kind)},
       std::to_string(defaultCategoryId));
   decision.ruleName = outcome.ruleName;
   decision.pasteWindow = outcome.pasteWindow;
@@ -59,7 +38,7 @@ RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, 
     decision.store = false;
     return decision;
   }
-  if (const std::optional<std::int64_t> id = CategoryIdOf(outcome.categoryId);
+  if (const std::optional<std::int64_t> id = rules::CategoryIdOf(outcome.categoryId);
       id && categoryExists(*id))
     decision.categoryId = *id;
   decision.prompt = outcome.prompt;

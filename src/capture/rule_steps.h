@@ -15,9 +15,6 @@
 
 namespace capture {
 
-// The rule field code of a clip kind: Text 4, RTF 5, pictures 6, file lists 7.
-int RuleKindCode(store::ClipKind kind);
-
 struct CapturedFacts {
   store::ClipKind kind = store::ClipKind::Text;
   std::string name;

@@ -1,6 +1,5 @@
 #include "rules/clip_filter.h"
 
-#include <charconv>
 #include <optional>
 
 #include "rules/rule_store.h"
@@ -10,15 +9,6 @@
 
 namespace rules {
 namespace {
-
-// A rule's category: a decimal id and nothing else.
-std::optional<std::int64_t> ParseId(const std::string& text) {
-  std::int64_t id = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, id);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return id;
-}
 
 // Whether a rule of the order tests the clip text: reading and converting
 // every selected clip's payload is wasted on rules that never look at it.
@@ -34,15 +24,7 @@ bool SomeRuleTestsText(RuleSource& rules) {
 
 int KindCodeOfType(std::string_view type) {
   const std::optional<store::ClipKind> kind = store::KindOfType(type);
-  if (!kind) return 0;
-  switch (*kind) {
-    case store::ClipKind::Text: return kKindText;
-    case store::ClipKind::Rtf: return kKindRtf;
-    case store::ClipKind::Bitmap:
-    case store::ClipKind::Metafile: return kKindImage;
-    case store::ClipKind::DropFiles: return kKindDropFiles;
-  }
-  return 0;
+  return kind ? KindCodeOf(*kind) : 0;
 }
 
 std::vector<ClipMove> PlanClipMoves(RuleSource& rules, const std::vector<StoredClip>& clips,
@@ -62,7 +44,7 @@ std::vector<ClipMove> PlanClipMoves(RuleSource& rules, const std::vector<StoredC
     if (readText && facts.kindCode != kKindImage) facts.text = clipText(clip.id);
     const RuleOutcome outcome = EvaluateRules(rules, facts, defaultId);
     if (outcome.ignore) continue;
-    const std::optional<std::int64_t> target = ParseId(outcome.categoryId);
+    const std::optional<std::int64_t> target = CategoryIdOf(outcome.categoryId);
     if (!target || *target == scope.shownCategoryId || *target == scope.defaultCategoryId ||
         !categoryExists(*target))
       continue;

@@ -1,5 +1,7 @@
 #include "rules/rule_evaluation.h"
 
+#include <charconv>
+
 #include "text/lines.h"
 #include "text/utf.h"
 
@@ -47,6 +49,25 @@ bool ConditionHolds(const std::string& field, const std::string& op, const std::
 }
 
 }  // namespace
+
+int KindCodeOf(store::ClipKind kind) {
+  switch (kind) {
+    case store::ClipKind::Text: return kKindText;
+    case store::ClipKind::Rtf: return kKindRtf;
+    case store::ClipKind::Bitmap:
+    case store::ClipKind::Metafile: return kKindImage;
+    case store::ClipKind::DropFiles: return kKindDropFiles;
+  }
+  return 0;
+}
+
+std::optional<std::int64_t> CategoryIdOf(std::string_view text) {
+  std::int64_t id = 0;
+  const char* end = text.data() + text.size();
+  const auto [rest, error] = std::from_chars(text.data(), end, id);
+  if (error != std::errc() || rest != end) return std::nullopt;
+  return id;
+}
 
 bool RuleMatches(const Rule& rule, const ClipFacts& clip) {
   const bool first = ConditionHolds(rule.field1, rule.op1, rule.val1, clip);

@@ -3,8 +3,12 @@
 // store implements (rule_store.h) and tests fake.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "store/clip_kind.h"
 
 namespace rules {
 
@@ -13,6 +17,12 @@ constexpr int kKindText = 4;
 constexpr int kKindRtf = 5;
 constexpr int kKindImage = 6;
 constexpr int kKindDropFiles = 7;
+
+// The code of a clip kind: Text 4, RTF 5, pictures 6, file lists 7.
+int KindCodeOf(store::ClipKind kind);
+
+// The category id an outcome names, when it is a decimal number.
+std::optional<std::int64_t> CategoryIdOf(std::string_view text);
 
 // One RULES row, every column as its stored text.
 struct Rule {

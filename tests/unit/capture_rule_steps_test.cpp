@@ -110,12 +110,4 @@ TEST(CaptureRuleSteps, EntriesThatCannotBeAppliedKeepTheTextAndAreDescribed) {
   EXPECT_EQ(decision.ruleName, "Calls");
 }
 
-TEST(CaptureRuleSteps, KindCodes) {
-  EXPECT_EQ(capture::RuleKindCode(ClipKind::Text), rules::kKindText);
-  EXPECT_EQ(capture::RuleKindCode(ClipKind::Rtf), rules::kKindRtf);
-  EXPECT_EQ(capture::RuleKindCode(ClipKind::Bitmap), rules::kKindImage);
-  EXPECT_EQ(capture::RuleKindCode(ClipKind::Metafile), rules::kKindImage);
-  EXPECT_EQ(capture::RuleKindCode(ClipKind::DropFiles), rules::kKindDropFiles);
-}
-
 }  // namespace

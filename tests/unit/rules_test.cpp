@@ -447,4 +447,12 @@ TEST_F(RulesFilterStore, AFailingMoveLeavesEveryClipWhereItWas) {
   EXPECT_EQ(Categories(), (std::vector<std::vector<std::string>>{{"first", "3"}, {"second", "3"}}));
 }
 
+TEST(RulesEvaluation, KindCodesOfClipKinds) {
+  EXPECT_EQ(rules::KindCodeOf(store::ClipKind::Text), rules::kKindText);
+  EXPECT_EQ(rules::KindCodeOf(store::ClipKind::Rtf), rules::kKindRtf);
+  EXPECT_EQ(rules::KindCodeOf(store::ClipKind::Bitmap), rules::kKindImage);
+  EXPECT_EQ(rules::KindCodeOf(store::ClipKind::Metafile), rules::kKindImage);
+  EXPECT_EQ(rules::KindCodeOf(store::ClipKind::DropFiles), rules::kKindDropFiles);
+}
+
 }  // namespace

@@ -97,7 +97,6 @@ class TfrmMain : public ui::Window,
   std::optional<std::int64_t> FocusedCategory() const override;
   std::string CategoryName(std::int64_t id) override;
   std::int64_t TrashId() const override;
-  bool RulesEnabled() const override { return rulesEnabled_; }
   std::optional<std::int64_t> UpdateClipDrag(POINT screen,
                                              std::optional<std::int64_t> from) override;
   void EndClipDrag() override;
@@ -178,7 +177,6 @@ class TfrmMain : public ui::Window,
   bool terminating_ = false;
   bool closed_ = false;
   bool SkipNextCapture = false;
-  bool rulesEnabled_ = true;  // "&Rules Enabled"; every start begins with rules on
   int rememberedLeft_ = 0;
 
   // Pane sizes; the layout settings restore them.
