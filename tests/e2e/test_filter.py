@@ -20,10 +20,7 @@ class FilterSelectedClipsTest(unittest.TestCase):
         self.app.cleanup()
 
     def prepare(self):
-        """A store with a Work category and two rules, made with the program
-        closed: the first one files clips with "lost" in their text into a
-        category deleted since, the second files every clip whose text lacks
-        "keep" into Work."""
+        """A store with a Work category, made with the program closed."""
         self.app.prepare_store({"StartMin": "1"})
         self.app.start(wait_window=False)
         self.app.wait_started()
@@ -31,6 +28,18 @@ class FilterSelectedClipsTest(unittest.TestCase):
         con = sqlite3.connect(self.app.store)
         work = con.execute("INSERT INTO CATEGORIES (ParentID, CatName, PurgeOpts) "
                            "VALUES (0, 'Work', '')").lastrowid
+        # Without the saved tree the next start builds it from the rows, Work included.
+        con.execute("DELETE FROM CATS")
+        con.commit()
+        con.close()
+        return work
+
+    def add_rules(self, work):
+        """Two rules, written while the program runs once the copies are in
+        (rules count from the next clip on): the first one files clips with
+        "lost" in their text into a category deleted since, the second files
+        every clip whose text lacks "keep" into Work."""
+        con = sqlite3.connect(self.app.store)
         gone = con.execute("SELECT MAX(ROWID) + 100 FROM CATEGORIES").fetchone()[0]
         rules = [("Lost", "0", "0", "lost", "-", "-", "", "0", str(gone), "0", "", "", ""),
                  ("NotKept", "0", "1", "keep", "-", "-", "", "0", str(work), "1", "", "", "")]
@@ -38,11 +47,8 @@ class FilterSelectedClipsTest(unittest.TestCase):
                         f"({','.join('?' * len(RULE_COLUMNS))})", rules)
         con.execute("DELETE FROM SETTINGS WHERE NAME = 'RuleSeq'")
         con.execute("INSERT INTO SETTINGS VALUES ('RuleSeq', ?)", ("Lost\r\nNotKept\r\n",))
-        # Without the saved tree the next start builds it from the rows, Work included.
-        con.execute("DELETE FROM CATS")
         con.commit()
         con.close()
-        return work
 
     def test_selected_clips_move_by_their_real_text(self):
         work = self.prepare()
@@ -54,6 +60,7 @@ class FilterSelectedClipsTest(unittest.TestCase):
             copy_text(text)
             wait_for(lambda: any(c["Name"] == text for c in clips(self.app.store)), what=text)
         default = int(self.app.setting("DefCat40"))
+        self.add_rules(work)
 
         self.app.show_from_tray()
         click(tree_point("Stashling", 1))
