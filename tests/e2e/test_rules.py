@@ -7,8 +7,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (WINE, WINTOOL, Notepad, Stashling, click, clips, copy_text, end_processes,
-                     payload, wine_env,
+from harness import (WINE, WINTOOL, Notepad, Stashling, click, clips, copy_text,
+                     dismiss_message_box, end_processes, message_boxes, message_text, payload,
+                     wine_env,
                      press_keys_in_main_window, run_wine, screenshot, stop_copiers, type_text,
                      wait_for, windows, xdotool)
 
@@ -162,6 +163,30 @@ class RulesTest(unittest.TestCase):
         self.assertIsNotNone(self.copy("lower case copy"))
         self.assertEqual(self.notepad.text(), "for notepad: hi")
 
+    def test_a_runaway_pattern_neither_stops_nor_floods_capture(self):
+        self.start_with_rules({
+            "Runaway": {"Field1": 0, "Op1": 0, "Val1": "aaa", "FolderName": "{default}",
+                        "RepSrc": "(a+)+$" + CR + "(unclosed" + CR, "RepNew": "x" + CR},
+        })
+        text = "a" * 100000 + "b"
+        started = time.monotonic()
+        copy_text(text)
+        # The name holds no "b": there the pattern matches at once.
+        clip = wait_for(lambda: next((c for c in clips(self.app.store) if c["Name"] == "x"), None),
+                        what="the clip", timeout=30)
+        print(f"\n(a+)+$ on a 100,000-character copy: stored after "
+              f"{time.monotonic() - started:.2f} s", end=" ", flush=True)
+        self.assertEqual(clip["CatID"], self.default)
+        self.assertIn(b"a" * 1000 + b"b", payload(self.app.store, clip["ROWID"]))
+        box = wait_for(message_boxes, what="the report of the rule")[0]
+        self.assertIn('The rule "Runaway"', message_text(box))
+        dismiss_message_box()
+        # The next copy the rule spoils is stored without another box.
+        copy_text("aaa" + "a" * 5000 + "b")
+        wait_for(lambda: len([c for c in clips(self.app.store) if c["Name"] == "x"]) == 2,
+                 what="the second clip")
+        time.sleep(1)
+        self.assertEqual(message_boxes(), [])
 
 if __name__ == "__main__":
     unittest.main()

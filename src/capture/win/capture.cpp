@@ -324,7 +324,8 @@ void Capture::ReportRuleProblems(const RuleDecision& decision) {
   if (!reportedRules_.insert(decision.ruleName).second) return;
   std::string message = "The rule \"" + decision.ruleName + "\" could not apply every replacement:";
   for (const std::string& problem : decision.problems) message += "\r\n- " + problem;
-  message += "\r\nThe clip was stored with that text as it was copied.";
+  message += "\r\nThose replacements were left out and the clip was stored. This rule is not "
+             "reported again until Stashling restarts.";
   host_.ReportError(std::make_exception_ptr(std::runtime_error(message)));
 }
 
