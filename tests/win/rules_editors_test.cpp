@@ -480,7 +480,7 @@ TEST_F(RulesEditors, CheckBoxRules) {
          EXPECT_FALSE(Checked(d, ids::chkTransfer) || Checked(d, ids::chkPrompt) ||
                       Checked(d, ids::chkPasteWindow) || Checked(d, ids::chkRep));
          for (int id : {ids::etCategories, ids::btnNewCat, ids::txtPasteWindow, ids::txtRepSrc,
-                        ids::txtRepNew}) {
+                        ids::lblWith, ids::txtRepNew, ids::btnExpandLists}) {
            EXPECT_FALSE(Visible(d, id)) << id;
          }
          Click(d, ids::chkIgnore);
@@ -606,6 +606,54 @@ TEST_F(RulesEditors, NewCategoryBecomesTheTarget) {
   });
   ASSERT_EQ(Rules().size(), 1u);
   EXPECT_EQ(Rules()[0][8], "101");
+}
+
+// Not a check: with STASHLING_SHOW_DIALOGS naming a folder, each dialog is
+// held open for a few seconds after a file "<name>.ready" appears there, so
+// a screenshot can be taken from outside.
+TEST_F(RulesEditors, HoldsTheDialogsOpenForScreenshots) {
+  const char* folder = std::getenv("STASHLING_SHOW_DIALOGS");
+  if (!folder) GTEST_SKIP() << "STASHLING_SHOW_DIALOGS not set";
+  AddRule({"Phone numbers", "0", "0", "tel", "1", "1", "Notepad", "1", "4", "1", "Untitled - Notepad",
+           "(\\d{3})-(\\d{4})\r\\s+\r", "$1 $2\r \r"});
+  AddRule({"Drop images", "6", "-", "", "-", "-", "", "0", "", "0", "", "", ""});
+  store::WriteSetting(db_, "RuleSeq", "Phone numbers\r\nDrop images\r\n");
+  const auto hold = [folder](const std::string& name) {
+    win_test::WriteFileText(std::string(folder) + "\\" + name + ".ready", "");
+    const DWORD until = GetTickCount() + 3000;
+    MSG msg;
+    while (GetTickCount() < until) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      Sleep(20);
+    }
+    gScript->ticks = 0;  // the hold is no step that failed to come
+  };
+  Run({
+      {kList,
+       [&](HWND d) {
+         SelectRule(d, 0);
+         hold("editors-rule-list");
+         Click(d, ids::btnEdit);
+       }},
+      {kEditor,
+       [&](HWND d) {
+         hold("editors-rule-editor");
+         Click(d, ids::chkIgnore);
+         hold("editors-rule-editor-ignore");
+         Click(d, ids::chkIgnore);
+         Click(d, ids::btnExpandLists);
+       }},
+      {kPairs,
+       [&](HWND d) {
+         hold("editors-list-editor");
+         Click(d, IDCANCEL);
+       }},
+      {kEditor, [](HWND d) { Click(d, IDCANCEL); }},
+      {kList, [](HWND d) { Click(d, IDOK); }},
+  });
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ class TfrmSrchRepAdv : public ModalDialog {
 
   static ui::DialogTemplate Template() {
     using namespace ids;
-    ui::DialogTemplate t(kDialogStyle, 320, 196, L"Advanced String Replacement", 8,
+    ui::DialogTemplate t(kDialogStyle, 320, 204, L"Advanced String Replacement", 8,
                          L"MS Shell Dlg");
     t.AddItem(ui::kStaticClass, SS_LEFT, 7, 7, 120, 8, kNoId, L"Search for:");
     t.AddItem(ui::kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 17, 120, 13,
@@ -166,13 +166,13 @@ class TfrmSrchRepAdv : public ModalDialog {
               L"Edit");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 54, 50, 14, btnDel,
               L"Delete");
-    t.AddItem(ui::kStaticClass, SS_LEFT, 7, 152, 246, 18, kNoId,
+    t.AddItem(ui::kStaticClass, SS_LEFT, 7, 152, 246, 26, kNoId,
               L"Add search strings to the list on the left with corresponding replacement "
               L"strings to the list on the right.  Search strings can contain regular "
               L"expressions.");
-    t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 209, 175, 50, 14, IDOK,
+    t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 209, 183, 50, 14, IDOK,
               L"Save");
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 175, 50, 14, IDCANCEL,
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 183, 50, 14, IDCANCEL,
               L"Cancel");
     return t;
   }
@@ -314,15 +314,15 @@ class TfrmNewRule : public ModalDialog {
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 232, 138, 70, 14, btnNewCat,
               L"&New Category");
     t.AddItem(ui::kButtonClass, check, 14, 213, 150, 10, chkPrompt, L"Prompt for comments.");
-    t.AddItem(ui::kButtonClass, check, 14, 228, 92, 10, chkRep, L"Replace all occurences of");
-    t.AddItem(ui::kEditClass, edit, 107, 226, 88, 13, txtRepSrc, L"");
-    t.AddItem(ui::kStaticClass, SS_LEFT, 199, 228, 16, 8, kNoId, L"with");
-    t.AddItem(ui::kEditClass, edit, 216, 226, 88, 13, txtRepNew, L"");
+    t.AddItem(ui::kButtonClass, check, 14, 228, 100, 10, chkRep, L"Replace all occurences of");
+    t.AddItem(ui::kEditClass, edit, 116, 226, 84, 13, txtRepSrc, L"");
+    t.AddItem(ui::kStaticClass, SS_LEFT, 204, 228, 16, 8, lblWith, L"with");
+    t.AddItem(ui::kEditClass, edit, 222, 226, 82, 13, txtRepNew, L"");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 307, 226, 20, 13, btnExpandLists,
               L">>");
-    t.AddItem(ui::kButtonClass, check, 14, 244, 92, 10, chkPasteWindow,
+    t.AddItem(ui::kButtonClass, check, 14, 244, 100, 10, chkPasteWindow,
               L"Paste into this window:");
-    t.AddItem(ui::kEditClass, edit, 107, 242, 197, 13, txtPasteWindow, L"");
+    t.AddItem(ui::kEditClass, edit, 116, 242, 188, 13, txtPasteWindow, L"");
 
     t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 229, 266, 50, 14, IDOK, L"Save");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 283, 266, 50, 14, IDCANCEL,
@@ -479,8 +479,8 @@ class TfrmNewRule : public ModalDialog {
       Check(ids::chkRep, false);
     }
     ShowWindow(tree_.Handle(), ignore ? SW_HIDE : SW_SHOW);
-    for (int id : {ids::btnNewCat, ids::txtPasteWindow, ids::txtRepSrc, ids::txtRepNew,
-                   ids::btnExpandLists}) {
+    for (int id : {ids::btnNewCat, ids::txtPasteWindow, ids::txtRepSrc, ids::lblWith,
+                   ids::txtRepNew, ids::btnExpandLists}) {
       Show(id, !ignore);
     }
   }

@@ -65,6 +65,7 @@ constexpr int txtRepNew = 217;
 constexpr int btnExpandLists = 218;
 constexpr int chkPasteWindow = 219;
 constexpr int txtPasteWindow = 220;
+constexpr int lblWith = 221;
 // Advanced String Replacement (Save is IDOK, Cancel IDCANCEL)
 constexpr int txtSearch = 301;
 constexpr int txtReplace = 302;
