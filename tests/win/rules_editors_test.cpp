@@ -216,7 +216,7 @@ class RulesEditors : public ::testing::Test {
 
   // Shows the rule list and runs the steps; message boxes are answered OK
   // and recorded.
-  void Run(std::vector<Step> steps) {
+  void Run(std::vector<Step> steps, HWND owner = nullptr) {
     Script script;
     script.steps = std::move(steps);
     ui::SetDialogResponder([this](const ui::DialogRequest& request) -> std::optional<int> {
@@ -229,7 +229,7 @@ class RulesEditors : public ::testing::Test {
     });
     gScript = &script;
     const UINT_PTR timer = SetTimer(nullptr, 0, 15, &Tick);
-    rules::win::ShowRuleList(nullptr, db_, host_);
+    rules::win::ShowRuleList(owner, db_, host_);
     KillTimer(nullptr, timer);
     gScript = nullptr;
     ui::SetDialogResponder(nullptr);
@@ -606,6 +606,62 @@ TEST_F(RulesEditors, NewCategoryBecomesTheTarget) {
   });
   ASSERT_EQ(Rules().size(), 1u);
   EXPECT_EQ(Rules()[0][8], "101");
+}
+
+POINT Centre(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void ExpectNear(POINT actual, POINT expected) {
+  EXPECT_LE(std::abs(actual.x - expected.x), 1) << actual.x << " vs " << expected.x;
+  EXPECT_LE(std::abs(actual.y - expected.y), 1) << actual.y << " vs " << expected.y;
+}
+
+TEST_F(RulesEditors, CentredOverTheMainWindowOrElseOnTheScreen) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& screen = monitor.rcMonitor;
+  const POINT screenCentre{(screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2};
+  const struct {
+    const char* what;
+    RECT main;
+    bool overMain;
+  } cases[] = {
+      {"room around the main window", {100, 80, 900, 700}, true},
+      {"main window half off the left edge", {-700, 100, 100, 700}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, c.main.left,
+                                c.main.top, c.main.right - c.main.left,
+                                c.main.bottom - c.main.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(main);
+    const POINT expected = c.overMain ? Centre(main) : screenCentre;
+    POINT editor{};
+    Run({{kList,
+          [&](HWND d) {
+            ExpectNear(Centre(d), expected);
+            Click(d, ids::btnNew);
+          }},
+         {kEditor,
+          [&](HWND d) {
+            editor = Centre(d);
+            ExpectNear(editor, expected);
+            Click(d, ids::btnExpandLists);
+          }},
+         {kPairs,
+          [&](HWND d) {
+            ExpectNear(Centre(d), editor);
+            Click(d, IDCANCEL);
+          }},
+         {kEditor, [](HWND d) { Click(d, IDCANCEL); }},
+         {kList, [](HWND d) { Click(d, IDOK); }}},
+        main);
+    DestroyWindow(main);
+  }
 }
 
 // Not a check: with STASHLING_SHOW_DIALOGS naming a folder, each dialog is

@@ -273,18 +273,20 @@ class TfrmSrchRepAdv : public ModalDialog {
 
 class TfrmNewRule : public ModalDialog {
  public:
-  // The name the rule was saved under; nullopt after Cancel.
-  static std::optional<std::string> Execute(HWND owner, store::Database& db,
+  // The name the rule was saved under; nullopt after Cancel. The editor is
+  // centred over `mainWindow`, as the rule list is.
+  static std::optional<std::string> Execute(HWND owner, HWND mainWindow, store::Database& db,
                                             RuleEditorHost& host,
                                             std::optional<std::string> name) {
-    TfrmNewRule form(db, host, std::move(name));
+    TfrmNewRule form(mainWindow, db, host, std::move(name));
     if (form.Run(owner, Template()) != IDOK) return std::nullopt;
     return form.savedName_;
   }
 
  private:
-  TfrmNewRule(store::Database& db, RuleEditorHost& host, std::optional<std::string> name)
-      : db_(db), host_(host), opened_(std::move(name)) {}
+  TfrmNewRule(HWND mainWindow, store::Database& db, RuleEditorHost& host,
+              std::optional<std::string> name)
+      : mainWindow_(mainWindow), db_(db), host_(host), opened_(std::move(name)) {}
 
   static ui::DialogTemplate Template() {
     using namespace ids;
@@ -392,7 +394,7 @@ class TfrmNewRule : public ModalDialog {
       form.name = *opened_;
     }
     ShowForm(form);
-    PlaceOver(dialog_, GetWindow(dialog_, GW_OWNER));
+    PlaceOver(dialog_, mainWindow_);
     Focus(Item(ids::txtName));
   }
 
@@ -545,6 +547,7 @@ class TfrmNewRule : public ModalDialog {
     EndDialog(dialog_, IDOK);
   }
 
+  HWND mainWindow_;
   store::Database& db_;
   RuleEditorHost& host_;
   const std::optional<std::string> opened_;  // nullopt for a new rule
@@ -560,6 +563,7 @@ class TfrmRules : public ModalDialog {
   TfrmRules(store::Database& db, RuleEditorHost& host) : db_(db), host_(host) {}
 
   void Execute(HWND owner) {
+    mainWindow_ = owner;
     Run(owner, Template());
     // FormClose: the order is kept however the dialog was closed, but only
     // an order that was read can be written back.
@@ -645,7 +649,7 @@ class TfrmRules : public ModalDialog {
 
   void btnNewClick() {
     const std::optional<std::string> name =
-        TfrmNewRule::Execute(dialog_, db_, host_, std::nullopt);
+        TfrmNewRule::Execute(dialog_, mainWindow_, db_, host_, std::nullopt);
     if (!name) return;
     names_.push_back(*name);
     Fill(static_cast<int>(names_.size()) - 1);
@@ -655,7 +659,8 @@ class TfrmRules : public ModalDialog {
   void EditSelectedRule() {
     const int row = Selected();
     if (row < 0) return;
-    const std::optional<std::string> name = TfrmNewRule::Execute(dialog_, db_, host_, names_[row]);
+    const std::optional<std::string> name =
+        TfrmNewRule::Execute(dialog_, mainWindow_, db_, host_, names_[row]);
     if (name) names_[row] = *name;
     Fill(row);
     Focus(Item(ids::lstRules));
@@ -680,6 +685,7 @@ class TfrmRules : public ModalDialog {
     Focus(Item(ids::lstRules));
   }
 
+  HWND mainWindow_ = nullptr;
   store::Database& db_;
   RuleEditorHost& host_;
   std::vector<std::string> names_;
