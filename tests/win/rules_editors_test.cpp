@@ -140,6 +140,34 @@ bool Visible(HWND dialog, int id) { return IsWindowVisible(Item(dialog, id)) != 
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(Item(dialog, id)) != FALSE; }
 bool Focused(HWND dialog, int id) { return GetFocus() == Item(dialog, id); }
 
+// The tooltip text the dialog's tooltip window holds for the control.
+std::string Hint(HWND dialog, int id) {
+  struct Search {
+    HWND dialog, control;
+    std::string text;
+  } search{dialog, Item(dialog, id), ""};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t className[64] = {};
+        GetClassNameW(hwnd, className, 64);
+        if (std::wstring(className) != TOOLTIPS_CLASSW || GetWindow(hwnd, GW_OWNER) != s->dialog)
+          return TRUE;
+        wchar_t buffer[128] = {};
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = s->dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(s->control);
+        tool.lpszText = buffer;
+        SendMessageW(hwnd, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+        s->text = Narrow(buffer);
+        return s->text.empty();  // other controls (the tree) have tooltip windows too
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.text;
+}
+
 void SelectRule(HWND dialog, int row) {
   SendMessageW(Item(dialog, ids::lstRules), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
 }
@@ -288,6 +316,8 @@ TEST_F(RulesEditors, CreateEditReorderAndDelete) {
          EXPECT_TRUE(Visible(d, ids::etCategories));
          EXPECT_FALSE(Enabled(d, ids::cboField2));
          EXPECT_EQ(SelectedCategory(d), "");
+         EXPECT_EQ(Text(Item(d, ids::btnExpandLists)), ">>");
+         EXPECT_EQ(Hint(d, ids::btnExpandLists), "Expand...");
          HWND tree = Item(d, ids::etCategories);
          HTREEITEM work = FindTreeItem(tree, TreeView_GetRoot(tree), "Work");
          EXPECT_TRUE(TreeView_GetItemState(tree, work, TVIS_EXPANDED) & TVIS_EXPANDED);

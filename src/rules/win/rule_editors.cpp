@@ -74,6 +74,20 @@ class ModalDialog {
   void Focus(HWND control) {
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
   }
+  // A tooltip for the control; the tooltip window dies with the dialog,
+  // which owns it.
+  void AddHint(int id, const wchar_t* hint) {
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               dialog_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every comctl32 version
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+    tool.lpszText = const_cast<wchar_t*>(hint);
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
   // A child of a class the template cannot name, at a place in dialog units,
   // in the dialog's font, after `previous` in the tab order.
   HWND AddChild(const wchar_t* className, DWORD style, DWORD exStyle, RECT units, int id,
@@ -377,6 +391,7 @@ class TfrmNewRule : public ModalDialog {
     FillCombo(Item(ids::cboField2), kFieldNames);
     FillCombo(Item(ids::cboOp), kOperationNames);
     FillCombo(Item(ids::cboOp2), kOperationNames);
+    AddHint(ids::btnExpandLists, L"Expand...");
 
     tree_.Create(dialog_, ids::etCategories);
     // The copy only chooses a target; categories are moved in the main window.
