@@ -91,8 +91,7 @@ std::optional<FormProblem> CheckRuleForm(const RuleForm& form) {
   if (form.field1 < 0) return FormProblem{FormControl::Field1, kSelectFieldMessage};
   if (!IsKindField(form.field1) && form.op1 < 0)
     return FormProblem{FormControl::Op1, kSelectOperationMessage};
-  if (second && form.field2 < 0)
-    return FormProblem{FormControl::Field2, kSelectSecondFieldMessage};
+  if (second && form.field2 < 0) return FormProblem{FormControl::Field2, kSelectSecondFieldMessage};
   if (second && !IsKindField(form.field2) && form.op2 < 0)
     return FormProblem{FormControl::Op2, kSelectSecondOperationMessage};
   if (form.transfer && !form.categoryId)
@@ -101,10 +100,10 @@ std::optional<FormProblem> CheckRuleForm(const RuleForm& form) {
     for (const std::string& entry : text::TextLines(form.repSrc)) {
       const std::optional<PatternError> error = CheckPattern(entry);
       if (!error) continue;
-      return FormProblem{FormControl::RepSrc,
-                         "The search text \"" + entry +
-                             "\" is not a valid regular expression:\r\n" + error->message +
-                             " at offset " + std::to_string(error->offset) + "."};
+      return FormProblem{FormControl::RepSrc, "The search text \"" + entry +
+                                                  "\" is not a valid regular expression:\r\n" +
+                                                  error->message + " at offset " +
+                                                  std::to_string(error->offset) + "."};
     }
   }
   return std::nullopt;

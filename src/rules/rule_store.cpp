@@ -61,10 +61,10 @@ SaveRuleResult SaveRule(store::Database& db, const std::string* oldName, const R
   store::Statement update = db.Prepare(
       "UPDATE RULES SET Name=?,Field1=?,Op1=?,Val1=?,Field2=?,Op2=?,Val2=?,Logic=?,"
       "FolderName=?,Prompt=?,PasteWin=?,RepSrc=?,RepNew=? WHERE Name=?");
-  const std::string* values[] = {&rule.name,  &rule.field1,     &rule.op1,    &rule.val1,
-                                 &rule.field2, &rule.op2,       &rule.val2,   &rule.logic,
+  const std::string* values[] = {&rule.name,       &rule.field1, &rule.op1,      &rule.val1,
+                                 &rule.field2,     &rule.op2,    &rule.val2,     &rule.logic,
                                  &rule.folderName, &rule.prompt, &rule.pasteWin, &rule.repSrc,
-                                 &rule.repNew, &current};
+                                 &rule.repNew,     &current};
   for (int i = 0; i < static_cast<int>(std::size(values)); ++i) update.BindText(i + 1, *values[i]);
   update.Step();
   change.Commit();

@@ -19,7 +19,7 @@ using rules::RuleForm;
 
 // Every column of a row in table order, for one comparison per case.
 std::vector<std::string> Columns(const Rule& r) {
-  return {r.name,  r.field1, r.op1,        r.val1,   r.field2,   r.op2,   r.val2,
+  return {r.name,  r.field1,     r.op1,    r.val1,     r.field2, r.op2,   r.val2,
           r.logic, r.folderName, r.prompt, r.pasteWin, r.repSrc, r.repNew};
 }
 
@@ -40,21 +40,39 @@ TEST(RulesEditing, FormBecomesTheRow) {
     std::function<void(RuleForm&)> edit;
     std::vector<std::string> row;
   } cases[] = {
-      {"one condition", [](RuleForm&) {},
+      {"one condition",
+       [](RuleForm&) {},
        {"Phones", "0", "0", "tel", "-", "-", "", "0", "7", "0", "", "", ""}},
-      {"value kept as typed", [](RuleForm& f) { f.val1 = "  a b  "; },
+      {"value kept as typed",
+       [](RuleForm& f) { f.val1 = "  a b  "; },
        {"Phones", "0", "0", "  a b  ", "-", "-", "", "0", "7", "0", "", "", ""}},
       {"kind field takes no operation",
-       [](RuleForm& f) { f.field1 = 6; f.op1 = -1; f.val1.clear(); },
+       [](RuleForm& f) {
+         f.field1 = 6;
+         f.op1 = -1;
+         f.val1.clear();
+       },
        {"Phones", "6", "-", "", "-", "-", "", "0", "7", "0", "", "", ""}},
       {"And with a second text condition",
-       [](RuleForm& f) { f.andOn = true; f.field2 = 2; f.op2 = 1; f.val2 = "x.com"; },
+       [](RuleForm& f) {
+         f.andOn = true;
+         f.field2 = 2;
+         f.op2 = 1;
+         f.val2 = "x.com";
+       },
        {"Phones", "0", "0", "tel", "2", "1", "x.com", "1", "7", "0", "", "", ""}},
       {"Or with a kind field",
-       [](RuleForm& f) { f.orOn = true; f.field2 = 7; },
+       [](RuleForm& f) {
+         f.orOn = true;
+         f.field2 = 7;
+       },
        {"Phones", "0", "0", "tel", "7", "-", "", "2", "7", "0", "", "", ""}},
       {"second condition left over without And or Or",
-       [](RuleForm& f) { f.field2 = 2; f.op2 = 1; f.val2 = "x"; },
+       [](RuleForm& f) {
+         f.field2 = 2;
+         f.op2 = 1;
+         f.val2 = "x";
+       },
        {"Phones", "0", "0", "tel", "-", "-", "", "0", "7", "0", "", "", ""}},
       {"every action ticked",
        [](RuleForm& f) {
@@ -82,7 +100,8 @@ TEST(RulesEditing, FormBecomesTheRow) {
          f.repSrc = "a\r";
        },
        {"Phones", "0", "0", "tel", "-", "-", "", "0", "", "0", "", "", ""}},
-      {"category id in decimal", [](RuleForm& f) { f.categoryId = 1234567890123; },
+      {"category id in decimal",
+       [](RuleForm& f) { f.categoryId = 1234567890123; },
        {"Phones", "0", "0", "tel", "-", "-", "", "0", "1234567890123", "0", "", "", ""}},
   };
   for (const auto& c : cases) {
@@ -161,8 +180,7 @@ TEST(RulesEditing, StoredRowFillsTheForm) {
 TEST(RulesEditing, ListsAreKeptExactlyThroughOpenAndSave) {
   // Trailing empty replacements and blanks at the ends belong to their
   // entries: trimming would shift them against the search entries.
-  const Rule stored{"n",  "0", "0", "", "-", "-", "", "0", "3", "0", "",
-                    " a \r\tb\r", "x\r\r"};
+  const Rule stored{"n", "0", "0", "", "-", "-", "", "0", "3", "0", "", " a \r\tb\r", "x\r\r"};
   const Rule saved = rules::RuleFromForm(rules::FormFromRule(stored));
   EXPECT_EQ(saved.repSrc, stored.repSrc);
   EXPECT_EQ(saved.repNew, stored.repNew);
@@ -181,35 +199,71 @@ TEST(RulesEditing, SaveChecksInOrder) {
        rules::kEnterNameMessage},
       {"blank name", [](RuleForm& f) { f.name = " \t "; }, FormControl::Name,
        rules::kEnterNameMessage},
-      {"no field", [](RuleForm& f) { f.field1 = -1; f.op1 = -1; }, FormControl::Field1,
-       rules::kSelectFieldMessage},
+      {"no field",
+       [](RuleForm& f) {
+         f.field1 = -1;
+         f.op1 = -1;
+       },
+       FormControl::Field1, rules::kSelectFieldMessage},
       {"no operation", [](RuleForm& f) { f.op1 = -1; }, FormControl::Op1,
        rules::kSelectOperationMessage},
-      {"kind field needs no operation", [](RuleForm& f) { f.field1 = 4; f.op1 = -1; },
+      {"kind field needs no operation",
+       [](RuleForm& f) {
+         f.field1 = 4;
+         f.op1 = -1;
+       },
        std::nullopt, ""},
-      {"And without second field", [](RuleForm& f) { f.andOn = true; f.categoryId.reset(); },
+      {"And without second field",
+       [](RuleForm& f) {
+         f.andOn = true;
+         f.categoryId.reset();
+       },
        FormControl::Field2, rules::kSelectSecondFieldMessage},
-      {"Or without second operation", [](RuleForm& f) { f.orOn = true; f.field2 = 1; },
+      {"Or without second operation",
+       [](RuleForm& f) {
+         f.orOn = true;
+         f.field2 = 1;
+       },
        FormControl::Op2, rules::kSelectSecondOperationMessage},
-      {"Or with a second kind field", [](RuleForm& f) { f.orOn = true; f.field2 = 5; },
+      {"Or with a second kind field",
+       [](RuleForm& f) {
+         f.orOn = true;
+         f.field2 = 5;
+       },
        std::nullopt, ""},
-      {"second field unused without And or Or", [](RuleForm& f) { f.field2 = 1; },
-       std::nullopt, ""},
+      {"second field unused without And or Or", [](RuleForm& f) { f.field2 = 1; }, std::nullopt,
+       ""},
       {"transfer without category", [](RuleForm& f) { f.categoryId.reset(); },
        FormControl::Categories, rules::kSelectFolderMessage},
-      {"ignore needs no category", [](RuleForm& f) { f.categoryId.reset(); f.transfer = false; },
+      {"ignore needs no category",
+       [](RuleForm& f) {
+         f.categoryId.reset();
+         f.transfer = false;
+       },
        std::nullopt, ""},
-      {"bad pattern", [](RuleForm& f) { f.replace = true; f.repSrc = "ok\r(ab\r"; },
+      {"bad pattern",
+       [](RuleForm& f) {
+         f.replace = true;
+         f.repSrc = "ok\r(ab\r";
+       },
        FormControl::RepSrc,
        "The search text \"(ab\" is not a valid regular expression:\r\n"
        "missing closing parenthesis at offset 3."},
-      {"bad pattern in a last entry without CR", [](RuleForm& f) { f.replace = true; f.repSrc = "a\nx{2,1}"; },
+      {"bad pattern in a last entry without CR",
+       [](RuleForm& f) {
+         f.replace = true;
+         f.repSrc = "a\nx{2,1}";
+       },
        FormControl::RepSrc,
        "The search text \"x{2,1}\" is not a valid regular expression:\r\n"
        "numbers out of order in {} quantifier at offset 5."},
       {"bad pattern in an unticked list is not saved, so not checked",
        [](RuleForm& f) { f.repSrc = "(ab\r"; }, std::nullopt, ""},
-      {"empty entries compile", [](RuleForm& f) { f.replace = true; f.repSrc = "\r\r"; },
+      {"empty entries compile",
+       [](RuleForm& f) {
+         f.replace = true;
+         f.repSrc = "\r\r";
+       },
        std::nullopt, ""},
   };
   for (const auto& c : cases) {
@@ -243,12 +297,24 @@ TEST(RulesEditing, ListEditorRowsAndBack) {
       {"empty boxes give one empty row", "", "", {{"", ""}}, "\r", "\r"},
       {"one pair typed without CR", "a", "b", {{"a", "b"}}, "a\r", "b\r"},
       {"stored lists", "a\rb\r", "1\r2\r", {{"a", "1"}, {"b", "2"}}, "a\rb\r", "1\r2\r"},
-      {"CR LF and LF end entries", "a\r\nb\nc", "1\n2\r\n3",
-       {{"a", "1"}, {"b", "2"}, {"c", "3"}}, "a\rb\rc\r", "1\r2\r3\r"},
-      {"missing replacements are empty", "a\rb\rc\r", "1\r",
-       {{"a", "1"}, {"b", ""}, {"c", ""}}, "a\rb\rc\r", "1\r\r\r"},
-      {"empty replacements keep their places", "a\rb\r", "\r2\r", {{"a", ""}, {"b", "2"}},
-       "a\rb\r", "\r2\r"},
+      {"CR LF and LF end entries",
+       "a\r\nb\nc",
+       "1\n2\r\n3",
+       {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+       "a\rb\rc\r",
+       "1\r2\r3\r"},
+      {"missing replacements are empty",
+       "a\rb\rc\r",
+       "1\r",
+       {{"a", "1"}, {"b", ""}, {"c", ""}},
+       "a\rb\rc\r",
+       "1\r\r\r"},
+      {"empty replacements keep their places",
+       "a\rb\r",
+       "\r2\r",
+       {{"a", ""}, {"b", "2"}},
+       "a\rb\r",
+       "\r2\r"},
       {"surplus replacements dropped", "a\r", "1\r2\r", {{"a", "1"}}, "a\r", "1\r"},
       {"blanks kept", " a \r", "\tb \r", {{" a ", "\tb "}}, " a \r", "\tb \r"},
       {"replacement without search", "", "x\r", {{"", "x"}}, "\r", "x\r"},
@@ -292,8 +358,7 @@ class RulesEditingStore : public ::testing::Test {
     return storetest::Rows(db_, "SELECT * FROM RULES ORDER BY Name");
   }
   static Rule Row(std::string name, std::string val1) {
-    return {std::move(name), "0", "0", std::move(val1), "-", "-", "", "0", "3", "0", "", "",
-            ""};
+    return {std::move(name), "0", "0", std::move(val1), "-", "-", "", "0", "3", "0", "", "", ""};
   }
 
   storetest::TempDir dir_;

@@ -42,8 +42,7 @@ class FakeHost : public rules::win::RuleEditorHost {
     tree.push_back(root);
   }
   categories::NodeList CategoryTree() override { return tree; }
-  std::optional<std::int64_t> AddCategory(std::int64_t parentId,
-                                          const std::string& name) override {
+  std::optional<std::int64_t> AddCategory(std::int64_t parentId, const std::string& name) override {
     added.push_back({parentId, name});
     return nextId;
   }
@@ -405,18 +404,36 @@ TEST_F(RulesEditors, RefusedSavesKeepTheEditorOpenWithEverythingTyped) {
     const char* message;
     int focus;
   } refusals[] = {
-      {"blank name", [](HWND d) { Type(d, ids::txtName, "   "); },
-       rules::kEnterNameMessage, ids::txtName},
-      {"no operation", [](HWND d) { Type(d, ids::txtName, "b"); Choose(d, ids::cboField, 0); Choose(d, ids::cboOp, -1); },
+      {"blank name", [](HWND d) { Type(d, ids::txtName, "   "); }, rules::kEnterNameMessage,
+       ids::txtName},
+      {"no operation",
+       [](HWND d) {
+         Type(d, ids::txtName, "b");
+         Choose(d, ids::cboField, 0);
+         Choose(d, ids::cboOp, -1);
+       },
        rules::kSelectOperationMessage, ids::cboOp},
-      {"Or without a second field", [](HWND d) { Choose(d, ids::cboOp, 1); Click(d, ids::chkOr); },
+      {"Or without a second field",
+       [](HWND d) {
+         Choose(d, ids::cboOp, 1);
+         Click(d, ids::chkOr);
+       },
        rules::kSelectSecondFieldMessage, ids::cboField2},
       {"no second operation", [](HWND d) { Choose(d, ids::cboField2, 2); },
        rules::kSelectSecondOperationMessage, ids::cboOp2},
-      {"bad pattern", [](HWND d) { Choose(d, ids::cboField2, 5); Type(d, ids::txtRepSrc, "ok\r(ab"); },
+      {"bad pattern",
+       [](HWND d) {
+         Choose(d, ids::cboField2, 5);
+         Type(d, ids::txtRepSrc, "ok\r(ab");
+       },
        "The search text \"(ab\" is not a valid regular expression:\r\n"
-       "missing closing parenthesis at offset 3.", ids::txtRepSrc},
-      {"renamed onto another rule", [](HWND d) { Type(d, ids::txtRepSrc, "(ab)"); Type(d, ids::txtName, "a"); },
+       "missing closing parenthesis at offset 3.",
+       ids::txtRepSrc},
+      {"renamed onto another rule",
+       [](HWND d) {
+         Type(d, ids::txtRepSrc, "(ab)");
+         Type(d, ids::txtName, "a");
+       },
        rules::kDuplicateRuleMessage, ids::txtName},
   };
   std::vector<Step> steps = {{kList, [](HWND d) {
@@ -555,8 +572,8 @@ TEST_F(RulesEditors, ListEditorRoundTrip) {
        }},
       {kPairs,
        [](HWND d) {
-         EXPECT_EQ(Pairs(d), (std::vector<std::pair<std::string, std::string>>{{" a", "1"},
-                                                                                {"b", ""}}));
+         EXPECT_EQ(Pairs(d),
+                   (std::vector<std::pair<std::string, std::string>>{{" a", "1"}, {"b", ""}}));
          Type(d, ids::txtSearch, "zzz");
          Click(d, ids::btnAdd);
          Click(d, IDCANCEL);  // leaves the editor's lists alone
@@ -585,8 +602,8 @@ TEST_F(RulesEditors, ListEditorRoundTrip) {
          EXPECT_EQ(Text(Item(d, ids::txtSearch)), "c");  // the boxes stay as they are
          SelectPair(d, 0);
          Click(d, ids::btnDel);
-         EXPECT_EQ(Pairs(d), (std::vector<std::pair<std::string, std::string>>{{"b", "2"},
-                                                                                {"c", "3"}}));
+         EXPECT_EQ(Pairs(d),
+                   (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"c", "3"}}));
          Click(d, IDOK);
        }},
       {kEditor,
@@ -598,9 +615,8 @@ TEST_F(RulesEditors, ListEditorRoundTrip) {
        }},
       {kList, [](HWND d) { Click(d, IDOK); }},
   });
-  EXPECT_EQ(Rules(), (std::vector<std::vector<std::string>>{
-                         {"r", "0", "0", "", "-", "-", "", "0", "2", "0", "", "b\rc\r",
-                          "2\r3\r"}}));
+  EXPECT_EQ(Rules(), (std::vector<std::vector<std::string>>{{"r", "0", "0", "", "-", "-", "", "0",
+                                                             "2", "0", "", "b\rc\r", "2\r3\r"}}));
 }
 
 TEST_F(RulesEditors, NewCategoryBecomesTheTarget) {
@@ -666,8 +682,8 @@ TEST_F(RulesEditors, CentredOverTheMainWindowOrElseOnTheScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, c.main.left,
-                                c.main.top, c.main.right - c.main.left,
-                                c.main.bottom - c.main.top, nullptr, nullptr, nullptr, nullptr);
+                                c.main.top, c.main.right - c.main.left, c.main.bottom - c.main.top,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(main);
     const POINT expected = c.overMain ? Centre(main) : screenCentre;
     POINT editor{};
@@ -700,8 +716,8 @@ TEST_F(RulesEditors, CentredOverTheMainWindowOrElseOnTheScreen) {
 TEST_F(RulesEditors, HoldsTheDialogsOpenForScreenshots) {
   const char* folder = std::getenv("STASHLING_SHOW_DIALOGS");
   if (!folder) GTEST_SKIP() << "STASHLING_SHOW_DIALOGS not set";
-  AddRule({"Phone numbers", "0", "0", "tel", "1", "1", "Notepad", "1", "4", "1", "Untitled - Notepad",
-           "(\\d{3})-(\\d{4})\r\\s+\r", "$1 $2\r \r"});
+  AddRule({"Phone numbers", "0", "0", "tel", "1", "1", "Notepad", "1", "4", "1",
+           "Untitled - Notepad", "(\\d{3})-(\\d{4})\r\\s+\r", "$1 $2\r \r"});
   AddRule({"Drop images", "6", "-", "", "-", "-", "", "0", "", "0", "", "", ""});
   store::WriteSetting(db_, "RuleSeq", "Phone numbers\r\nDrop images\r\n");
   const auto hold = [folder](const std::string& name) {

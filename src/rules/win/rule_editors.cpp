@@ -19,8 +19,7 @@ namespace rules::win {
 namespace {
 
 constexpr WORD kNoId = 0xFFFF;
-constexpr DWORD kDialogStyle =
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 // Centred over the owner; centred on the owner's screen instead when that
 // would put an edge off it.
@@ -36,8 +35,7 @@ void PlaceOver(HWND dialog, HWND owner) {
   if (owner) GetWindowRect(owner, &outer);
   int x = outer.left + ((outer.right - outer.left) - width) / 2;
   int y = outer.top + ((outer.bottom - outer.top) - height) / 2;
-  if (x < screen.left || y < screen.top || x + width > screen.right ||
-      y + height > screen.bottom) {
+  if (x < screen.left || y < screen.top || x + width > screen.right || y + height > screen.bottom) {
     x = screen.left + ((screen.right - screen.left) - width) / 2;
     y = screen.top + ((screen.bottom - screen.top) - height) / 2;
   }
@@ -68,18 +66,16 @@ class ModalDialog {
   void Show(int id, bool on) { ShowWindow(Item(id), on ? SW_SHOW : SW_HIDE); }
   void Enable(int id, bool on) { EnableWindow(Item(id), on); }
   std::string Text(int id) const { return ui::WindowText(Item(id)); }
-  void SetText(int id, const std::string& text) {
-    SetWindowTextW(Item(id), Widen(text).c_str());
-  }
+  void SetText(int id, const std::string& text) { SetWindowTextW(Item(id), Widen(text).c_str()); }
   void Focus(HWND control) {
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
   }
   // A tooltip for the control; the tooltip window dies with the dialog,
   // which owns it.
   void AddHint(int id, const wchar_t* hint) {
-    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               dialog_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     TOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every comctl32 version
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -92,8 +88,8 @@ class ModalDialog {
   // in the dialog's font, after `previous` in the tab order.
   HWND AddChild(const wchar_t* className, DWORD style, DWORD exStyle, RECT units, int id,
                 int previous) {
-    HWND child = ui::CreateChild(className, L"", WS_VISIBLE | WS_TABSTOP | style, exStyle,
-                                 dialog_, id);
+    HWND child =
+        ui::CreateChild(className, L"", WS_VISIBLE | WS_TABSTOP | style, exStyle, dialog_, id);
     Place(child, units, previous);
     return child;
   }
@@ -169,25 +165,21 @@ class TfrmSrchRepAdv : public ModalDialog {
     ui::DialogTemplate t(kDialogStyle, 320, 204, L"Advanced String Replacement", 8,
                          L"MS Shell Dlg");
     t.AddItem(ui::kStaticClass, SS_LEFT, 7, 7, 120, 8, kNoId, L"Search for:");
-    t.AddItem(ui::kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 17, 120, 13,
-              txtSearch, L"");
+    t.AddItem(ui::kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 17, 120, 13, txtSearch,
+              L"");
     t.AddItem(ui::kStaticClass, SS_LEFT, 133, 7, 120, 8, kNoId, L"Replace with:");
-    t.AddItem(ui::kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 133, 17, 120, 13,
-              txtReplace, L"");
+    t.AddItem(ui::kEditClass, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 133, 17, 120, 13, txtReplace,
+              L"");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 16, 50, 14, btnAdd, L"Add");
     // The list view comes in WM_INITDIALOG, at 7,36 246x110.
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 36, 50, 14, btnEditPair,
-              L"Edit");
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 54, 50, 14, btnDel,
-              L"Delete");
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 36, 50, 14, btnEditPair, L"Edit");
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 54, 50, 14, btnDel, L"Delete");
     t.AddItem(ui::kStaticClass, SS_LEFT, 7, 152, 246, 26, kNoId,
               L"Add search strings to the list on the left with corresponding replacement "
               L"strings to the list on the right.  Search strings can contain regular "
               L"expressions.");
-    t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 209, 183, 50, 14, IDOK,
-              L"Save");
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 183, 50, 14, IDCANCEL,
-              L"Cancel");
+    t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 209, 183, 50, 14, IDOK, L"Save");
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 263, 183, 50, 14, IDCANCEL, L"Cancel");
     return t;
   }
 
@@ -208,8 +200,8 @@ class TfrmSrchRepAdv : public ModalDialog {
   }
 
   void FormShow() {
-    list_ = AddChild(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                     WS_EX_CLIENTEDGE, {7, 36, 253, 146}, ids::lstSrchRep, ids::btnAdd);
+    list_ = AddChild(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
+                     {7, 36, 253, 146}, ids::lstSrchRep, ids::btnAdd);
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
     RECT client{};
     GetClientRect(list_, &client);
@@ -290,8 +282,7 @@ class TfrmNewRule : public ModalDialog {
   // The name the rule was saved under; nullopt after Cancel. The editor is
   // centred over `mainWindow`, as the rule list is.
   static std::optional<std::string> Execute(HWND owner, HWND mainWindow, store::Database& db,
-                                            RuleEditorHost& host,
-                                            std::optional<std::string> name) {
+                                            RuleEditorHost& host, std::optional<std::string> name) {
     TfrmNewRule form(mainWindow, db, host, std::move(name));
     if (form.Run(owner, Template()) != IDOK) return std::nullopt;
     return form.savedName_;
@@ -322,10 +313,8 @@ class TfrmNewRule : public ModalDialog {
     t.AddItem(ui::kEditClass, edit, 172, 71, 154, 13, txtValue2, L"");
 
     t.AddItem(ui::kButtonClass, BS_GROUPBOX, 7, 98, 326, 162, kNoId, L"Actions : ");
-    t.AddItem(ui::kButtonClass, check, 14, 111, 150, 10, chkIgnore,
-              L"Ignore clip altogether.");
-    t.AddItem(ui::kButtonClass, check, 14, 125, 150, 10, chkTransfer,
-              L"Transfer to category ...");
+    t.AddItem(ui::kButtonClass, check, 14, 111, 150, 10, chkIgnore, L"Ignore clip altogether.");
+    t.AddItem(ui::kButtonClass, check, 14, 125, 150, 10, chkTransfer, L"Transfer to category ...");
     // The category tree comes in WM_INITDIALOG, at 26,138 200x70.
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 232, 138, 70, 14, btnNewCat,
               L"&New Category");
@@ -341,8 +330,7 @@ class TfrmNewRule : public ModalDialog {
     t.AddItem(ui::kEditClass, edit, 116, 242, 188, 13, txtPasteWindow, L"");
 
     t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 229, 266, 50, 14, IDOK, L"Save");
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 283, 266, 50, 14, IDCANCEL,
-              L"Cancel");
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 283, 266, 50, 14, IDCANCEL, L"Cancel");
     return t;
   }
 
@@ -590,35 +578,29 @@ class TfrmRules : public ModalDialog {
     using namespace ids;
     ui::DialogTemplate t(kDialogStyle, 210, 164, L"Rules / Filters", 8, L"MS Shell Dlg");
     t.AddItem(ui::kListBoxClass,
-              WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 7, 7,
-              138, 150, lstRules, L"");
+              WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 7, 7, 138,
+              150, lstRules, L"");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 153, 7, 50, 14, btnNew, L"New");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 153, 25, 50, 14, btnEdit, L"Edit");
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 153, 43, 50, 14, btnDelete,
-              L"Delete");
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 153, 43, 50, 14, btnDelete, L"Delete");
     t.AddItem(ui::kButtonClass, BS_GROUPBOX, 153, 66, 50, 56, grpOrder, L"Order : ");
     t.AddItem(ui::kButtonClass, BS_OWNERDRAW | WS_TABSTOP, 166, 80, 24, 16, btnUp, L"Up");
-    t.AddItem(ui::kButtonClass, BS_OWNERDRAW | WS_TABSTOP, 166, 100, 24, 16, btnDown,
-              L"Down");
+    t.AddItem(ui::kButtonClass, BS_OWNERDRAW | WS_TABSTOP, 166, 100, 24, 16, btnDown, L"Down");
     t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 153, 143, 50, 14, IDOK, L"OK");
     return t;
   }
 
   bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     switch (msg) {
-      case WM_INITDIALOG:
-        FormShow();
-        return true;
+      case WM_INITDIALOG: FormShow(); return true;
       case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         DrawArrowButton(item, item.CtlID == ids::btnUp);
         SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, TRUE);
         return true;
       }
-      case WM_COMMAND:
-        break;
-      default:
-        return false;
+      case WM_COMMAND: break;
+      default: return false;
     }
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == ids::lstRules) {
