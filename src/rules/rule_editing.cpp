@@ -28,6 +28,15 @@ std::string IndexCode(int index) { return index < 0 ? "-" : std::string(1, '0' +
 
 std::string Trimmed(const std::string& s) { return std::string(text::TrimBlanks(s)); }
 
+// Characters before a byte offset of UTF-8 text, as the user counts them.
+std::size_t CharactersBefore(const std::string& utf8, std::size_t offset) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < offset && i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
 std::optional<std::int64_t> ParseId(const std::string& text) {
   std::int64_t id = 0;
   const char* end = text.data() + text.size();
@@ -100,10 +109,11 @@ std::optional<FormProblem> CheckRuleForm(const RuleForm& form) {
     for (const std::string& entry : text::TextLines(form.repSrc)) {
       const std::optional<PatternError> error = CheckPattern(entry);
       if (!error) continue;
+      const std::size_t offset = CharactersBefore(entry, error->offset);
       return FormProblem{FormControl::RepSrc, "The search text \"" + entry +
                                                   "\" is not a valid regular expression:\r\n" +
                                                   error->message + " at offset " +
-                                                  std::to_string(error->offset) + "."};
+                                                  std::to_string(offset) + "."};
     }
   }
   return std::nullopt;

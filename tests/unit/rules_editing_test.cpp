@@ -257,6 +257,14 @@ TEST(RulesEditing, SaveChecksInOrder) {
        FormControl::RepSrc,
        "The search text \"x{2,1}\" is not a valid regular expression:\r\n"
        "numbers out of order in {} quantifier at offset 5."},
+      {"offset counted in characters",
+       [](RuleForm& f) {
+         f.replace = true;
+         f.repSrc = "\xC3\xA9\xC3\xA9(";  // éé(
+       },
+       FormControl::RepSrc,
+       "The search text \"\xC3\xA9\xC3\xA9(\" is not a valid regular expression:\r\n"
+       "missing closing parenthesis at offset 3."},
       {"bad pattern in an unticked list is not saved, so not checked",
        [](RuleForm& f) { f.repSrc = "(ab\r"; }, std::nullopt, ""},
       {"empty entries compile",
