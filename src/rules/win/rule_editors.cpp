@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
+#include <utility>
 #include <tuple>
 #include <vector>
 
