@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "categories/win/category_tree_view.h"
