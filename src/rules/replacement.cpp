@@ -172,6 +172,21 @@ PCRE2_SIZE NextCharacter(std::string_view subject, PCRE2_SIZE offset) {
   return offset;
 }
 
+// A search entry compiled as every search uses it; null with the error when
+// it does not compile.
+Code Compile(std::string_view pattern, PatternError& error) {
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  // MATCH_INVALID_UTF: text from other programs may hold broken UTF-8;
+  // it must not fail the search, only never match inside the broken bytes.
+  Code compiled(pcre2_compile(Units(pattern), pattern.size(),
+                              PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF |
+                                  PCRE2_USE_OFFSET_LIMIT,
+                              &code, &offset, nullptr));
+  if (!compiled) error = {ErrorText(code), static_cast<std::size_t>(offset)};
+  return compiled;
+}
+
 constexpr PCRE2_SIZE kMaxWindow = 128;
 
 // Replaces every match of one entry; false with the problem when a search
@@ -234,6 +249,12 @@ bool ReplaceAll(const pcre2_code* code, std::string_view subject, std::string_vi
 
 }  // namespace
 
+std::optional<PatternError> CheckPattern(std::string_view pattern) {
+  PatternError error;
+  if (Compile(pattern, error)) return std::nullopt;
+  return error;
+}
+
 ReplacementResult ApplyReplacementList(std::string_view text, std::string_view searchList,
                                        std::string_view replacementList,
                                        std::chrono::milliseconds budget) {
@@ -255,17 +276,11 @@ ReplacementResult ApplyReplacementList(std::string_view text, std::string_view s
     const std::string& pattern = searches[i];
     // An empty entry can only match empty text, which is never replaced.
     if (pattern.empty()) continue;
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    // MATCH_INVALID_UTF: text from other programs may hold broken UTF-8;
-    // it must not fail the search, only never match inside the broken bytes.
-    Code code(pcre2_compile(Units(pattern), pattern.size(),
-                            PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF |
-                                PCRE2_USE_OFFSET_LIMIT,
-                            &error, &offset, nullptr));
+    PatternError error;
+    Code code = Compile(pattern, error);
     if (!code) {
       result.problems.push_back({ReplacementProblem::Kind::BadPattern, i,
-                                 ErrorText(error) + " at offset " + std::to_string(offset)});
+                                 error.message + " at offset " + std::to_string(error.offset)});
       continue;
     }
     // Without the JIT (not built for every target) the interpreter runs,

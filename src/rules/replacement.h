@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,17 @@ struct ReplacementResult {
   std::string text;
   std::vector<ReplacementProblem> problems;
 };
+
+// Why a search entry does not compile: PCRE2's message and the offset in
+// the entry where it stopped.
+struct PatternError {
+  std::string message;
+  std::size_t offset = 0;
+};
+
+// Compiles the entry with the options every search uses; nullopt when it
+// compiles.
+std::optional<PatternError> CheckPattern(std::string_view pattern);
 
 // Each search entry in turn replaces every non-empty match, left to right, in
 // the result of the entries before it, by its replacement entry (empty when

@@ -1,5 +1,9 @@
 #include "rules/rule_store.h"
 
+#include <iterator>
+
+#include "rules/rule_editing.h"
+
 namespace rules {
 
 std::string StoreRuleSource::RuleOrder() { return store::ReadSetting(db_, "RuleSeq"); }
@@ -35,6 +39,52 @@ std::optional<Rule> StoreRuleSource::FindRule(const std::string& name) {
     if (error.Busy()) throw;
     return std::nullopt;
   }
+}
+
+namespace {
+
+bool RuleExists(store::Database& db, const std::string& name) {
+  store::Statement query = db.Prepare("SELECT 1 FROM RULES WHERE Name=?");
+  query.BindText(1, name);
+  return query.Step();
+}
+
+}  // namespace
+
+SaveRuleResult SaveRule(store::Database& db, const std::string* oldName, const Rule& rule) {
+  store::Savepoint change(db);
+  if ((!oldName || *oldName != rule.name) && RuleExists(db, rule.name))
+    return SaveRuleResult::NameTaken;
+  const std::string& current = oldName ? *oldName : rule.name;
+  // A row deleted behind the editor's back is made again rather than lost.
+  store::Statement insert = db.Prepare("INSERT OR IGNORE INTO RULES (Name) VALUES (?)");
+  insert.BindText(1, current);
+  insert.Step();
+  store::Statement update = db.Prepare(
+      "UPDATE RULES SET Name=?,Field1=?,Op1=?,Val1=?,Field2=?,Op2=?,Val2=?,Logic=?,"
+      "FolderName=?,Prompt=?,PasteWin=?,RepSrc=?,RepNew=? WHERE Name=?");
+  const std::string* values[] = {&rule.name,       &rule.field1, &rule.op1,      &rule.val1,
+                                 &rule.field2,     &rule.op2,    &rule.val2,     &rule.logic,
+                                 &rule.folderName, &rule.prompt, &rule.pasteWin, &rule.repSrc,
+                                 &rule.repNew,     &current};
+  for (int i = 0; i < static_cast<int>(std::size(values)); ++i) update.BindText(i + 1, *values[i]);
+  update.Step();
+  change.Commit();
+  return SaveRuleResult::Saved;
+}
+
+void DeleteRule(store::Database& db, const std::string& name) {
+  store::Statement del = db.Prepare("DELETE FROM RULES WHERE Name=?");
+  del.BindText(1, name);
+  del.Step();
+}
+
+std::vector<std::string> ReadRuleOrder(store::Database& db) {
+  return ParseRuleOrder(store::ReadSetting(db, "RuleSeq"));
+}
+
+void WriteRuleOrder(store::Database& db, const std::vector<std::string>& names) {
+  store::WriteSetting(db, "RuleSeq", FormatRuleOrder(names));
 }
 
 }  // namespace rules

@@ -2,6 +2,9 @@
 // "RuleSeq" setting, read afresh at every call so edits count at once.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "rules/rule_evaluation.h"
 #include "store/database.h"
 
@@ -16,5 +19,22 @@ class StoreRuleSource : public RuleSource {
  private:
   store::Database& db_;
 };
+
+// ---- What the rule editors write ---------------------------------------------
+
+enum class SaveRuleResult { Saved, NameTaken };
+
+// Saves the row as one change. A new rule (`oldName` null) is inserted; an
+// existing one is updated by its old name, which renames it when the row's
+// name differs. Refused, with nothing written, when another rule already has
+// the row's name (names compare exactly).
+SaveRuleResult SaveRule(store::Database& db, const std::string* oldName, const Rule& rule);
+
+// Deletes the rule's row; nothing happens when there is none.
+void DeleteRule(store::Database& db, const std::string& name);
+
+// The rule order of "RuleSeq", one name per entry.
+std::vector<std::string> ReadRuleOrder(store::Database& db);
+void WriteRuleOrder(store::Database& db, const std::vector<std::string>& names);
 
 }  // namespace rules

@@ -11,6 +11,8 @@ namespace ui {
 constexpr WORD kButtonClass = 0x0080;
 constexpr WORD kEditClass = 0x0081;
 constexpr WORD kStaticClass = 0x0082;
+constexpr WORD kListBoxClass = 0x0083;
+constexpr WORD kComboBoxClass = 0x0085;
 
 // A dialog template built in memory, so the dialog needs no resource.
 class DialogTemplate {

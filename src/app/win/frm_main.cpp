@@ -108,7 +108,8 @@ void TfrmMain::WireParts() {
   paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
                                                        pastePanel_, *listView_, *viewer_,
                                                        SkipNextCapture);
-  rules_ = std::make_unique<rules::win::RulesCommands>(commands_, nullptr);
+  rules_ = std::make_unique<rules::win::RulesCommands>(
+      commands_, [this] { rules::win::ShowRuleList(Handle(), db_, *this); });
   ruleActions_ = std::make_unique<rules::win::RuleActions>(
       Handle(), kRuleActionsMessage, db_,
       [this](const std::string& title) { paste_->PasteIntoWindow(title); },

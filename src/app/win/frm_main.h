@@ -15,6 +15,7 @@
 #include "categories/win/category_commands.h"
 #include "paste/win/paste_commands.h"
 #include "rules/win/rule_actions.h"
+#include "rules/win/rule_editors.h"
 #include "rules/win/rules_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
@@ -45,7 +46,8 @@ class TfrmMain : public ui::Window,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
                  public categories::win::CategoryHost,
-                 public paste::win::PasteHost {
+                 public paste::win::PasteHost,
+                 public rules::win::RuleEditorHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -116,6 +118,12 @@ class TfrmMain : public ui::Window,
 
   // PasteHost.
   void DeleteSelectedClips() override;
+
+  // RuleEditorHost.
+  categories::NodeList CategoryTree() override { return categoryCommands_->Tree(); }
+  std::optional<std::int64_t> AddCategory(std::int64_t parentId, const std::string& name) override {
+    return categoryCommands_->AddCategory(parentId, name);
+  }
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -96,12 +96,17 @@ void CategoryCommands::mnuCategoryClick() {
   const std::string name = TfrmCategoryName::Execute(host_.MainWindow(), "");
   if (name.empty()) return;
   if (!tree_.FocusedId()) tree_.SelectById(0);
-  const std::int64_t parent = tree_.FocusedId().value_or(0);
+  AddCategory(tree_.FocusedId().value_or(0), name);
+}
+
+std::optional<std::int64_t> CategoryCommands::AddCategory(std::int64_t parentId,
+                                                          const std::string& name) {
   store_.ReplaceTree(tree_.ReadModel());
-  const std::optional<std::int64_t> id = store_.NewCategory(parent, name);
-  if (!id) return;
-  tree_.AddChild(parent, MakeNode(name, *id, parent, NodeIcon::Normal));
+  const std::optional<std::int64_t> id = store_.NewCategory(parentId, name);
+  if (!id) return std::nullopt;
+  tree_.AddChild(parentId, MakeNode(name, *id, parentId, NodeIcon::Normal));
   SaveTreeBlob();
+  return id;
 }
 
 void CategoryCommands::mnuRenameClick() {

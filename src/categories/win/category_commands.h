@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
@@ -67,6 +68,13 @@ class CategoryCommands {
   void SaveTreeBlob();
   // Focuses the default category, which fills the list, and shows its first clip.
   void FocusDefaultCategory();
+
+  // The tree as shown, for windows that show a copy of it.
+  NodeList Tree() const { return tree_.ReadModel(); }
+  // A new category under the parent: its row (with the purge options of a
+  // new category), its node as the parent's last child, and the tree saved.
+  // The new id; nullopt for an empty name.
+  std::optional<std::int64_t> AddCategory(std::int64_t parentId, const std::string& name);
 
   void mnuCategoryClick();
   void mnuRenameClick();

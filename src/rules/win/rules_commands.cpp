@@ -7,7 +7,7 @@
 namespace rules::win {
 
 RulesCommands::RulesCommands(ui::CommandTable& commands, std::function<void()> editRules) {
-  if (editRules) commands.Add({cmdFiltersRules, std::move(editRules)});
+  commands.Add({cmdFiltersRules, std::move(editRules)});
   commands.Add({cmdRulesEnabled, [this] { rulesOn_ = !rulesOn_; }, nullptr,
                 [this] { return rulesOn_; }});
 }
