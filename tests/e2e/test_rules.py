@@ -9,9 +9,8 @@ import unittest
 
 from harness import (WINE, WINTOOL, Notepad, Stashling, click, clips, copy_text,
                      dismiss_message_box, end_processes, message_boxes, message_text, payload,
-                     wine_env,
-                     press_keys_in_main_window, run_wine, screenshot, stop_copiers, type_text,
-                     wait_for, windows, xdotool)
+                     press_keys_in_main_window, run_wine, screenshot, stop_copiers, store_rows,
+                     type_text, wait_for, windows, wine_env, xdotool)
 
 CR = "\r"
 NOTEPAD_TITLE = "Untitled - Notepad"
@@ -187,6 +186,54 @@ class RulesTest(unittest.TestCase):
                  what="the second clip")
         time.sleep(1)
         self.assertEqual(message_boxes(), [])
+    def test_a_rule_made_in_the_editors_files_the_next_copy(self):
+        self.app.start()
+        self.app.wait_started()
+        trash = int(self.app.setting("TrashCat40"))
+        press_keys_in_main_window("alt+t", "Down", "Return")  # Tools, "&Filters / Rules"
+        rules = self.dialog("Rules / Filters")
+        click_in(child_rect(rules, 102))  # New
+        editor = self.dialog("Edit Rule")
+        click_in(child_rect(editor, 201))  # the name
+        type_text("Invoices")
+        # Field "Text", operation "contains", by the keyboard as in any list.
+        for key in ("Tab", "t", "Tab", "c", "Tab"):
+            xdotool("key", key)
+        type_text("invoice")
+        tree = run_wine([WINTOOL, "child", editor["hwnd"], "212"])[1].split("\t")[0]
+        trash_item = next(line.split("\t")[2] for line in
+                          run_wine([WINTOOL, "tvdump", tree])[1].splitlines()
+                          if line.split("\t")[1] == "Trash")
+        click(tuple(int(v) for v in trash_item.split(",")))
+        screenshot("rules_editor_in_the_program")
+        click_in(child_rect(editor, 1))  # Save
+        wait_for(lambda: not [w for w in windows() if w["hwnd"] == editor["hwnd"]],
+                 what="the editor to close")
+        screenshot("rules_list_in_the_program")
+        click_in(child_rect(rules, 1))  # OK
+        wait_for(lambda: self.app.setting("RuleSeq") == "Invoices\r\n", what="the rule order")
+        rows = store_rows(self.app.store, "SELECT Field1, Op1, Val1, Logic, FolderName, Prompt "
+                          "FROM RULES WHERE Name = 'Invoices'")
+        self.assertEqual(rows, [("0", "0", "invoice", "0", str(trash), "0")])
+
+        self.notepad = Notepad()
+        self.notepad.move_aside()
+        self.notepad.focus()
+        self.assertEqual(self.copy("Invoice 42 is due")["CatID"], trash)
+
+    def dialog(self, title):
+        """The dialog of this title once it is on screen, with the keyboard."""
+        found = wait_for(lambda: next((w for w in windows() if w["title"] == title
+                                       and w["visible"]), None), what=title)
+        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$").split(),
+                       what=f"{title} on the display")[0]
+        xdotool("windowfocus", "--sync", xid)
+        return found
+
+
+def child_rect(window, control_id):
+    return run_wine([WINTOOL, "child", window["hwnd"], str(control_id)])[1].split("\t")[1]
+
 
 if __name__ == "__main__":
     unittest.main()
