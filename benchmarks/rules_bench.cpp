@@ -249,18 +249,20 @@ int main() {
 
   const std::size_t k100 = 100 * 1024;
   // Runs of a's a little shorter than what costs one start position the
-  // match limit, so no search stops at the limit and only the time budget
+  // match limit (19 for the interpreter, 20 for the JIT, which counts
+  // differently), so no search stops at the limit and only the time budget
   // ends the work. Before `.{0,30}?` every start position reaches a run and
-  // costs that much; the cheap stretch before them lets the search window
-  // grow to its cap first.
+  // costs that much. The x's are cheap: the search window grows on them to
+  // its cap, and the first full window starts 30 x's before the runs.
   auto runs = [](int length) { return Repeat("a", length) + " "; };
+  auto capped = [&](int length) { return Repeat("x", 938) + Repeat(runs(length), k100 - 938); };
   const Hostile hostile[] = {
       {"(a+)+$ on a...ab", "(a+)+$", Repeat("a", k100 - 1) + "b"},
       {"(a|aa)+$ on a...ab", "(a|aa)+$", Repeat("a", k100 - 1) + "b"},
       {"(\\w+\\s?)*$ on words then !", "(\\w+\\s?)*$", Repeat("word ", k100 - 1) + "!"},
       {"(a+)+$ on runs of 21 a's", "(a+)+$", Repeat(runs(21), k100)},
-      {".{0,30}?(a+)+$ on 1000 x's, runs of 19 a's", ".{0,30}?(a+)+$",
-       Repeat("x", 1000) + Repeat(runs(19), k100 - 1000)},
+      {".{0,30}?(a+)+$ on x's, runs of 19 a's", ".{0,30}?(a+)+$", capped(19)},
+      {".{0,30}?(a+)+$ on x's, runs of 20 a's", ".{0,30}?(a+)+$", capped(20)},
   };
   std::printf("\n%-44s %9s %9s %9s\n", "hostile entry, 100 KB text + its name", "median ms",
               "min", "max");
