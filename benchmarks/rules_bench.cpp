@@ -109,17 +109,15 @@ void WriteRules(store::Database& db, bool lastMatches) {
     // Logic 0 alone, 1 with a true second condition, 2 with a false one:
     // none of them holds.
     const std::string logic = std::to_string(i % 3);
-    const Condition first = kFalse[i % nFalse];
+    const Condition first = lastMatches && i == kRules - 1 ? kTrue[1] : kFalse[i % nFalse];
     Condition second = logic == "1" ? kTrue[i % 3] : kFalse[(i * 7 + 3) % nFalse];
     if (logic == "0" && i % 2 == 0) second = {"-", "-", ""};
-    Condition decisive = first;
-    if (lastMatches && i == kRules - 1) decisive = kTrue[1];
     store::Statement insert = db.Prepare(
         "INSERT INTO RULES (Name,Field1,Op1,Val1,Field2,Op2,Val2,Logic,FolderName,Prompt,"
         "PasteWin,RepSrc,RepNew) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const std::string values[] = {name,        decisive.field, decisive.op,  decisive.value,
-                                  second.field, second.op,     second.value, logic,
-                                  "3",         "0",            "",           searches,
+    const std::string values[] = {name,         first.field, first.op,     first.value,
+                                  second.field, second.op,   second.value, logic,
+                                  "3",          "0",         "",           searches,
                                   replacements};
     for (int column = 0; column < 13; ++column) insert.BindText(column + 1, values[column]);
     insert.Step();
