@@ -18,11 +18,14 @@ run: build-win64
 test: build
 	@python3 tests/run_all.py
 
-# Measurements, not tests: loading and sorting 10,000 clips, capture under a
-# stream of copies, a burst of copies from a Windows program beside a plain
-# listener, and pasting a clip by its hotkey.
+# Measurements, not tests: loading and sorting 10,000 clips, what the rules
+# cost a copy (native and under Wine), capture under a stream of copies, a
+# burst of copies from a Windows program beside a plain listener, and pasting
+# a clip by its hotkey.
 bench: build-native build-win64
 	@build/native/clip_list_bench
+	@echo "rules (native build)" && build/native/rules_bench
+	@python3 tests/e2e/bench_rules.py
 	@python3 tests/e2e/bench_capture.py
 	@python3 tests/e2e/bench_burst.py
 	@python3 tests/e2e/bench_big_copy.py

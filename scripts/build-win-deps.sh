@@ -2,7 +2,7 @@
 # Builds the third-party code of the Windows programs from Debian source
 # packages, once per machine, into .deps/ (outside git):
 #   .deps/sqlite/sqlite3.c, sqlite3.h     the SQLite amalgamation
-#   .deps/<arch>/pcre2/{include,lib}      PCRE2, static, 8- and 16-bit
+#   .deps/<arch>/pcre2/{include,lib}      PCRE2, static, 8- and 16-bit, with JIT
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
@@ -30,20 +30,27 @@ if [ ! -f "$DEPS/sqlite/sqlite3.c" ]; then
   rm -rf "$DEPS/sqlite-build"
 fi
 
+# The JIT makes a search several times faster and, unlike the interpreter,
+# handles broken UTF-8 without checking the whole text at every call.
+PCRE2_OPTIONS="-DBUILD_SHARED_LIBS=OFF -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=ON \
+  -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=ON \
+  -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBEDIT=OFF \
+  -DPCRE2_SUPPORT_LIBREADLINE=OFF"
+
 for arch in x86_64 i686; do
-  if [ ! -f "$DEPS/$arch/pcre2/lib/libpcre2-16.a" ]; then
+  # A build made with other options (an older script's) is made again.
+  stamp="$DEPS/$arch/pcre2/build-options"
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$PCRE2_OPTIONS" ]; then
     dir=$(fetch pcre2)
     echo "building PCRE2 for $arch from $dir"
-    rm -rf "$DEPS/pcre2-build-$arch"
+    rm -rf "$DEPS/pcre2-build-$arch" "$DEPS/$arch/pcre2"
+    # shellcheck disable=SC2086 # the options are words
     cmake -S "$dir" -B "$DEPS/pcre2-build-$arch" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
-      -DCMAKE_INSTALL_PREFIX="$DEPS/$arch/pcre2" \
-      -DBUILD_SHARED_LIBS=OFF -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=ON \
-      -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=OFF \
-      -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBEDIT=OFF \
-      -DPCRE2_SUPPORT_LIBREADLINE=OFF >/dev/null
+      -DCMAKE_INSTALL_PREFIX="$DEPS/$arch/pcre2" $PCRE2_OPTIONS >/dev/null
     cmake --build "$DEPS/pcre2-build-$arch" -j2 >/dev/null
     cmake --install "$DEPS/pcre2-build-$arch" >/dev/null
     rm -rf "$DEPS/pcre2-build-$arch"
+    echo "$PCRE2_OPTIONS" >"$stamp"
   fi
 done
