@@ -1,5 +1,8 @@
 #include "capture/rule_steps.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "rules/replacement.h"
 #include "text/lines.h"
 
@@ -9,9 +12,13 @@ namespace {
 // The list applied to one text: the new text when it changed, and each
 // entry that could not be applied, described for the user.
 std::optional<std::string> Rewritten(const std::string& text, const rules::RuleOutcome& outcome,
+                                     std::chrono::steady_clock::time_point deadline,
                                      const char* what, std::vector<std::string>& problems) {
-  rules::ReplacementResult result =
-      rules::ApplyReplacementList(text, outcome.searchList, outcome.replacementList);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  rules::ReplacementResult result = rules::ApplyReplacementList(
+      text, outcome.searchList, outcome.replacementList,
+      std::max(left, std::chrono::milliseconds(0)));
   for (const rules::ReplacementProblem& problem : result.problems) {
     problems.push_back("search entry " + std::to_string(problem.entry + 1) + " on the clip's " +
                        what + ": " + problem.message);
@@ -44,8 +51,10 @@ RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, 
   decision.prompt = outcome.prompt;
   const bool hasText = clip.kind != store::ClipKind::Bitmap && clip.kind != store::ClipKind::Metafile;
   if (hasText && !outcome.searchList.empty()) {
-    decision.text = Rewritten(clip.text, outcome, "text", decision.problems);
-    decision.name = Rewritten(clip.name, outcome, "name", decision.problems);
+    // Text and name share one budget: together they hold the copy up.
+    const auto deadline = std::chrono::steady_clock::now() + rules::kReplacementBudget;
+    decision.text = Rewritten(clip.text, outcome, deadline, "text", decision.problems);
+    decision.name = Rewritten(clip.name, outcome, deadline, "name", decision.problems);
   }
   return decision;
 }

@@ -187,7 +187,7 @@ Code Compile(std::string_view pattern, PatternError& error) {
   return compiled;
 }
 
-constexpr PCRE2_SIZE kMaxWindow = 128;
+constexpr PCRE2_SIZE kMaxWindow = 32;
 
 // Replaces every match of one entry; false with the problem when a search
 // fails or the deadline passes, and then `out` is not to be used.

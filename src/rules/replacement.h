@@ -17,7 +17,7 @@ namespace rules {
 constexpr unsigned kMatchLimit = 10000000;
 constexpr unsigned kDepthLimit = 10000000;
 constexpr unsigned kHeapLimitKib = 64 * 1024;
-// The whole list on one text; the capture applies it to the text and the name.
+// The whole list on a clip's text and name together.
 constexpr std::chrono::milliseconds kReplacementBudget{400};
 
 struct ReplacementProblem {

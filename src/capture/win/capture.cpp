@@ -297,8 +297,9 @@ RuleDecision Capture::ApplyRules(ClipFacts& facts) {
     decision = DecideByRules(source, {facts.kind, facts.name, facts.window, facts.url, facts.text},
                              host_.RulesEnabled(), host_.DefaultCategoryId(),
                              [&db](std::int64_t id) { return store::CategoryExists(db, id); });
-  } catch (const store::StoreError& error) {
-    if (!error.Busy()) host_.ReportError(std::current_exception());
+  } catch (const store::StoreError&) {
+    // Rules that cannot be read are skipped, as a rule row that cannot be
+    // read is; a store that fails for good says so when the clip is written.
     decision = RuleDecision{};
     decision.categoryId = host_.DefaultCategoryId();
   }
