@@ -23,6 +23,7 @@
 #include "platform/win/folders.h"
 #include "platform/win/registry.h"
 #include "store/win/data_protector.h"
+#include "store/win/frm_settings.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
 #include "ui/dpi.h"
@@ -115,6 +116,7 @@ void TfrmMain::WireParts() {
       [this](std::int64_t clipId) {
         if (const auto row = SelectedRow(); row && row->id == clipId) ShowSelectedClip();
       });
+  options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
 }
@@ -274,11 +276,20 @@ void TfrmMain::FormCreate() {
 void TfrmMain::LoadSettings() {
   store::win::DataProtector protector;
   settings_ = store::LoadSettingValues(db_, protector, browserAvailable_);
+  store::ClampSettings(settings_, &store::win::ScreenFontInstalled);
   ApplyFonts();
+  if (settings_.smtpPass.state == store::SecretState::Unreadable && !passwordUnreadableShown_) {
+    passwordUnreadableShown_ = true;
+    ui::ShowMessage(Handle(),
+                    "The stored SMTP password cannot be read by this Windows user on this "
+                    "computer. Please enter it again in Options.",
+                    "Stashling", MB_OK | MB_ICONWARNING);
+  }
 
   capture_->SetCaptureOn(!settings_.captureOff);
   paste_->ApplyDirectPasteSetting();
   paste_->RegisterPastePickerHotKey();
+  paste_->ApplyAltUpDownSetting();
   viewer_->ApplySettings();
 
   // Opening the key creates it when missing.
@@ -418,6 +429,35 @@ void TfrmMain::BackupDatabase1Click() {
   const std::string entry = BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
   ui::ShowMessage(Handle(), "Database Files Backed Up to " + dataFolder_ + entry, "Stashling",
                   MB_OK | MB_ICONINFORMATION);
+}
+
+void TfrmMain::MoveDataFolder(const std::string& folder) {
+  const std::string from = JoinPath(dataFolder_, "stashling.db3");
+  const std::string to = JoinPath(folder, "stashling.db3");
+  const bool storeThere = GetFileAttributesW(Widen(to).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (storeThere &&
+      ui::ShowMessage(Handle(),
+                      folder + " already holds a clip store (stashling.db3).\r\n"
+                               "Use that clip store from now on? The current one stays where "
+                               "it is and nothing is replaced.",
+                      "Data Location", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  if (viewer_->EditorFocused()) viewer_->EditViewExit();
+  if (treeLoaded_) categoryCommands_->SaveTreeBlob();
+  db_.Close();
+  // Never over a store that is there: MOVEFILE_REPLACE_EXISTING is not given.
+  if (!storeThere && !MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_COPY_ALLOWED)) {
+    const DWORD error = GetLastError();
+    db_.Open(from);
+    ui::ShowError(Handle(), "The clip store could not be moved to " + folder + " (error " +
+                                std::to_string(error) + ").");
+    return;
+  }
+  dataFolder_ = folder;
+  db_.Open(to);
+  platform::win::WinSettingsRegistry().WriteString("DataDir", folder);
+  // Another store has other categories and clips.
+  if (storeThere) categoryCommands_->LoadCategoryTree();
 }
 
 bool TfrmMain::WMSysCommand(WPARAM command) {

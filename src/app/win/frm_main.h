@@ -18,6 +18,7 @@
 #include "rules/win/rules_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "store/win/options_commands.h"
 #include "ui/command_table.h"
 #include "ui/deferred_errors.h"
 #include "ui/splitter.h"
@@ -45,7 +46,8 @@ class TfrmMain : public ui::Window,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
                  public categories::win::CategoryHost,
-                 public paste::win::PasteHost {
+                 public paste::win::PasteHost,
+                 public store::win::OptionsHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -116,6 +118,13 @@ class TfrmMain : public ui::Window,
 
   // PasteHost.
   void DeleteSelectedClips() override;
+
+  // OptionsHost.
+  const std::string& DataFolder() const override { return dataFolder_; }
+  bool BrowserAvailable() const override { return browserAvailable_; }
+  void ReleasePastePickerHotKey() override { paste_->UnregisterPastePickerHotKey(); }
+  void MoveDataFolder(const std::string& folder) override;
+  void ReloadSettings() override { LoadSettings(); }
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -223,6 +232,8 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<paste::win::PasteCommands> paste_;
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
+  std::unique_ptr<store::win::OptionsCommands> options_;
+  bool passwordUnreadableShown_ = false;
   bool treeLoaded_ = false;
   bool reconnectShown_ = true;
 };

@@ -25,10 +25,16 @@ void ClipHotkeys::Release(ATOM& id, bool deleteAtom) const {
 ClipHotkeys::~ClipHotkeys() { ReleaseAll(true); }
 
 void ClipHotkeys::RegisterFixedHotKeys() {
+  if (prevClipId_ != 0) return;  // registered already
   prevClipId_ = AddAtomW(L"HPPrevClip");
   nextClipId_ = AddAtomW(L"HPNextClip");
   Register(prevClipId_, MOD_ALT, VK_UP);
   Register(nextClipId_, MOD_ALT, VK_DOWN);
+}
+
+void ClipHotkeys::ReleaseFixedHotKeys() {
+  Release(prevClipId_, true);
+  Release(nextClipId_, true);
 }
 
 void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
@@ -67,8 +73,7 @@ void ClipHotkeys::UnregisterPastePickerHotKey() { Release(pastePickerId_, false)
 
 void ClipHotkeys::ReleaseAll(bool deletePastePickerAtom) {
   UnregisterClipHotKeys();
-  Release(prevClipId_, true);
-  Release(nextClipId_, true);
+  ReleaseFixedHotKeys();
   Release(pastePickerId_, deletePastePickerAtom);
 }
 

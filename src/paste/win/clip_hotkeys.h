@@ -34,8 +34,10 @@ class ClipHotkeys {
   ClipHotkeys(const ClipHotkeys&) = delete;
   ClipHotkeys& operator=(const ClipHotkeys&) = delete;
 
-  // "HPPrevClip" Alt+Up and "HPNextClip" Alt+Down, once at start.
+  // "HPPrevClip" Alt+Up and "HPNextClip" Alt+Down: registered at start
+  // unless switched off, and registered or released when the switch changes.
   void RegisterFixedHotKeys();
+  void ReleaseFixedHotKeys();
   // Releases all clip hotkeys, then one per clip row with a hotkey (at most
   // 255 rows; an entry counts even when its value registers nothing).
   void RegisterClipHotKeys(store::Database& db);

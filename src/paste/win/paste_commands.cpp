@@ -170,7 +170,7 @@ void PasteCommands::vpCopyClick() {
 }
 
 void PasteCommands::RegisterHotKeysAtStart() {
-  hotkeys_.RegisterFixedHotKeys();
+  ApplyAltUpDownSetting();
   RegisterPastePickerHotKey();
   RegisterClipHotKeys();
 }
@@ -179,6 +179,13 @@ void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(db_); }
 
 void PasteCommands::RegisterPastePickerHotKey() {
   hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
+}
+
+void PasteCommands::ApplyAltUpDownSetting() {
+  if (settings_.altUpDown)
+    hotkeys_.RegisterFixedHotKeys();
+  else
+    hotkeys_.ReleaseFixedHotKeys();
 }
 
 void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(settings_.pastePicker); }

@@ -90,6 +90,10 @@ class PasteCommands {
   void RegisterHotKeysAtStart();
   void RegisterClipHotKeys();
   void RegisterPastePickerHotKey();
+  // While the Options dialog is open its hotkey field must get the keys.
+  void UnregisterPastePickerHotKey() { hotkeys_.UnregisterPastePickerHotKey(); }
+  // Settings load: Alt+Up/Alt+Down registered or released as the switch says.
+  void ApplyAltUpDownSetting();
   void ReleaseHotKeys();
   void OnHotKey(int hotkeyId);
 
