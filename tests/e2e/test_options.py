@@ -1,0 +1,109 @@
+"""The Options dialog used from outside: values changed through its pages
+hold after a restart and act, the run entry appears, and the SMTP password
+is stored protected, never in the clear."""
+
+import time
+import unittest
+
+from harness import (WINTOOL, Stashling, click, main_windows, run_wine, screenshot,
+                     tray_menu_click, type_text, wait_for, windows, xdotool)
+
+# Control ids of the dialog, in the order the form numbers them.
+TABS, START_MIN, WIN_START = 100, 101, 102
+NUM_CLIPS = 107
+SMTP_PASS = 144
+PAGES = ["general", "appearance", "internet", "advanced"]
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+PASSWORD = "Zq7-unique-pass"
+
+
+def options_dialog():
+    found = [w for w in windows() if w["cls"] == "#32770" and w["title"] == "Options"
+             and w["visible"]]
+    return found[0] if found else None
+
+
+def rect_of(dialog, control_id):
+    rect = run_wine([WINTOOL, "child", dialog["hwnd"], str(control_id)])[1].split("\t")[1]
+    return tuple(int(v) for v in rect.split(","))
+
+
+def click_control(dialog, control_id):
+    left, top, right, bottom = rect_of(dialog, control_id)
+    # Check boxes take the click on their box at the left.
+    click((left + 6, (top + bottom) // 2))
+    time.sleep(0.3)
+
+
+def run_entry():
+    code, out = run_wine(["reg", "query", RUN_KEY, "/v", "Stashling"], check=False)
+    return out if code == 0 else None
+
+
+class OptionsTest(unittest.TestCase):
+    def setUp(self):
+        run_wine(["reg", "delete", RUN_KEY, "/v", "Stashling", "/f"], check=False)
+        self.app = Stashling()
+
+    def tearDown(self):
+        self.app.cleanup()
+        run_wine(["reg", "delete", RUN_KEY, "/v", "Stashling", "/f"], check=False)
+
+    def test_options_hold_after_a_restart_and_the_password_is_protected(self):
+        self.app.start()
+        self.app.wait_started()
+        tray_menu_click("Options ...")
+        dialog = wait_for(options_dialog, what="the Options dialog")
+
+        # Every page, reached by its tab: the first by a click, the others by
+        # the arrow keys on the focused tabs.
+        left, top, _, _ = rect_of(dialog, TABS)
+        click((left + 20, top + 10))
+        for index, page in enumerate(PAGES):
+            if index:
+                xdotool("key", "Right")
+                time.sleep(0.5)
+            screenshot("options_" + page)
+        click((left + 20, top + 10))  # back to General
+        time.sleep(0.5)
+
+        click_control(dialog, START_MIN)
+        click_control(dialog, WIN_START)
+        l, t, r, b = rect_of(dialog, NUM_CLIPS)
+        click(((l + r) // 2, (t + b) // 2))
+        xdotool("key", "End", "BackSpace", "BackSpace", "BackSpace")
+        type_text("x2y5")  # only the digits are taken
+        xdotool("key", "Right")  # the tabs are not focused: the caret moves
+        click((left + 20, top + 10))
+        xdotool("key", "Right", "Right")
+        time.sleep(0.5)
+        l, t, r, b = rect_of(dialog, SMTP_PASS)
+        click(((l + r) // 2, (t + b) // 2))
+        type_text(PASSWORD)
+        screenshot("options_internet_password")
+        xdotool("key", "Return")
+        wait_for(lambda: not options_dialog(), what="the dialog to close")
+
+        self.assertEqual(self.app.setting("StartMin"), "1")
+        self.assertEqual(self.app.setting("WinStart"), "1")
+        self.assertEqual(self.app.setting("NumClips"), "25")
+        self.assertTrue(self.app.setting("smtppass").startswith("dpapi:"))
+        entry = run_entry()
+        self.assertIsNotNone(entry)
+        self.assertIn('"', entry)
+        self.assertIn("stashling.exe", entry.lower())
+
+        self.app.exit_through_tray()
+        with open(self.app.store, "rb") as f:
+            self.assertNotIn(PASSWORD.encode(), f.read())
+
+        # Restarted: it starts minimised, as the option now says.
+        self.app.start(wait_window=False)
+        self.app.wait_started()
+        time.sleep(1)
+        self.assertFalse(any(w["visible"] for w in main_windows()))
+        self.assertEqual(self.app.setting("NumClips"), "25")
+
+
+if __name__ == "__main__":
+    unittest.main()
