@@ -13,6 +13,8 @@ TABS, START_MIN, WIN_START = 100, 101, 102
 NUM_CLIPS = 107
 SMTP_PASS = 144
 PAGES = ["general", "appearance", "internet", "advanced"]
+# Where the tabs' captions are, from the tab control's left edge, in pixels.
+TAB_OFFSETS = [30, 98, 166, 228]
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 PASSWORD = "Zq7-unique-pass"
 
@@ -55,33 +57,33 @@ class OptionsTest(unittest.TestCase):
         tray_menu_click("Options ...")
         dialog = wait_for(options_dialog, what="the Options dialog")
 
-        # Every page, reached by its tab: the first by a click, the others by
-        # the arrow keys on the focused tabs.
+        xdotool("windowfocus", "--sync", xdotool("search", "--name", "^Options$").split()[0])
         left, top, _, _ = rect_of(dialog, TABS)
-        click((left + 20, top + 10))
+
+        def open_page(index):
+            click((left + TAB_OFFSETS[index], top + 10))
+            time.sleep(0.5)
+
         for index, page in enumerate(PAGES):
-            if index:
-                xdotool("key", "Right")
-                time.sleep(0.5)
+            open_page(index)
             screenshot("options_" + page)
-        click((left + 20, top + 10))  # back to General
-        time.sleep(0.5)
+        open_page(0)
 
         click_control(dialog, START_MIN)
         click_control(dialog, WIN_START)
+        screenshot("options_general_changed")
         l, t, r, b = rect_of(dialog, NUM_CLIPS)
         click(((l + r) // 2, (t + b) // 2))
         xdotool("key", "End", "BackSpace", "BackSpace", "BackSpace")
         type_text("x2y5")  # only the digits are taken
-        xdotool("key", "Right")  # the tabs are not focused: the caret moves
-        click((left + 20, top + 10))
-        xdotool("key", "Right", "Right")
-        time.sleep(0.5)
+        open_page(2)
         l, t, r, b = rect_of(dialog, SMTP_PASS)
         click(((l + r) // 2, (t + b) // 2))
         type_text(PASSWORD)
         screenshot("options_internet_password")
-        xdotool("key", "Return")
+        click_control(dialog, 1)  # OK
+        time.sleep(1)
+        screenshot("options_after_ok")
         wait_for(lambda: not options_dialog(), what="the dialog to close")
 
         self.assertEqual(self.app.setting("StartMin"), "1")
