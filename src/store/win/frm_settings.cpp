@@ -135,22 +135,24 @@ const Item kItems[] = {
     CHECK(3, 20, 52, 130, F::chkIgnoreImage, L"Ignore images larger than :"),
     EDIT(3, kNumber, 156, 50, 60, F::txtImageSize),
     LABEL(3, 222, 52, 40, L"bytes"),
-    GROUP(3, 12, 72, 296, 58, L"Purge"),
+    GROUP(3, 12, 72, 296, 72, L"Purge"),
     CHECK(3, 20, 84, 130, F::chkDelDef, L"Delete clips in default category"),
     LABEL(3, 32, 98, 84, L"which are older than : "),
     EDIT(3, kNumber, 118, 96, 40, F::txtDefDays),
     LABEL(3, 162, 98, 30, L"days"),
     CHECK(3, 20, 112, 130, F::chkDelTrash, L"Delete clips from Trash folder"),
-    LABEL(3, 160, 112, 84, L"which are older than : "),
-    EDIT(3, kNumber, 246, 110, 40, F::txtTrashDays),
-    LABEL(3, 290, 112, 16, L"days"),
-    GROUP(3, 12, 134, 296, 30, L"Data Location"),
-    EDIT(3, kEdit | ES_READONLY, 20, 146, 250, F::txtDataLoc),
-    BUTTON(3, 274, 145, 26, F::DataBrowseBtn, L"..."),
+    LABEL(3, 32, 126, 84, L"which are older than : "),
+    EDIT(3, kNumber, 118, 124, 40, F::txtTrashDays),
+    LABEL(3, 162, 126, 30, L"days"),
+    GROUP(3, 12, 150, 296, 30, L"Data Location"),
+    EDIT(3, kEdit | ES_READONLY, 20, 162, 250, F::txtDataLoc),
+    BUTTON(3, 274, 161, 26, F::DataBrowseBtn, L"..."),
 
     {-1, nullptr, ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 204, 246, 50, 14, IDOK, L"OK"},
     {-1, nullptr, ui::kButtonClass, kPush, 258, 246, 50, 14, IDCANCEL, L"Cancel"},
-    {-1, WC_TABCONTROLW, 0, WS_TABSTOP | WS_CLIPSIBLINGS, 4, 4, 312, 236, F::tabPages, L""},
+    // Only the strip of tabs: a tab control's body would paint its own
+    // background behind the pages' controls.
+    {-1, WC_TABCONTROLW, 0, WS_TABSTOP | WS_CLIPSIBLINGS, 4, 4, 312, 14, F::tabPages, L""},
 };
 
 #undef CHECK
