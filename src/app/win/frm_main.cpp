@@ -432,9 +432,10 @@ void TfrmMain::BackupDatabase1Click() {
 }
 
 void TfrmMain::MoveDataFolder(const std::string& folder) {
-  const std::string from = JoinPath(dataFolder_, "stashling.db3");
-  const std::string to = JoinPath(folder, "stashling.db3");
-  const bool storeThere = GetFileAttributesW(Widen(to).c_str()) != INVALID_FILE_ATTRIBUTES;
+  platform::win::WinFileSystem fs;
+  // A store already there would be used instead of this one: only when the
+  // user says so.
+  const bool storeThere = fs.FileExists(JoinPath(folder, "stashling.db3"));
   if (storeThere &&
       ui::ShowMessage(Handle(),
                       folder + " already holds a clip store (stashling.db3).\r\n"
@@ -444,18 +445,9 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
     return;
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
-  db_.Close();
-  // Never over a store that is there: MOVEFILE_REPLACE_EXISTING is not given.
-  if (!storeThere && !MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_COPY_ALLOWED)) {
-    const DWORD error = GetLastError();
-    db_.Open(from);
-    ui::ShowError(Handle(), "The clip store could not be moved to " + folder + " (error " +
-                                std::to_string(error) + ").");
-    return;
-  }
+  platform::win::WinSettingsRegistry registry;
+  MoveClipStore(db_, dataFolder_, folder, fs, registry);
   dataFolder_ = folder;
-  db_.Open(to);
-  platform::win::WinSettingsRegistry().WriteString("DataDir", folder);
   // Another store has other categories and clips.
   if (storeThere) categoryCommands_->LoadCategoryTree();
 }
