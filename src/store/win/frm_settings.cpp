@@ -98,8 +98,9 @@ const Item kItems[] = {
     GROUP(1, 12, 106, 296, 44, L"Clip List"),
     CHECK(1, 20, 118, 150, F::chkEnableURLs, L"Enable URLs in Clip List"),
     LABEL(1, 20, 134, 70, L"Active URL Color:"),
-    {1, nullptr, kComboClass, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 92, 132, 100, 120,
-     F::cboColors, L""},
+    {1, nullptr, kComboClass,
+     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 92, 132,
+     100, 120, F::cboColors, L""},
     GROUP(1, 12, 154, 296, 26, L"Categories"),
     CHECK(1, 20, 166, 120, F::chkAutoExpand, L"Auto Expand Selection"),
     CHECK(1, 150, 166, 120, F::chkExpandOnStart, L"Expand on Startup"),
@@ -279,6 +280,15 @@ class Form {
   static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     Form* form = reinterpret_cast<Form*>(GetWindowLongPtrW(dialog, DWLP_USER));
     try {
+      // The colour box's rows: asked for before the dialog is set up.
+      if (msg == WM_MEASUREITEM && wParam == F::cboColors) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = HIWORD(GetDialogBaseUnits()) + 2;
+        return TRUE;
+      }
+      if (msg == WM_DRAWITEM && wParam == F::cboColors) {
+        DrawColorItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+      }
       if (msg == WM_INITDIALOG) {
         form = reinterpret_cast<Form*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -392,6 +402,30 @@ class Form {
     // No spell checker of its own yet, so nothing to set up.
     EnableWindow(Item(F::btnSpellOptions), FALSE);
     for (const auto& rule : kEnables) ApplyEnable(rule.check);
+  }
+
+  // A swatch of the colour, then its name.
+  static void DrawColorItem(const DRAWITEMSTRUCT& item) {
+    if (item.itemID == static_cast<UINT>(-1)) return;
+    const bool selected = item.itemState & ODS_SELECTED;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    RECT swatch = item.rcItem;
+    InflateRect(&swatch, 0, -2);
+    swatch.left += 2;
+    swatch.right = swatch.left + (swatch.bottom - swatch.top) * 2;
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(item.itemData));
+    FillRect(item.hDC, &swatch, brush);
+    DeleteObject(brush);
+    FrameRect(item.hDC, &swatch, GetSysColorBrush(COLOR_WINDOWTEXT));
+    wchar_t name[64] = {};
+    if (SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0) < 64)
+      SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(name));
+    RECT text = item.rcItem;
+    text.left = swatch.right + 4;
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    DrawTextW(item.hDC, name, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
   }
 
   void SelectText(WORD id, const std::wstring& text) {
