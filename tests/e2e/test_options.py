@@ -5,8 +5,9 @@ is stored protected, never in the clear."""
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, main_windows, run_wine, screenshot,
-                     tray_menu_click, type_text, wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, dismiss_message_box, main_windows,
+                     message_boxes, message_text, run_wine, screenshot, tray_menu_click,
+                     type_text, wait_for, windows, xdotool)
 
 # Control ids of the dialog, in the order the form numbers them.
 TABS, START_MIN, WIN_START = 100, 101, 102
@@ -105,6 +106,25 @@ class OptionsTest(unittest.TestCase):
         time.sleep(1)
         self.assertFalse(any(w["visible"] for w in main_windows()))
         self.assertEqual(self.app.setting("NumClips"), "25")
+
+    def test_a_password_that_does_not_unprotect_is_told_once_and_held_empty(self):
+        # Protected bytes of another user or machine: base64, but no DPAPI blob of ours.
+        self.app.prepare_store({"smtppass": "dpapi:AQIDBAUGBwgJCgsMDQ4PEA=="})
+        self.app.start(wait_window=False)
+        box = wait_for(message_boxes, what="the message about the password")[0]
+        self.assertIn("SMTP password cannot be read", message_text(box))
+        dismiss_message_box()
+        self.app.wait_started()
+
+        # Options confirmed: the settings load again, without a second message.
+        tray_menu_click("Options ...")
+        dialog = wait_for(options_dialog, what="the Options dialog")
+        click_control(dialog, 1)  # OK
+        wait_for(lambda: not options_dialog(), what="the dialog to close")
+        time.sleep(1)
+        self.assertEqual(message_boxes(), [])
+        # Nothing typed: the stored value is kept for its own user.
+        self.assertEqual(self.app.setting("smtppass"), "dpapi:AQIDBAUGBwgJCgsMDQ4PEA==")
 
 
 if __name__ == "__main__":
