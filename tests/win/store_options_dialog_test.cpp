@@ -36,6 +36,7 @@ class FakeHost : public store::win::OptionsHost {
   bool BrowserAvailable() const override { return false; }
   void ReleasePastePickerHotKey() override { ++released; }
   void MoveDataFolder(const std::string& to) override { movedTo = to; }
+  bool PastePickerHotKeyRegistered() const override { return pastePickerFree; }
   void ReloadSettings() override {
     store::win::DataProtector protector;
     settings_ = store::LoadSettingValues(db_, protector, false);
@@ -46,6 +47,7 @@ class FakeHost : public store::win::OptionsHost {
   std::string folder = "C:\\data";
   std::string movedTo;
   int released = 0, reloads = 0;
+  bool pastePickerFree = true;
 
  private:
   store::Database& db_;
@@ -282,6 +284,22 @@ TEST_F(OptionsDialogTest, EveryPageWritesItsValuesOnOk) {
   EXPECT_EQ(*run, "\"" + platform::win::ProgramPath() + "\"");
 }
 
+TEST_F(OptionsDialogTest, ATakenPastePickerKeyIsToldAndStillStored) {
+  host.pastePickerFree = false;
+  Script script;
+  script.steps = {[&](HWND d) {
+    Click(d, F::chkPastePicker);  // proposes Ctrl+V
+    Click(d, IDOK);
+  }};
+  Run(script);
+  EXPECT_EQ(Setting("PastePicker"), "1");
+  EXPECT_EQ(Setting("PPickerHK"), "Ctrl+V");
+  int told = 0;
+  for (const auto& r : requests)
+    told += r.kind == "message" && r.text == store::win::PastePickerTakenMessage("Ctrl+V");
+  EXPECT_EQ(told, 1);
+}
+
 TEST_F(OptionsDialogTest, CancelWritesNothingButThePurgeOptionsInTheirFiveDigits) {
   store::WriteSetting(db, "smtppass", "old clear");
   host.ReloadSettings();
@@ -341,6 +359,19 @@ bool Free(UINT modifiers, UINT vk) {
   if (!RegisterHotKey(nullptr, 0x7000, modifiers, vk)) return false;
   UnregisterHotKey(nullptr, 0x7000);
   return true;
+}
+
+TEST(PastePickerHotKey, RegisteringTellsWhenTheCombinationIsTaken) {
+  HWND window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(RegisterHotKey(nullptr, 0x7001, MOD_CONTROL | MOD_SHIFT, VK_F7));
+  {
+    paste::win::ClipHotkeys hotkeys(window);
+    EXPECT_FALSE(hotkeys.RegisterPastePickerHotKey(true, "Ctrl+Shift+F7"));
+    EXPECT_TRUE(hotkeys.RegisterPastePickerHotKey(true, "Ctrl+Shift+F8"));
+    EXPECT_TRUE(hotkeys.RegisterPastePickerHotKey(false, "Ctrl+Shift+F7")) << "off: nothing to do";
+  }
+  UnregisterHotKey(nullptr, 0x7001);
+  DestroyWindow(window);
 }
 
 TEST(AltUpDownSwitch, ReleasingGivesTheKeysBackAndRegisteringTakesThemAgain) {

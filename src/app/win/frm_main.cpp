@@ -288,7 +288,7 @@ void TfrmMain::LoadSettings() {
 
   capture_->SetCaptureOn(!settings_.captureOff);
   paste_->ApplyDirectPasteSetting();
-  paste_->RegisterPastePickerHotKey();
+  pastePickerRegistered_ = paste_->RegisterPastePickerHotKey();
   paste_->ApplyAltUpDownSetting();
   viewer_->ApplySettings();
 

@@ -125,6 +125,7 @@ class TfrmMain : public ui::Window,
   void ReleasePastePickerHotKey() override { paste_->UnregisterPastePickerHotKey(); }
   void MoveDataFolder(const std::string& folder) override;
   void ReloadSettings() override { LoadSettings(); }
+  bool PastePickerHotKeyRegistered() const override { return pastePickerRegistered_; }
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -234,6 +235,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
   bool passwordUnreadableShown_ = false;
+  bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;
   bool reconnectShown_ = true;
 };

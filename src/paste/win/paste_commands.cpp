@@ -177,8 +177,8 @@ void PasteCommands::RegisterHotKeysAtStart() {
 
 void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(db_); }
 
-void PasteCommands::RegisterPastePickerHotKey() {
-  hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
+bool PasteCommands::RegisterPastePickerHotKey() {
+  return hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
 }
 
 void PasteCommands::ApplyAltUpDownSetting() {

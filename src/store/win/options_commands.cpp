@@ -6,9 +6,15 @@
 #include "store/win/data_protector.h"
 #include "store/win/frm_settings.h"
 #include "ui/command_table.h"
+#include "ui/dialogs.h"
 #include "ui/wait_cursor.h"
 
 namespace store::win {
+
+std::string PastePickerTakenMessage(const std::string& shortcutText) {
+  return "The PastePicker hotkey " + shortcutText +
+         " could not be registered: another program or hotkey already uses it.";
+}
 
 OptionsCommands::OptionsCommands(OptionsHost& host, ui::CommandTable& commands, Database& db,
                                  const Settings& settings)
@@ -64,6 +70,10 @@ void OptionsCommands::Options2Click() {
   }
   if (confirmed && state.dataFolder != host_.DataFolder()) host_.MoveDataFolder(state.dataFolder);
   host_.ReloadSettings();
+  // The value stays stored; the user learns why the key does nothing.
+  if (confirmed && settings_.pastePicker && !host_.PastePickerHotKeyRegistered())
+    ui::ShowMessage(host_.MainWindow(), PastePickerTakenMessage(settings_.ppickerHK), "Options",
+                    MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace store::win

@@ -34,7 +34,13 @@ class OptionsHost {
   virtual void MoveDataFolder(const std::string& folder) = 0;
   // Reads the settings again and applies them (LoadSettings).
   virtual void ReloadSettings() = 0;
+  // After the reload: false when the PastePicker hotkey is on but its key
+  // combination could not be registered.
+  virtual bool PastePickerHotKeyRegistered() const = 0;
 };
+
+// Told when the PastePicker key combination confirmed in Options is taken.
+std::string PastePickerTakenMessage(const std::string& shortcutText);
 
 class OptionsCommands {
  public:
