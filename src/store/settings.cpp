@@ -22,10 +22,25 @@ class FieldFromText {
   void operator()(bool Settings::*field) const {
     settings_.*field = info_.onUnlessOff ? stored_ != info_.off : stored_ == info_.on;
   }
-  void operator()(int Settings::*field) const { settings_.*field = text::StrToInt(stored_); }
+  void operator()(int Settings::*field) const {
+    try {
+      settings_.*field = text::StrToInt(stored_);
+    } catch (const text::ConversionError&) {
+      settings_.*field = text::StrToInt(info_.defaultText);  // written from outside
+    }
+  }
   void operator()(std::string Settings::*field) const { settings_.*field = stored_; }
   void operator()(Secret Settings::*field) const {
-    (settings_.*field).clear = stored_.empty() ? std::string() : protector_->Unprotect(stored_);
+    Secret& secret = settings_.*field;
+    secret = Secret();
+    if (stored_.empty()) return;
+    secret.clear = protector_->Unprotect(stored_);
+    if (!protector_->IsProtectedForm(stored_)) {
+      secret.state = SecretState::Clear;
+    } else if (secret.clear == stored_) {
+      secret.clear.clear();  // never the protected bytes as a password
+      secret.state = SecretState::Unreadable;
+    }
   }
 
  private:
@@ -57,9 +72,22 @@ class TextOfField {
   SecretProtector* protector_;
 };
 
-bool Differs(const SettingInfo& info, const Settings& a, const Settings& b) {
-  return std::visit([&](auto field) { return a.*field != b.*field; }, info.field);
+template <typename T>
+bool Differs(T Settings::*field, const Settings& loaded, const Settings& edited) {
+  return loaded.*field != edited.*field;
 }
+
+// A password read in the clear is written again, protected this time.
+bool Differs(Secret Settings::*field, const Settings& loaded, const Settings& edited) {
+  const Secret& before = loaded.*field;
+  return before != edited.*field || (before.state == SecretState::Clear && !before.clear.empty());
+}
+
+bool Differs(const SettingInfo& info, const Settings& loaded, const Settings& edited) {
+  return std::visit([&](auto field) { return Differs(field, loaded, edited); }, info.field);
+}
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 }  // namespace
 
@@ -115,6 +143,8 @@ const std::vector<SettingInfo>& SettingTable() {
       {"IgnoreText", &Settings::ignoreText, "", Load::UseDefault},
       {"IgnoreImage", &Settings::ignoreImage, "", Load::UseDefault},
       {"IgnoreHDROPS", &Settings::ignoreHDROPS, "", Load::UseDefault},
+      // On unless switched off, as they were before the switch existed.
+      {"AltUpDown", &Settings::altUpDown, "1", Load::UseDefault, "1", "0", true},
       // Live spell checking is on unless switched off.
       {"livespelling", &Settings::liveSpelling, "-1", Load::UseDefault, "-1", "0", true},
   };
@@ -142,6 +172,28 @@ Settings LoadSettingValues(Database& db, SecretProtector& protector, bool browse
   }
   if (!browserAvailable) s.urlLaunch = 0;
   return s;
+}
+
+void ClampSettings(Settings& s, const FontCheck& fontInstalled) {
+  const Settings defaults;
+  s.numClips = Clamp(s.numClips, kMinNumClips, kMaxNumClips);
+  s.numBaks = Clamp(s.numBaks, kMinNumBaks, kMaxNumBaks);
+  for (int Settings::*size : {&Settings::commentSize, &Settings::defSize,
+                              &Settings::sizeClipListFont, &Settings::sizeCatFont})
+    s.*size = Clamp(s.*size, kMinFontSize, kMaxFontSize);
+  // A limit of nothing would skip every clip.
+  if (s.textSize <= 0) s.textSize = defaults.textSize;
+  if (s.imageSize <= 0) s.imageSize = defaults.imageSize;
+  if (s.dblClick != 1 && s.dblClick != 2) s.dblClick = defaults.dblClick;
+  if (s.urlLaunch != 0 && s.urlLaunch != 1) s.urlLaunch = defaults.urlLaunch;
+  if (s.urlColor < 0 || s.urlColor > 0xFFFFFF) s.urlColor = defaults.urlColor;
+  if (s.imageScale != "" && s.imageScale != "0" && s.imageScale != "1" && s.imageScale != "2")
+    s.imageScale = defaults.imageScale;
+  if (!fontInstalled) return;
+  for (std::string Settings::*font : {&Settings::commentFont, &Settings::defFont,
+                                      &Settings::clipListFont, &Settings::catFont}) {
+    if (!fontInstalled(s.*font)) s.*font = defaults.*font;
+  }
 }
 
 void SaveSettings(Database& db, SecretProtector& protector, const Settings& loaded,

@@ -3,6 +3,7 @@
 // flag), the values in memory in typed form, the load and one writer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,11 +22,22 @@ class SecretProtector {
   // Clear password for a stored text. A value that is not in the protected
   // form (stored in the clear earlier) comes back unchanged.
   virtual std::string Unprotect(const std::string& stored) = 0;
+  // Whether a stored text is in the protected form (so that a value which
+  // comes back unchanged from Unprotect did not unprotect).
+  virtual bool IsProtectedForm(const std::string& /*stored*/) const { return false; }
+};
+
+// How a password's stored text read.
+enum class SecretState {
+  Protected,   // empty, or protected and made clear
+  Clear,       // stored in the clear earlier: protected at the next write
+  Unreadable,  // protected, but not for this user or machine, or damaged: held empty
 };
 
 // A password: clear text in memory only, stored protected.
 struct Secret {
   std::string clear;
+  SecretState state = SecretState::Protected;
   bool operator==(const Secret& other) const { return clear == other.clear; }
   bool operator!=(const Secret& other) const { return clear != other.clear; }
 };
@@ -49,6 +61,7 @@ struct Settings {
   bool backup{};             // "Backup": copy the store on exit
   int numBaks{};             // "NumBaks"
   bool ignoreHDROPS{};       // "IgnoreHDROPS"
+  bool altUpDown{};          // "AltUpDown": Alt+Up/Alt+Down copy the previous/next clip
   bool liveSpelling{};       // "livespelling"
 
   // Appearance
@@ -117,13 +130,25 @@ struct SettingInfo {
 const std::vector<SettingInfo>& SettingTable();
 
 // Reads every setting of the table in its order. A stored number that is not
-// a number throws text::ConversionError and the load stops there (the
-// defaults written before it stay written). The password is made clear.
+// a number (it can only come from outside) takes its default; its row is
+// left as it is. The password is made clear.
 Settings LoadSettingValues(Database& db, SecretProtector& protector, bool browserAvailable);
 
-// Writes every value of `edited` that differs from `loaded`, each in its
-// stored text (flags as their on or off text, the password protected), as
-// one change: on an error nothing is written.
+// The values the program can work with: numbers outside their range are
+// brought into it, codes that mean nothing and fonts that are not installed
+// (when fontInstalled is given) take their defaults.
+using FontCheck = std::function<bool(const std::string& face)>;
+void ClampSettings(Settings& settings, const FontCheck& fontInstalled);
+
+// Lowest and highest counts of clips in the tray menu and of backups kept.
+constexpr int kMinNumClips = 1, kMaxNumClips = 100;
+constexpr int kMinNumBaks = 1, kMaxNumBaks = 100;
+constexpr int kMinFontSize = 6, kMaxFontSize = 72;
+
+// Writes every value of `edited` that differs from `loaded` (and a password
+// still stored in the clear), each in its stored text (flags as their on or
+// off text, the password protected), as one change: on an error nothing is
+// written.
 void SaveSettings(Database& db, SecretProtector& protector, const Settings& loaded,
                   const Settings& edited);
 

@@ -36,6 +36,24 @@ class DialogTemplate {
 
   void AddItem(WORD windowClass, DWORD style, short x, short y, short width, short height,
                WORD id, const wchar_t* text) {
+    ItemHeader(style, x, y, width, height, id);
+    Word(0xFFFF);
+    Word(windowClass);
+    ItemTail(text);
+  }
+
+  // An item of a registered class named by its text ("SysTabControl32").
+  void AddItem(const wchar_t* className, DWORD style, short x, short y, short width,
+               short height, WORD id, const wchar_t* text) {
+    ItemHeader(style, x, y, width, height, id);
+    Text(className);
+    ItemTail(text);
+  }
+
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+ private:
+  void ItemHeader(DWORD style, short x, short y, short width, short height, WORD id) {
     if (words_.size() % 2) Word(0);  // items start on a DWORD boundary
     Dword(WS_CHILD | WS_VISIBLE | style);
     Dword(0);
@@ -44,16 +62,13 @@ class DialogTemplate {
     Word(static_cast<WORD>(width));
     Word(static_cast<WORD>(height));
     Word(id);
-    Word(0xFFFF);
-    Word(windowClass);
+  }
+  void ItemTail(const wchar_t* text) {
     Text(text);
     Word(0);  // no creation data
     ++words_[countAt_];
   }
 
-  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
- private:
   void Word(WORD w) { words_.push_back(w); }
   void Dword(DWORD d) {
     Word(LOWORD(d));

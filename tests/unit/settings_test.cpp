@@ -23,7 +23,11 @@ class FakeProtector : public store::SecretProtector {
   std::string Protect(const std::string& clear) override { return "enc:" + clear; }
   std::string Unprotect(const std::string& stored) override {
     asked.push_back(stored);
+    if (stored.rfind("enc:bad", 0) == 0) return stored;  // another user's value
     return stored.rfind("enc:", 0) == 0 ? stored.substr(4) : stored;
+  }
+  bool IsProtectedForm(const std::string& stored) const override {
+    return stored.rfind("enc:", 0) == 0;
   }
   std::vector<std::string> asked;
 };
@@ -182,14 +186,20 @@ TEST_F(SettingsTest, MenuTogglesAreNormalisedAndStored) {
   }
 }
 
-TEST_F(SettingsTest, NumberThatIsNotANumberStopsTheLoad) {
+TEST_F(SettingsTest, NumberThatIsNotANumberTakesItsDefault) {
   struct Case {
     const char* name;
     const char* value;
+    int store::Settings::*field;
+    int held;
   };
   const Case cases[] = {
-      {"NumClips", "ten"}, {"SizeCatFont", "8pt"}, {"TextSize", "20 KB"},
-      {"URLLaunch", "yes"}, {"URLColor", "clBlue"}, {"NumBaks", "99999999999"},
+      {"NumClips", "ten", &store::Settings::numClips, 10},
+      {"SizeCatFont", "8pt", &store::Settings::sizeCatFont, 8},
+      {"TextSize", "20 KB", &store::Settings::textSize, 20480},
+      {"URLLaunch", "yes", &store::Settings::urlLaunch, 0},
+      {"URLColor", "clBlue", &store::Settings::urlColor, 16711680},
+      {"NumBaks", "99999999999", &store::Settings::numBaks, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,14 +208,10 @@ TEST_F(SettingsTest, NumberThatIsNotANumberStopsTheLoad) {
     other.Open(fresh.File("stashling.db3"));
     store::CreateTables(other);
     store::WriteSetting(other, c.name, c.value);
-    try {
-      store::LoadSettingValues(other, protector, true);
-      ADD_FAILURE() << "no error";
-    } catch (const text::ConversionError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("'") + c.value + "' is not a valid integer value");
-    }
-    // The load stopped before the menu toggles were stored.
-    EXPECT_EQ(store::ReadSetting(other, "CaptureOff"), "");
+    const store::Settings s = store::LoadSettingValues(other, protector, true);
+    EXPECT_EQ(s.*c.field, c.held);
+    // The load went on to its end, and left the odd row as it was.
+    EXPECT_EQ(store::ReadSetting(other, "CaptureOff"), "0");
     EXPECT_EQ(store::ReadSetting(other, c.name), c.value);
   }
 }
@@ -255,7 +261,7 @@ TEST_F(SettingsTest, SmtpPasswordIsMadeClearByTheProtector) {
     const char* stored;
     const char* clear;
   };
-  const Case cases[] = {{"enc:s3cret", "s3cret"}, {"plain-old", "plain-old"}};
+  const Case cases[] = {{"enc:s3cret", "s3cret"}, {"plain-old", "plain-old"}, {"enc:bad", ""}};
   for (const Case& c : cases) {
     protector.asked.clear();
     store::WriteSetting(db, "smtppass", c.stored);
@@ -408,6 +414,89 @@ TEST_F(SettingsTest, MenuTogglesWriteTheFlagsStoredText) {
     EXPECT_EQ(store::ReadSetting(db, c.name), c.stored);
     EXPECT_EQ(Load().*c.flag, c.on);
   }
+}
+
+
+// ---- What the program works with --------------------------------------------
+
+TEST_F(SettingsTest, PasswordStateDecidesWhetherTheWriterProtectsItAgain) {
+  struct Case {
+    const char* stored;
+    store::SecretState state;
+    const char* afterSave;  // the row after a save with nothing edited
+  };
+  const Case cases[] = {
+      {"", store::SecretState::Protected, ""},
+      {"enc:s3cret", store::SecretState::Protected, "enc:s3cret"},
+      {"old clear", store::SecretState::Clear, "enc:old clear"},
+      {"enc:bad", store::SecretState::Unreadable, "enc:bad"},  // kept until a new one is typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store::WriteSetting(db, "smtppass", c.stored);
+    const store::Settings loaded = Load();
+    EXPECT_EQ(loaded.smtpPass.state, c.state);
+    store::SaveSettings(db, protector, loaded, loaded);
+    EXPECT_EQ(store::ReadSetting(db, "smtppass"), c.afterSave);
+  }
+}
+
+TEST(ClampSettings, OutOfRangeValuesComeIntoRangeOrTakeTheirDefault) {
+  struct Case {
+    const char* what;
+    void (*set)(store::Settings&);
+    bool (*holds)(const store::Settings&);
+  };
+  const Case cases[] = {
+      {"NumClips 0", [](store::Settings& s) { s.numClips = 0; },
+       [](const store::Settings& s) { return s.numClips == store::kMinNumClips; }},
+      {"NumClips 999", [](store::Settings& s) { s.numClips = 999; },
+       [](const store::Settings& s) { return s.numClips == store::kMaxNumClips; }},
+      {"NumClips 75 kept", [](store::Settings& s) { s.numClips = 75; },
+       [](const store::Settings& s) { return s.numClips == 75; }},
+      {"NumBaks 0", [](store::Settings& s) { s.numBaks = 0; },
+       [](const store::Settings& s) { return s.numBaks == 1; }},
+      {"font size 0", [](store::Settings& s) { s.defSize = 0; },
+       [](const store::Settings& s) { return s.defSize == store::kMinFontSize; }},
+      {"font size of 10 digits", [](store::Settings& s) { s.sizeCatFont = 2147483647; },
+       [](const store::Settings& s) { return s.sizeCatFont == store::kMaxFontSize; }},
+      {"text size 0", [](store::Settings& s) { s.textSize = 0; },
+       [](const store::Settings& s) { return s.textSize == 20480; }},
+      {"image size negative", [](store::Settings& s) { s.imageSize = -5; },
+       [](const store::Settings& s) { return s.imageSize == 512000; }},
+      {"DblClick 3", [](store::Settings& s) { s.dblClick = 3; },
+       [](const store::Settings& s) { return s.dblClick == 1; }},
+      {"URLLaunch 7", [](store::Settings& s) { s.urlLaunch = 7; },
+       [](const store::Settings& s) { return s.urlLaunch == 0; }},
+      {"colour above 24 bits", [](store::Settings& s) { s.urlColor = 0x1000000; },
+       [](const store::Settings& s) { return s.urlColor == 16711680; }},
+      {"colour negative", [](store::Settings& s) { s.urlColor = -1; },
+       [](const store::Settings& s) { return s.urlColor == 16711680; }},
+      {"ImageScale 9", [](store::Settings& s) { s.imageScale = "9"; },
+       [](const store::Settings& s) { return s.imageScale.empty(); }},
+      {"ImageScale 2 kept", [](store::Settings& s) { s.imageScale = "2"; },
+       [](const store::Settings& s) { return s.imageScale == "2"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store::Settings s;
+    c.set(s);
+    store::ClampSettings(s, nullptr);
+    EXPECT_TRUE(c.holds(s));
+  }
+}
+
+TEST(ClampSettings, FontsThatAreNotInstalledTakeTheDefault) {
+  store::Settings s;
+  s.commentFont = "Tahoma";
+  s.defFont = "No Such Font";
+  s.clipListFont = "";
+  s.catFont = "Tahoma";
+  store::ClampSettings(s, [](const std::string& face) { return face == "Tahoma"; });
+  EXPECT_EQ(s.commentFont, "Tahoma");
+  EXPECT_EQ(s.defFont, "Arial");
+  EXPECT_EQ(s.clipListFont, "Arial");
+  EXPECT_EQ(s.catFont, "Tahoma");
 }
 
 }  // namespace

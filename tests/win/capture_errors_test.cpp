@@ -86,6 +86,7 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   void PromptForComments(std::int64_t) override {}
   void PasteIntoWindow(const std::string&) override {}
   capture::win::Capture& Capturer() { return capture_; }
+  store::Settings& EditSettings() { return settings_; }
 
   std::vector<std::string> stored;
   std::string status;
@@ -184,6 +185,26 @@ TEST(CaptureErrors, AStoreErrorIsShownAfterTheNotificationAndLaterCopiesAreCaptu
   EXPECT_EQ(main.stored, (std::vector<std::string>{"copied while the store fails",
                                                    "copied while the box is open"}));
   EXPECT_EQ(main.mostRunning, 1) << "a notification ran inside another one";
+}
+
+TEST(CaptureErrors, ASoundThatDoesNotPlayIsReportedOnceAndCaptureGoesOn) {
+  win_test::TempFolder folder;
+  FakeMain main(folder.Sub("clips.db3"));
+  store::CreateTables(main.Store());
+  main.EditSettings().playWav = true;
+  main.EditSettings().wavFile = folder.Sub("no such sound.wav");
+  BoxRecorder recorder(main.notificationsRunning);
+
+  CopyText(L"first copy");
+  ASSERT_TRUE(PumpUntil([&] { return main.stored.size() == 1; }));
+  CopyText(L"second copy");
+  ASSERT_TRUE(PumpUntil([&] { return main.stored.size() == 2; }));
+  PumpUntil([] { return false; });
+
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.boxes[0].text,
+            "The sound file " + folder.Sub("no such sound.wav") + " could not be played.");
+  EXPECT_EQ(recorder.boxes[0].notificationsRunning, 0);
 }
 
 // ---- Capture with a busy store ---------------------------------------------

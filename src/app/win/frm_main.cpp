@@ -23,6 +23,7 @@
 #include "platform/win/folders.h"
 #include "platform/win/registry.h"
 #include "store/win/data_protector.h"
+#include "store/win/frm_settings.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
 #include "ui/dpi.h"
@@ -116,6 +117,7 @@ void TfrmMain::WireParts() {
       [this](std::int64_t clipId) {
         if (const auto row = SelectedRow(); row && row->id == clipId) ShowSelectedClip();
       });
+  options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
 }
@@ -275,11 +277,20 @@ void TfrmMain::FormCreate() {
 void TfrmMain::LoadSettings() {
   store::win::DataProtector protector;
   settings_ = store::LoadSettingValues(db_, protector, browserAvailable_);
+  store::ClampSettings(settings_, &store::win::ScreenFontInstalled);
   ApplyFonts();
+  if (settings_.smtpPass.state == store::SecretState::Unreadable && !passwordUnreadableShown_) {
+    passwordUnreadableShown_ = true;
+    ui::ShowMessage(Handle(),
+                    "The stored SMTP password cannot be read by this Windows user on this "
+                    "computer. Please enter it again in Options.",
+                    "Stashling", MB_OK | MB_ICONWARNING);
+  }
 
   capture_->SetCaptureOn(!settings_.captureOff);
   paste_->ApplyDirectPasteSetting();
-  paste_->RegisterPastePickerHotKey();
+  pastePickerRegistered_ = paste_->RegisterPastePickerHotKey();
+  paste_->ApplyAltUpDownSetting();
   viewer_->ApplySettings();
 
   // Opening the key creates it when missing.
@@ -419,6 +430,27 @@ void TfrmMain::BackupDatabase1Click() {
   const std::string entry = BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
   ui::ShowMessage(Handle(), "Database Files Backed Up to " + dataFolder_ + entry, "Stashling",
                   MB_OK | MB_ICONINFORMATION);
+}
+
+void TfrmMain::MoveDataFolder(const std::string& folder) {
+  platform::win::WinFileSystem fs;
+  // A store already there would be used instead of this one: only when the
+  // user says so.
+  const bool storeThere = fs.FileExists(JoinPath(folder, "stashling.db3"));
+  if (storeThere &&
+      ui::ShowMessage(Handle(),
+                      folder + " already holds a clip store (stashling.db3).\r\n"
+                               "Use that clip store from now on? The current one stays where "
+                               "it is and nothing is replaced.",
+                      "Data Location", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  if (viewer_->EditorFocused()) viewer_->EditViewExit();
+  if (treeLoaded_) categoryCommands_->SaveTreeBlob();
+  platform::win::WinSettingsRegistry registry;
+  MoveClipStore(db_, dataFolder_, folder, fs, registry);
+  dataFolder_ = folder;
+  // Another store has other categories and clips.
+  if (storeThere) categoryCommands_->LoadCategoryTree();
 }
 
 bool TfrmMain::WMSysCommand(WPARAM command) {

@@ -19,6 +19,7 @@
 #include "rules/win/rules_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "store/win/options_commands.h"
 #include "ui/command_table.h"
 #include "ui/deferred_errors.h"
 #include "ui/splitter.h"
@@ -47,7 +48,8 @@ class TfrmMain : public ui::Window,
                  public browse::win::ClipListHost,
                  public categories::win::CategoryHost,
                  public paste::win::PasteHost,
-                 public rules::win::RuleEditorHost {
+                 public rules::win::RuleEditorHost,
+                 public store::win::OptionsHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -124,6 +126,14 @@ class TfrmMain : public ui::Window,
   std::optional<std::int64_t> AddCategory(std::int64_t parentId, const std::string& name) override {
     return categoryCommands_->AddCategory(parentId, name);
   }
+
+  // OptionsHost.
+  const std::string& DataFolder() const override { return dataFolder_; }
+  bool BrowserAvailable() const override { return browserAvailable_; }
+  void ReleasePastePickerHotKey() override { paste_->UnregisterPastePickerHotKey(); }
+  void MoveDataFolder(const std::string& folder) override;
+  void ReloadSettings() override { LoadSettings(); }
+  bool PastePickerHotKeyRegistered() const override { return pastePickerRegistered_; }
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -231,6 +241,9 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<paste::win::PasteCommands> paste_;
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
+  std::unique_ptr<store::win::OptionsCommands> options_;
+  bool passwordUnreadableShown_ = false;
+  bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;
   bool reconnectShown_ = true;
 };

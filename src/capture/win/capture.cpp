@@ -279,11 +279,21 @@ void Capture::FileClip(ClipFacts facts) {
     StoreClip(facts);
     // Played while capture goes on: the next copy must not wait for the sound.
     const store::Settings& settings = host_.Settings();
-    if (settings.playWav && !settings.wavFile.empty())
-      PlaySoundW(Widen(settings.wavFile).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    if (settings.playWav && !settings.wavFile.empty()) PlayCaptureSound(settings.wavFile);
   }
   // The clipboard still holds the copy as it was made: that is what is pasted.
   if (!decision.pasteWindow.empty()) host_.PasteIntoWindow(decision.pasteWindow);
+}
+
+void Capture::PlayCaptureSound(const std::string& file) {
+  const std::wstring path = Widen(file);
+  const bool played = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                      PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+  // Told once per file, after the notification has returned; capture goes on.
+  if (played || file == unplayableSound_) return;
+  unplayableSound_ = file;
+  host_.ReportError(std::make_exception_ptr(
+      std::runtime_error("The sound file " + file + " could not be played.")));
 }
 
 RuleDecision Capture::ApplyRules(ClipFacts& facts) {

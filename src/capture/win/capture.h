@@ -151,9 +151,13 @@ class Capture {
   // plain text in the clip font.
   store::Bytes AppendText(const store::Bytes& older, const store::Bytes& added) const;
 
+  // The capture sound; a file that does not play is reported once.
+  void PlayCaptureSound(const std::string& file);
+
   CaptureHost& host_;
   bool& SkipNextCapture;
   std::unique_ptr<ClipboardWatcher> watcher_;
+  std::string unplayableSound_;  // reported already
   bool captureOn_ = true;
   bool appendOn_ = false;
   int notifications_ = 0;

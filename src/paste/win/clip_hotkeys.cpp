@@ -7,10 +7,10 @@
 
 namespace paste::win {
 
-// Registration failures are not reported: a combination another program
-// already holds simply stays inactive.
-void ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
-  if (id != 0) RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
+// Registration failures are not reported here: a combination another
+// program already holds simply stays inactive.
+bool ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
+  return id != 0 && RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
 }
 
 void ClipHotkeys::Release(ATOM& id, bool deleteAtom) const {
@@ -25,10 +25,16 @@ void ClipHotkeys::Release(ATOM& id, bool deleteAtom) const {
 ClipHotkeys::~ClipHotkeys() { ReleaseAll(true); }
 
 void ClipHotkeys::RegisterFixedHotKeys() {
+  if (prevClipId_ != 0) return;  // registered already
   prevClipId_ = AddAtomW(L"HPPrevClip");
   nextClipId_ = AddAtomW(L"HPNextClip");
   Register(prevClipId_, MOD_ALT, VK_UP);
   Register(nextClipId_, MOD_ALT, VK_DOWN);
+}
+
+void ClipHotkeys::ReleaseFixedHotKeys() {
+  Release(prevClipId_, true);
+  Release(nextClipId_, true);
 }
 
 void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
@@ -50,14 +56,14 @@ void ClipHotkeys::UnregisterClipHotKeys() {
   hotKeyList_.clear();
 }
 
-void ClipHotkeys::RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText) {
-  if (!pastePickerOn) return;
+bool ClipHotkeys::RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText) {
+  if (!pastePickerOn) return true;
   pastePickerShortcut_ = shortcutText;
   // One reference to the atom, so that the close really deletes it.
   if (pastePickerId_ == 0) pastePickerId_ = AddAtomW(L"STASHLINGCTRLV");
   const auto shortcut = text::ParseShortcut(shortcutText);
-  if (!shortcut) return;
-  Register(pastePickerId_,
+  if (!shortcut) return true;  // no key: nothing to register
+  return Register(pastePickerId_,
            (shortcut->shift ? MOD_SHIFT : 0) | (shortcut->ctrl ? MOD_CONTROL : 0) |
                (shortcut->alt ? MOD_ALT : 0),
            shortcut->key);
@@ -67,8 +73,7 @@ void ClipHotkeys::UnregisterPastePickerHotKey() { Release(pastePickerId_, false)
 
 void ClipHotkeys::ReleaseAll(bool deletePastePickerAtom) {
   UnregisterClipHotKeys();
-  Release(prevClipId_, true);
-  Release(nextClipId_, true);
+  ReleaseFixedHotKeys();
   Release(pastePickerId_, deletePastePickerAtom);
 }
 

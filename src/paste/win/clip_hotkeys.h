@@ -34,15 +34,18 @@ class ClipHotkeys {
   ClipHotkeys(const ClipHotkeys&) = delete;
   ClipHotkeys& operator=(const ClipHotkeys&) = delete;
 
-  // "HPPrevClip" Alt+Up and "HPNextClip" Alt+Down, once at start.
+  // "HPPrevClip" Alt+Up and "HPNextClip" Alt+Down: registered at start
+  // unless switched off, and registered or released when the switch changes.
   void RegisterFixedHotKeys();
+  void ReleaseFixedHotKeys();
   // Releases all clip hotkeys, then one per clip row with a hotkey (at most
   // 255 rows; an entry counts even when its value registers nothing).
   void RegisterClipHotKeys(store::Database& db);
   void UnregisterClipHotKeys();
   // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerOn;
-  // never releases. Keeps the shortcut text.
-  void RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText);
+  // never releases. Keeps the shortcut text. False when the system refused
+  // the key combination (another program or hotkey holds it).
+  bool RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText);
   void UnregisterPastePickerHotKey();
   // Program close: clip hotkeys, Alt+Up/Alt+Down and the PastePicker hotkey
   // released, the atoms of the fixed ones deleted (the PastePicker atom when
@@ -56,7 +59,7 @@ class ClipHotkeys {
   const std::string& PastePickerShortcut() const { return pastePickerShortcut_; }
 
  private:
-  void Register(ATOM id, unsigned modifiers, int vk) const;
+  bool Register(ATOM id, unsigned modifiers, int vk) const;
   void Release(ATOM& id, bool deleteAtom) const;
 
   HWND window_;

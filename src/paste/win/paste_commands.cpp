@@ -170,15 +170,22 @@ void PasteCommands::vpCopyClick() {
 }
 
 void PasteCommands::RegisterHotKeysAtStart() {
-  hotkeys_.RegisterFixedHotKeys();
+  ApplyAltUpDownSetting();
   RegisterPastePickerHotKey();
   RegisterClipHotKeys();
 }
 
 void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(db_); }
 
-void PasteCommands::RegisterPastePickerHotKey() {
-  hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
+bool PasteCommands::RegisterPastePickerHotKey() {
+  return hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
+}
+
+void PasteCommands::ApplyAltUpDownSetting() {
+  if (settings_.altUpDown)
+    hotkeys_.RegisterFixedHotKeys();
+  else
+    hotkeys_.ReleaseFixedHotKeys();
 }
 
 void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(settings_.pastePicker); }

@@ -89,7 +89,12 @@ class PasteCommands {
   // refused with a beep (HotkeyGate).
   void RegisterHotKeysAtStart();
   void RegisterClipHotKeys();
-  void RegisterPastePickerHotKey();
+  // False when the PastePicker key combination is taken.
+  bool RegisterPastePickerHotKey();
+  // While the Options dialog is open its hotkey field must get the keys.
+  void UnregisterPastePickerHotKey() { hotkeys_.UnregisterPastePickerHotKey(); }
+  // Settings load: Alt+Up/Alt+Down registered or released as the switch says.
+  void ApplyAltUpDownSetting();
   void ReleaseHotKeys();
   void OnHotKey(int hotkeyId);
 

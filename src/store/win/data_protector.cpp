@@ -69,4 +69,8 @@ std::string DataProtector::Unprotect(const std::string& stored) {
   return std::string(reinterpret_cast<const char*>(output.Data()), output.Size());
 }
 
+bool DataProtector::IsProtectedForm(const std::string& stored) const {
+  return stored.rfind(kPrefix, 0) == 0;
+}
+
 }  // namespace store::win

@@ -18,6 +18,8 @@ class DataProtector : public SecretProtector {
   // A value without the prefix, or one this user cannot unprotect, is
   // returned unchanged.
   std::string Unprotect(const std::string& stored) override;
+  // Starts with the prefix.
+  bool IsProtectedForm(const std::string& stored) const override;
 };
 
 }  // namespace store::win

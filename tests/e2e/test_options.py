@@ -1,0 +1,131 @@
+"""The Options dialog used from outside: values changed through its pages
+hold after a restart and act, the run entry appears, and the SMTP password
+is stored protected, never in the clear."""
+
+import time
+import unittest
+
+from harness import (WINTOOL, Stashling, click, dismiss_message_box, main_windows,
+                     message_boxes, message_text, run_wine, screenshot, tray_menu_click,
+                     type_text, wait_for, windows, xdotool)
+
+# Control ids of the dialog, in the order the form numbers them.
+TABS, START_MIN, WIN_START = 100, 101, 102
+NUM_CLIPS = 107
+SMTP_PASS = 144
+PAGES = ["general", "appearance", "internet", "advanced"]
+# Where the tabs' captions are, from the tab control's left edge, in pixels.
+TAB_OFFSETS = [30, 98, 166, 228]
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+PASSWORD = "Zq7-unique-pass"
+
+
+def options_dialog():
+    found = [w for w in windows() if w["cls"] == "#32770" and w["title"] == "Options"
+             and w["visible"]]
+    return found[0] if found else None
+
+
+def rect_of(dialog, control_id):
+    rect = run_wine([WINTOOL, "child", dialog["hwnd"], str(control_id)])[1].split("\t")[1]
+    return tuple(int(v) for v in rect.split(","))
+
+
+def click_control(dialog, control_id):
+    left, top, right, bottom = rect_of(dialog, control_id)
+    # Check boxes take the click on their box at the left.
+    click((left + 6, (top + bottom) // 2))
+    time.sleep(0.3)
+
+
+def run_entry():
+    code, out = run_wine(["reg", "query", RUN_KEY, "/v", "Stashling"], check=False)
+    return out if code == 0 else None
+
+
+class OptionsTest(unittest.TestCase):
+    def setUp(self):
+        run_wine(["reg", "delete", RUN_KEY, "/v", "Stashling", "/f"], check=False)
+        self.app = Stashling()
+
+    def tearDown(self):
+        self.app.cleanup()
+        run_wine(["reg", "delete", RUN_KEY, "/v", "Stashling", "/f"], check=False)
+
+    def test_options_hold_after_a_restart_and_the_password_is_protected(self):
+        self.app.start()
+        self.app.wait_started()
+        tray_menu_click("Options ...")
+        dialog = wait_for(options_dialog, what="the Options dialog")
+
+        xdotool("windowfocus", "--sync", xdotool("search", "--name", "^Options$").split()[0])
+        left, top, _, _ = rect_of(dialog, TABS)
+
+        def open_page(index):
+            click((left + TAB_OFFSETS[index], top + 10))
+            time.sleep(0.5)
+
+        for index, page in enumerate(PAGES):
+            open_page(index)
+            screenshot("options_" + page)
+        open_page(0)
+
+        click_control(dialog, START_MIN)
+        click_control(dialog, WIN_START)
+        screenshot("options_general_changed")
+        l, t, r, b = rect_of(dialog, NUM_CLIPS)
+        click(((l + r) // 2, (t + b) // 2))
+        xdotool("key", "End", "BackSpace", "BackSpace", "BackSpace")
+        type_text("x2y5")  # only the digits are taken
+        open_page(2)
+        l, t, r, b = rect_of(dialog, SMTP_PASS)
+        click(((l + r) // 2, (t + b) // 2))
+        type_text(PASSWORD)
+        screenshot("options_internet_password")
+        click_control(dialog, 1)  # OK
+        time.sleep(1)
+        screenshot("options_after_ok")
+        wait_for(lambda: not options_dialog(), what="the dialog to close")
+
+        self.assertEqual(self.app.setting("StartMin"), "1")
+        self.assertEqual(self.app.setting("WinStart"), "1")
+        self.assertEqual(self.app.setting("NumClips"), "25")
+        self.assertTrue(self.app.setting("smtppass").startswith("dpapi:"))
+        entry = run_entry()
+        self.assertIsNotNone(entry)
+        self.assertIn('"', entry)
+        self.assertIn("stashling.exe", entry.lower())
+
+        self.app.exit_through_tray()
+        with open(self.app.store, "rb") as f:
+            self.assertNotIn(PASSWORD.encode(), f.read())
+
+        # Restarted: it starts minimised, as the option now says.
+        self.app.start(wait_window=False)
+        self.app.wait_started()
+        time.sleep(1)
+        self.assertFalse(any(w["visible"] for w in main_windows()))
+        self.assertEqual(self.app.setting("NumClips"), "25")
+
+    def test_a_password_that_does_not_unprotect_is_told_once_and_held_empty(self):
+        # Protected bytes of another user or machine: base64, but no DPAPI blob of ours.
+        self.app.prepare_store({"smtppass": "dpapi:AQIDBAUGBwgJCgsMDQ4PEA=="})
+        self.app.start(wait_window=False)
+        box = wait_for(message_boxes, what="the message about the password")[0]
+        self.assertIn("SMTP password cannot be read", message_text(box))
+        dismiss_message_box()
+        self.app.wait_started()
+
+        # Options confirmed: the settings load again, without a second message.
+        tray_menu_click("Options ...")
+        dialog = wait_for(options_dialog, what="the Options dialog")
+        click_control(dialog, 1)  # OK
+        wait_for(lambda: not options_dialog(), what="the dialog to close")
+        time.sleep(1)
+        self.assertEqual(message_boxes(), [])
+        # Nothing typed: the stored value is kept for its own user.
+        self.assertEqual(self.app.setting("smtppass"), "dpapi:AQIDBAUGBwgJCgsMDQ4PEA==")
+
+
+if __name__ == "__main__":
+    unittest.main()
