@@ -7,10 +7,10 @@
 
 namespace paste::win {
 
-// Registration failures are not reported: a combination another program
-// already holds simply stays inactive.
-void ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
-  if (id != 0) RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
+// A combination another program already holds stays inactive; only the
+// clip hotkeys report it, to the caller.
+bool ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
+  return id != 0 && RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
 }
 
 void ClipHotkeys::Release(ATOM& id, bool deleteAtom) const {
@@ -31,15 +31,17 @@ void ClipHotkeys::RegisterFixedHotKeys() {
   Register(nextClipId_, MOD_ALT, VK_DOWN);
 }
 
-void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
+std::vector<std::string> ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
   UnregisterClipHotKeys();
+  std::vector<std::string> refused;
   for (const store::ClipHotkey& clip : store::ReadClipHotkeys(db, kMaxHotKeys)) {
     // Clips with the same value share the atom, and so the hotkey id.
     const ATOM id = AddAtomW(Widen(clip.chars).c_str());
     hotKeyList_.push_back({id, std::to_string(clip.clipId), clip.action});
-    if (const auto keys = ClipHotkeyKeys(clip.chars, layout_))
-      Register(id, keys->modifiers, keys->vk);
+    const auto keys = ClipHotkeyKeys(clip.chars, layout_);
+    if (keys && !Register(id, keys->modifiers, keys->vk)) refused.push_back(clip.chars);
   }
+  return refused;
 }
 
 void ClipHotkeys::UnregisterClipHotKeys() {

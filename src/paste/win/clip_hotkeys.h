@@ -38,7 +38,9 @@ class ClipHotkeys {
   void RegisterFixedHotKeys();
   // Releases all clip hotkeys, then one per clip row with a hotkey (at most
   // 255 rows; an entry counts even when its value registers nothing).
-  void RegisterClipHotKeys(store::Database& db);
+  // Returns the values whose keys the system refused: taken by another
+  // program or by another hotkey of ours.
+  std::vector<std::string> RegisterClipHotKeys(store::Database& db);
   void UnregisterClipHotKeys();
   // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerOn;
   // never releases. Keeps the shortcut text.
@@ -56,7 +58,7 @@ class ClipHotkeys {
   const std::string& PastePickerShortcut() const { return pastePickerShortcut_; }
 
  private:
-  void Register(ATOM id, unsigned modifiers, int vk) const;
+  bool Register(ATOM id, unsigned modifiers, int vk) const;
   void Release(ATOM& id, bool deleteAtom) const;
 
   HWND window_;
