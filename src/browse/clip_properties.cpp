@@ -1,5 +1,6 @@
 #include "browse/clip_properties.h"
 
+#include "browse/hotkey_text.h"
 #include "store/clip_kind.h"
 
 namespace browse {
@@ -94,6 +95,15 @@ SaveResult SaveClipProperties(store::Database& db, std::int64_t clipId,
   store::UpdateClipProperties(db, clipId,
                               {form.name, form.window, form.url, form.notes, *chars, action});
   return SaveResult::Saved;
+}
+
+std::string HotkeyTakenMessage(std::string_view hotkeyChars) {
+  std::string keys = HotkeyDisplayText(hotkeyChars);
+  if (!keys.empty() && keys.back() == '-') keys.pop_back();  // "F5-"
+  return "The HotKey " + keys +
+         " could not be registered: another program, or another hotkey of Stashling, is "
+         "using it. It is stored with the clip all the same; choose other keys in Properties "
+         "to use the clip's hotkey now.";
 }
 
 }  // namespace browse

@@ -79,4 +79,8 @@ enum class SaveResult {
 // throws and stores nothing.
 SaveResult SaveClipProperties(store::Database& db, std::int64_t clipId, const PropertiesForm& form);
 
+// What the user is told when the keys of the clip's saved hotkey could not
+// be registered.
+std::string HotkeyTakenMessage(std::string_view hotkeyChars);
+
 }  // namespace browse

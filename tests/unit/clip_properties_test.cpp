@@ -113,6 +113,15 @@ TEST(ClipPropertiesDetails, LabelsAndKindIcon) {
   }
 }
 
+TEST(ClipPropertiesDetails, ATakenHotkeyIsNamedAsTheListShowsIt) {
+  for (const auto& [chars, keys] : {std::pair<std::string, std::string>{"1J", "CTRL-ALT-J "},
+                                    {"F5", "F5 "},
+                                    {"59", "CTRL-9 "}}) {
+    SCOPED_TRACE(chars);
+    EXPECT_NE(browse::HotkeyTakenMessage(chars).find("The HotKey " + keys), std::string::npos);
+  }
+}
+
 // ---- Saving ---------------------------------------------------------------------
 
 class ClipPropertiesSave : public ::testing::Test {
