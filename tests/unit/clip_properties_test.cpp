@@ -38,7 +38,9 @@ TEST(ClipPropertiesHotkey, EveryWrittenFormShowsInTheListsAndComesBack) {
     ASSERT_EQ(choice.sysKey, c.sysKey);
     ASSERT_EQ(choice.key, c.key);
     EXPECT_EQ(browse::kSysKeyItems[static_cast<std::size_t>(choice.sysKey)], c.sysKeyText);
-    if (choice.key >= 0) EXPECT_EQ(browse::kHotKeyItems[static_cast<std::size_t>(choice.key)], c.keyText);
+    const std::string keyText =
+        choice.key >= 0 ? browse::kHotKeyItems[static_cast<std::size_t>(choice.key)] : "";
+    EXPECT_EQ(keyText, c.keyText);
     EXPECT_EQ(browse::HotkeyCharsFromChoice(choice), c.chars);
   }
 }
