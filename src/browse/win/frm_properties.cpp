@@ -13,6 +13,7 @@
 #include "ui/dialog_template.h"
 #include "ui/dialogs.h"
 #include "ui/dpi.h"
+#include "ui/gdi.h"
 #include "ui/window.h"
 
 namespace browse::win {
@@ -109,6 +110,12 @@ class PropertiesForm {
         return true;
       case WM_COMMAND:
         return OnCommand(LOWORD(wParam), HIWORD(wParam));
+      case WM_CTLCOLORSTATIC:
+        // Labels and check boxes on the page take the tab body's colour.
+        if (!pageBrush_) return false;
+        SetBkColor(reinterpret_cast<HDC>(wParam), pageColor_);
+        SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(pageBrush_.Get()));
+        return true;
       default:
         return false;
     }
@@ -141,6 +148,8 @@ class PropertiesForm {
     SetWindowPos(tc_, HWND_TOP, units.left, units.top, units.right - units.left,
                  units.bottom - units.top, SWP_NOACTIVATE);
     SendMessageW(tc_, WM_SETFONT, SendMessageW(dialog_, WM_GETFONT, 0, 0), FALSE);
+    pageColor_ = PageColor();
+    pageBrush_.Reset(CreateSolidBrush(pageColor_));
     for (const wchar_t* caption : {L"Details", L"Comments"}) {
       TCITEMW item{};
       item.mask = TCIF_TEXT;
@@ -176,7 +185,7 @@ class PropertiesForm {
     SetText(Id::lblType, TypeLabel(record.type));
     SetText(Id::lblSize, SizeLabel(record.size));
     const int pixels = ui::Dpi::Of(dialog_).Scale(kIconPixels);
-    icon_ = RowIconBitmap(KindIcon(record.type, record.url), pixels, GetSysColor(COLOR_BTNFACE));
+    icon_ = RowIconBitmap(KindIcon(record.type, record.url), pixels, pageColor_);
     SendMessageW(Item(Id::imgtyp), STM_SETIMAGE, IMAGE_BITMAP,
                  reinterpret_cast<LPARAM>(icon_.Get()));
     SetText(Id::memo, clip.notes);
@@ -197,6 +206,19 @@ class PropertiesForm {
     const bool details = TabCtrl_GetCurSel(tc_) == 0;
     for (int id : kDetailsControls) ShowWindow(Item(id), details ? SW_SHOW : SW_HIDE);
     for (int id : kCommentsControls) ShowWindow(Item(id), details ? SW_HIDE : SW_SHOW);
+  }
+
+  // The colour the tab control fills its body with, which depends on the
+  // theme: the page's controls sit on the dialog, above that body.
+  COLORREF PageColor() const {
+    RECT client = ui::ClientRect(tc_);
+    ui::ScreenDc screen;
+    ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
+    ui::UniqueBitmap canvas(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
+    ui::SelectedObject select(dc.Get(), canvas.Get());
+    SendMessageW(tc_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    return GetPixel(dc.Get(), client.right / 2, client.bottom / 2);
   }
 
   // Ctrl+Tab anywhere in the dialog switches to the other tab.
@@ -299,6 +321,8 @@ class PropertiesForm {
   HHOOK keyHook_ = nullptr;
   std::string type_;  // the clip's Type: whether it can be typed
   ui::UniqueBitmap icon_;
+  COLORREF pageColor_ = GetSysColor(COLOR_BTNFACE);
+  ui::UniqueBrush pageBrush_;
 };
 
 }  // namespace
