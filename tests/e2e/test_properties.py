@@ -5,9 +5,9 @@ the other tab are stored, and keys another hotkey already holds are named."""
 import time
 import unittest
 
-from harness import (WINTOOL, Notepad, Stashling, click, clips, dismiss_message_box,
-                     list_rows, message_boxes, message_text, read_clipboard, run_wine, screenshot, wait_for,
-                     windows, xdotool)
+from harness import (WINTOOL, Notepad, Stashling, click, clips, copy_text, dismiss_message_box,
+                     list_rows, message_boxes, message_text, read_clipboard, run_wine,
+                     screenshot, stop_copiers, wait_for, windows, xdotool)
 
 # The dialog's controls.
 CHK_HOTKEY, CHK_PASTE, MEMO, SAVE = 113, 117, 119, 1
@@ -116,8 +116,20 @@ class PropertiesTest(unittest.TestCase):
         self.assertIn("The HotKey CTRL-SHIFT-P could not be registered", message_text(box))
         dismiss_message_box()
         self.assertEqual(self.clip("taken keys")["HotkeyChars"], "3P")
-        # Registering again released nothing the other clip holds.
-        self.paste_in_notepad("ctrl+alt+j", "pasted through properties")
+        # Registering again released nothing the other clip holds: its
+        # hotkey still copies it.
+        copy_text("something else")
+        wait_for(lambda: read_clipboard() == b"something else", what="the other copy")
+        notepad = Notepad()
+        try:
+            notepad.move_aside()
+            notepad.focus()
+            xdotool("key", "ctrl+alt+j")
+            wait_for(lambda: read_clipboard() == b"pasted through properties",
+                     what="the clip copied by its hotkey")
+        finally:
+            notepad.close()
+            stop_copiers()
 
 
 if __name__ == "__main__":

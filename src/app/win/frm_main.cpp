@@ -118,6 +118,9 @@ void TfrmMain::WireParts() {
       });
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
+  // Item Properties applies while the viewer shows a clip of the list.
+  commands_.Add({browse::win::cmdItemProperties, [this] { listCommands_->mnuPropClick(); },
+                 [this] { return viewer_->ClipShown(); }});
 }
 
 void TfrmMain::RegisterCommands() {

@@ -36,7 +36,6 @@ void ClipListCommands::RegisterCommands() {
   commands_.Add({cmdHotKeyItemsOnly, [this] { mnuHKsClick(); }, nullptr,
                  [this] { return hotKeyItemsOnly_; }});
   commands_.Add({cmdFilterSelected, [this] { mnuProcessRulesClick(); }, selected});
-  commands_.Add({cmdItemProperties, [this] { mnuPropClick(); }, selected});
 }
 
 void ClipListCommands::FillClipList() {
