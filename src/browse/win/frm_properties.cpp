@@ -26,10 +26,10 @@ constexpr int kTabCount = 2;
 
 // What each tab shows; the other tab's controls are hidden.
 constexpr int kDetailsControls[] = {
-    Id::imgtyp,    Id::lblType, Id::lblSize,   Id::lblDate,   Id::lblName,
-    Id::txtName,   Id::lblWindow, Id::txtWindow, Id::lblURL,    Id::txtURL,
-    Id::grpHot,    Id::chkHotKey, Id::cboSysKeys, Id::lblDash, Id::cboHotKey,
-    Id::chkPaste,  Id::chkSendkeys};
+    Id::imgtyp,     Id::lblType,   Id::lblSize,  Id::lblDate,  Id::lblName,
+    Id::txtName,    Id::lblWindow, Id::txtWindow, Id::lblURL,  Id::txtURL,
+    Id::grpHot,     Id::chkHotKey, Id::cboSysKeys, Id::lblDash, Id::cboHotKey,
+    Id::chkPaste,   Id::chkSendkeys};
 constexpr int kCommentsControls[] = {Id::memo};
 
 class PropertiesForm {
@@ -86,6 +86,11 @@ class PropertiesForm {
     }
     auto* self = reinterpret_cast<PropertiesForm*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (!self) return FALSE;
+    if (msg == WM_CTLCOLORSTATIC && self->pageBrush_) {
+      // Labels and check boxes on the page take the tab body's colour.
+      SetBkColor(reinterpret_cast<HDC>(wParam), self->pageColor_);
+      return reinterpret_cast<INT_PTR>(self->pageBrush_.Get());
+    }
     try {
       const bool handled = self->OnMessage(msg, wParam, lParam);
       return msg == WM_INITDIALOG ? FALSE : handled;  // FormShow sets the focus
@@ -110,12 +115,6 @@ class PropertiesForm {
         return true;
       case WM_COMMAND:
         return OnCommand(LOWORD(wParam), HIWORD(wParam));
-      case WM_CTLCOLORSTATIC:
-        // Labels and check boxes on the page take the tab body's colour.
-        if (!pageBrush_) return false;
-        SetBkColor(reinterpret_cast<HDC>(wParam), pageColor_);
-        SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(pageBrush_.Get()));
-        return true;
       default:
         return false;
     }
