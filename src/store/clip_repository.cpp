@@ -143,6 +143,32 @@ std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit) {
   return hotkeys;
 }
 
+std::optional<ClipDetails> ReadClipDetails(Database& db, std::int64_t clipId) {
+  std::optional<ClipRecord> record = ReadClip(db, clipId);
+  if (!record) return std::nullopt;
+  Statement query =
+      Query(db, "SELECT CatID, Notes, HotkeyAction FROM CLIPDATA WHERE ROWID=?", clipId);
+  if (!query.Step()) return std::nullopt;
+  return ClipDetails{std::move(*record), query.ColumnInt64(0), query.ColumnText(1),
+                     static_cast<int>(query.ColumnInt64(2))};
+}
+
+std::optional<std::int64_t> FindOtherClipWithHotkey(Database& db, std::string_view chars,
+                                                    std::int64_t clipId) {
+  Statement query = Query(
+      db, "SELECT ROWID FROM CLIPDATA WHERE HotkeyChars=? AND ROWID<>? LIMIT 1", chars, clipId);
+  if (!query.Step()) return std::nullopt;
+  return query.ColumnInt64(0);
+}
+
+void UpdateClipProperties(Database& db, std::int64_t clipId, const ClipPropertiesUpdate& update) {
+  Run(db,
+      "UPDATE CLIPDATA SET Name=?, Window=?, URL=?, Notes=?, HotkeyChars=?, HotkeyAction=? "
+      "WHERE ROWID=?",
+      update.name, update.window, update.url, update.notes, update.hotkeyChars,
+      static_cast<std::int64_t>(update.hotkeyAction), clipId);
+}
+
 std::int64_t CountClipsInCategory(Database& db, std::int64_t categoryId) {
   Statement query = Query(db, "SELECT COUNT(*) FROM CLIPDATA WHERE CATID=?", categoryId);
   query.Step();

@@ -76,6 +76,30 @@ std::string ReadClipNotes(Database& db, std::int64_t clipId);
 // The clips with a hotkey in id order, at most `limit` of them.
 std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit);
 
+// What the clip properties dialog shows and edits of a clip.
+struct ClipDetails {
+  ClipRecord record;
+  std::int64_t categoryId = 0;
+  std::string notes;
+  int hotkeyAction = 0;
+};
+std::optional<ClipDetails> ReadClipDetails(Database& db, std::int64_t clipId);
+
+// A clip other than `clipId` whose HotkeyChars is `chars`.
+std::optional<std::int64_t> FindOtherClipWithHotkey(Database& db, std::string_view chars,
+                                                    std::int64_t clipId);
+
+// The columns the properties dialog writes, stored as given.
+struct ClipPropertiesUpdate {
+  std::string name;
+  std::string window;
+  std::string url;
+  std::string notes;
+  std::string hotkeyChars;
+  int hotkeyAction = 0;
+};
+void UpdateClipProperties(Database& db, std::int64_t clipId, const ClipPropertiesUpdate& update);
+
 std::int64_t CountClipsInCategory(Database& db, std::int64_t categoryId);
 
 // The newest clip of the category, the target of an appended text.

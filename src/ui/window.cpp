@@ -132,4 +132,23 @@ void MoveTo(HWND hwnd, int x, int y, int width, int height) {
   MoveWindow(hwnd, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height, TRUE);
 }
 
+void PlaceOver(HWND dialog, HWND owner) {
+  RECT self{};
+  GetWindowRect(dialog, &self);
+  const int width = self.right - self.left, height = self.bottom - self.top;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT screen = monitor.rcMonitor;
+  RECT outer = screen;
+  if (owner) GetWindowRect(owner, &outer);
+  int x = outer.left + ((outer.right - outer.left) - width) / 2;
+  int y = outer.top + ((outer.bottom - outer.top) - height) / 2;
+  if (x < screen.left || y < screen.top || x + width > screen.right || y + height > screen.bottom) {
+    x = screen.left + ((screen.right - screen.left) - width) / 2;
+    y = screen.top + ((screen.bottom - screen.top) - height) / 2;
+  }
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace ui

@@ -69,6 +69,9 @@ const std::vector<std::function<void(store::Database&, std::int64_t clip, std::i
           store::ReadClip(db, clip);
           store::ReadClipNotes(db, clip);
           store::SetClipNotes(db, clip, "notes");
+          store::ReadClipDetails(db, clip);
+          store::FindOtherClipWithHotkey(db, "1A", clip);
+          store::UpdateClipProperties(db, clip, {"n", "w", "u", "notes", "1A", 1});
           store::ReadPayload(db, clip);
           store::WriteBackClip(db, clip, store::Bytes{1, 2}, "RTF");
         },

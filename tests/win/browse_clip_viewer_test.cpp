@@ -552,6 +552,24 @@ TEST_F(ClipViewerTest, CommentsAreWrittenBackWhenTheMemoLosesTheFocus) {
   EXPECT_EQ(store::ReadPayload(main_.db, id), AsBytes("text")) << "only the notes change";
 }
 
+TEST_F(ClipViewerTest, NotesChangedElsewhereAreShownAndNotWrittenOver) {
+  const std::int64_t id = AddClip("Text", AsBytes("text"), "old note");
+  const std::int64_t other = AddClip("Text", AsBytes("other"), "other note");
+  Show(id, "Text");
+  viewer_->ToggleClipComments1Click();
+  SetFocus(viewer_->memoComments());
+  // The properties dialog stores new notes, for the shown clip and another.
+  store::SetClipNotes(main_.db, id, "from properties");
+  store::SetClipNotes(main_.db, other, "not shown");
+  viewer_->NotesChanged(other);
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "old note");
+  viewer_->NotesChanged(id);
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "from properties");
+  SetFocus(frame_.Get());
+  EXPECT_EQ(StoredText("SELECT Notes FROM CLIPDATA WHERE ROWID=" + std::to_string(id)),
+            "from properties");
+}
+
 // ---- Tabs ---------------------------------------------------------------------------------------
 
 TEST_F(ClipViewerTest, TheTabControlReloadsTheClipButToggleDoesNot) {

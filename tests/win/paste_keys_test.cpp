@@ -337,6 +337,25 @@ TEST_F(ClipHotkeysTest, UnregisterReleasesKeysAndAtomsAndRegisteringAgainWorks) 
   ExpectFires({VK_F7}, L"F7");
 }
 
+TEST_F(ClipHotkeysTest, KeysAlreadyTakenAreNamedAndWhatHoldsThemKeepsThem) {
+  // Ctrl+Alt+J held by someone else, Ctrl+V by our own PastePicker.
+  constexpr int kOtherProgramId = 0xB000;
+  ASSERT_TRUE(RegisterHotKey(HotkeyWindow(), kOtherProgramId, MOD_CONTROL | MOD_ALT, 'J'));
+  hotkeys_.RegisterPastePickerHotKey(true, "Ctrl+V");
+  for (const char* value : {"1J", "F8", "5V", "9Z"}) AddClip(value, 0);
+
+  EXPECT_EQ(hotkeys_.RegisterClipHotKeys(db_), (std::vector<std::string>{"1J", "5V"}));
+  // Registering again (as after every properties dialog) says the same and
+  // leaves both holders in place.
+  EXPECT_EQ(hotkeys_.RegisterClipHotKeys(db_), (std::vector<std::string>{"1J", "5V"}));
+  ASSERT_TRUE(SharedEdit().TakeFocus());
+  EXPECT_EQ(PressForHotkey({VK_CONTROL, VK_MENU, 'J'}), kOtherProgramId);
+  ExpectFires({VK_CONTROL, 'V'}, L"STASHLINGCTRLV");
+  ExpectFires({VK_F8}, L"F8");
+  UnregisterHotKey(HotkeyWindow(), kOtherProgramId);
+  hotkeys_.UnregisterPastePickerHotKey();
+}
+
 TEST_F(ClipHotkeysTest, AtMost255RowsAreRegistered) {
   db_.ExecSQL("BEGIN");
   const std::string first = AddClip("6Q", 0);

@@ -120,6 +120,9 @@ void TfrmMain::WireParts() {
   options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
+  // Item Properties applies while the viewer shows a clip of the list.
+  commands_.Add({browse::win::cmdItemProperties, [this] { listCommands_->mnuPropClick(); },
+                 [this] { return viewer_->ClipShown(); }});
 }
 
 void TfrmMain::RegisterCommands() {

@@ -108,6 +108,8 @@ class TfrmMain : public ui::Window,
   void ClipsDeleted() override;
   void CopyClip() override;
   void ShowListMenu(POINT screen) override;
+  void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
+  std::vector<std::string> RegisterClipHotKeys() override { return paste_->RegisterClipHotKeys(); }
 
   // CategoryHost.
   std::optional<std::int64_t> ListedCategory() const override;

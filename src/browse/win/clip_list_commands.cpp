@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "browse/clip_properties.h"
+#include "browse/win/frm_properties.h"
 #include "browse/win/web_view.h"
 #include "rules/clip_filter.h"
 #include "ui/command_table.h"
+#include "ui/dialogs.h"
 #include "ui/status_panel.h"
 #include "ui/wait_cursor.h"
 
@@ -128,6 +131,25 @@ void ClipListCommands::mnuHKsClick() {
   hotKeyItemsOnly_ = !hotKeyItemsOnly_;
   ui::WaitCursor wait;
   FillClipList();
+}
+
+void ClipListCommands::mnuPropClick() {
+  const int index = list_.SelectedIndex();
+  if (index < 0) return;
+  const std::int64_t id = list_.Row(index).id;
+  const bool saved = TfrmProperties::Execute(host_.MainWindow(), db_, id);
+  // The row shows what the store took, never what was typed.
+  if (saved) {
+    ClipChanged(id);
+    host_.ClipNotesChanged(id);
+  }
+  const std::vector<std::string> refused = host_.RegisterClipHotKeys();
+  if (!saved) return;
+  const int row = list_.IndexOfClip(id);
+  const std::string chars = row < 0 ? std::string() : list_.Row(row).hotkeyChars;
+  if (std::find(refused.begin(), refused.end(), chars) != refused.end())
+    ui::ShowMessage(host_.MainWindow(), HotkeyTakenMessage(chars), "Stashling",
+                    MB_OK | MB_ICONWARNING);
 }
 
 void ClipListCommands::mnuProcessRulesClick() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browse/clip_list.h"
 #include "browse/win/clip_list_view.h"
@@ -26,8 +27,8 @@ enum ClipListCommand : int {
   cmdLaunchURLOnSelect,
   cmdHotKeyItemsOnly,
   cmdFilterSelected,
-  // Not built yet.
   cmdItemProperties,
+  // Not built yet.
   cmdSearchClips,
   cmdEmptyTrash,
 };
@@ -63,6 +64,10 @@ class ClipListHost {
   // A double click that copies the clip: the Copy command.
   virtual void CopyClip() = 0;
   virtual void ShowListMenu(POINT screen) = 0;  // DetPop
+  // The clip's comments changed in the store: the comments field shows them.
+  virtual void ClipNotesChanged(std::int64_t clipId) = 0;
+  // Registers every clip hotkey again; the values whose keys are taken.
+  virtual std::vector<std::string> RegisterClipHotKeys() = 0;
 };
 
 class ClipListCommands {
@@ -87,6 +92,9 @@ class ClipListCommands {
   void SelectAll1Click();
   void mnuLaunchURLClick();
   void mnuHKsClick();
+  // The selected clip's properties; the clip hotkeys are registered again
+  // however the dialog closes.
+  void mnuPropClick();
   // Moves each selected clip that a rule files into another category, then
   // fills the list again.
   void mnuProcessRulesClick();

@@ -106,6 +106,11 @@ void DrawWebIcon(HDC dc) {
   Line(dc, 1, 8, 15, 8);
 }
 
+using Draw = void (*)(HDC);
+// In RowIcon order, so that IconIndex is the enum's value.
+constexpr std::array<Draw, 5> kRowIcons{DrawTextIcon, DrawImageIcon, DrawFileListIcon,
+                                        DrawMetafileIcon, DrawWebIcon};
+
 std::wstring UpperWide(std::wstring s) {
   if (!s.empty()) CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
   return s;
@@ -194,11 +199,7 @@ void ClipListView::MakeImageList(int height) {
   HIMAGELIST images = ImageList_Create(iconSize_, height, ILC_COLOR24 | ILC_MASK, 5, 0);
   ui::ScreenDc screen;
   ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
-  using Draw = void (*)(HDC);
-  // In RowIcon order, so that IconIndex is the enum's value.
-  const std::array<Draw, 5> icons{DrawTextIcon, DrawImageIcon, DrawFileListIcon,
-                                  DrawMetafileIcon, DrawWebIcon};
-  for (Draw draw : icons) {
+  for (Draw draw : kRowIcons) {
     ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), iconSize_, height));
     {
       ui::SelectedObject select(dc.Get(), bitmap.Get());
@@ -220,6 +221,21 @@ void ClipListView::MakeImageList(int height) {
   // one is ours to free (one set by someone else is left alone).
   if (previous && previous == images_) ImageList_Destroy(previous);
   images_ = images;
+}
+
+ui::UniqueBitmap RowIconBitmap(RowIcon icon, int size, COLORREF background) {
+  ui::ScreenDc screen;
+  ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
+  ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), size, size));
+  ui::SelectedObject select(dc.Get(), bitmap.Get());
+  RECT all{0, 0, size, size};
+  ui::UniqueBrush fill(CreateSolidBrush(background));
+  FillRect(dc.Get(), &all, fill.Get());
+  {
+    ui::ScaledDrawing scaled(dc.Get(), kIconSize, size);
+    kRowIcons.at(static_cast<std::size_t>(ClipListView::IconIndex(icon)))(dc.Get());
+  }
+  return bitmap;
 }
 
 int ClipListView::MeasureRowHeight() {

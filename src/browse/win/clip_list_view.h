@@ -50,6 +50,10 @@ class WinLocaleDates : public LocaleDates {
   std::wstring shortTimeFormat_;  // empty: drop the seconds of the long format
 };
 
+// The row icon drawn on a square of `size` pixels filled with the background
+// colour, for a picture larger than a row (the clip properties dialog).
+ui::UniqueBitmap RowIconBitmap(RowIcon icon, int size, COLORREF background);
+
 class ClipListView {
  public:
   // The list must be a report view created with LVS_OWNERDATA; throws

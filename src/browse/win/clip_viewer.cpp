@@ -508,6 +508,11 @@ void ClipViewer::memoCommentsExit() {
   store::SetClipNotes(db_, shownClipId_, ui::WindowText(memoComments_));
 }
 
+void ClipViewer::NotesChanged(std::int64_t clipId) {
+  if (clipId == 0 || clipId != shownClipId_) return;
+  SetWindowTextW(memoComments_, Widen(store::ReadClipNotes(db_, clipId)).c_str());
+}
+
 // ---- Undo -----------------------------------------------------------------------------------
 
 void ClipViewer::mnuUndoClick() { SendMessageW(EditView_, EM_UNDO, 0, 0); }

@@ -91,6 +91,9 @@ class ClipViewer : public ui::Window {
   void ToggleClipComments1Click();
   void EditViewExit();  // write-back of the editor; also called by the main window
   void memoCommentsExit();
+  // The clip's notes changed in the store: the memo shows them when it holds
+  // that clip's notes, so that leaving it does not write the old ones back.
+  void NotesChanged(std::int64_t clipId);
   void ClearForCategoryChange();  // clears the editor and shows the Clip tab
   void mnuUndoClick();            // the editor's own undo
   void Undo1Click();              // undo with the Reformat restore from "bak.tmp"

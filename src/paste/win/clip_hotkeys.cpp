@@ -7,8 +7,8 @@
 
 namespace paste::win {
 
-// Registration failures are not reported here: a combination another
-// program already holds simply stays inactive.
+// A combination another program already holds stays inactive; the clip
+// hotkeys and the PastePicker report it to the caller.
 bool ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
   return id != 0 && RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
 }
@@ -37,15 +37,17 @@ void ClipHotkeys::ReleaseFixedHotKeys() {
   Release(nextClipId_, true);
 }
 
-void ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
+std::vector<std::string> ClipHotkeys::RegisterClipHotKeys(store::Database& db) {
   UnregisterClipHotKeys();
+  std::vector<std::string> refused;
   for (const store::ClipHotkey& clip : store::ReadClipHotkeys(db, kMaxHotKeys)) {
     // Clips with the same value share the atom, and so the hotkey id.
     const ATOM id = AddAtomW(Widen(clip.chars).c_str());
     hotKeyList_.push_back({id, std::to_string(clip.clipId), clip.action});
-    if (const auto keys = ClipHotkeyKeys(clip.chars, layout_))
-      Register(id, keys->modifiers, keys->vk);
+    const auto keys = ClipHotkeyKeys(clip.chars, layout_);
+    if (keys && !Register(id, keys->modifiers, keys->vk)) refused.push_back(clip.chars);
   }
+  return refused;
 }
 
 void ClipHotkeys::UnregisterClipHotKeys() {

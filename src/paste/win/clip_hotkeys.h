@@ -40,7 +40,9 @@ class ClipHotkeys {
   void ReleaseFixedHotKeys();
   // Releases all clip hotkeys, then one per clip row with a hotkey (at most
   // 255 rows; an entry counts even when its value registers nothing).
-  void RegisterClipHotKeys(store::Database& db);
+  // Returns the values whose keys the system refused: taken by another
+  // program or by another hotkey of ours.
+  std::vector<std::string> RegisterClipHotKeys(store::Database& db);
   void UnregisterClipHotKeys();
   // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerOn;
   // never releases. Keeps the shortcut text. False when the system refused

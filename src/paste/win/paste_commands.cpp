@@ -175,7 +175,9 @@ void PasteCommands::RegisterHotKeysAtStart() {
   RegisterClipHotKeys();
 }
 
-void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(db_); }
+std::vector<std::string> PasteCommands::RegisterClipHotKeys() {
+  return hotkeys_.RegisterClipHotKeys(db_);
+}
 
 bool PasteCommands::RegisterPastePickerHotKey() {
   return hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "paste/win/clip_hotkeys.h"
 #include "paste/win/hotkey_gate.h"
@@ -88,7 +89,8 @@ class PasteCommands {
   // the main window. A press while a paste sends keys or a menu is open is
   // refused with a beep (HotkeyGate).
   void RegisterHotKeysAtStart();
-  void RegisterClipHotKeys();
+  // The values whose keys the system refused (ClipHotkeys).
+  std::vector<std::string> RegisterClipHotKeys();
   // False when the PastePicker key combination is taken.
   bool RegisterPastePickerHotKey();
   // While the Options dialog is open its hotkey field must get the keys.

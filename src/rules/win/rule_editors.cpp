@@ -21,27 +21,6 @@ namespace {
 constexpr WORD kNoId = 0xFFFF;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
-// Centred over the owner; centred on the owner's screen instead when that
-// would put an edge off it.
-void PlaceOver(HWND dialog, HWND owner) {
-  RECT self{};
-  GetWindowRect(dialog, &self);
-  const int width = self.right - self.left, height = self.bottom - self.top;
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT screen = monitor.rcMonitor;
-  RECT outer = screen;
-  if (owner) GetWindowRect(owner, &outer);
-  int x = outer.left + ((outer.right - outer.left) - width) / 2;
-  int y = outer.top + ((outer.bottom - outer.top) - height) / 2;
-  if (x < screen.left || y < screen.top || x + width > screen.right || y + height > screen.bottom) {
-    x = screen.left + ((screen.right - screen.left) - width) / 2;
-    y = screen.top + ((screen.bottom - screen.top) - height) / 2;
-  }
-  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void Inform(HWND dialog, const std::string& message) {
   ui::ShowMessage(dialog, message, "Stashling", MB_OK | MB_ICONINFORMATION);
 }
@@ -214,7 +193,7 @@ class TfrmSrchRepAdv : public ModalDialog {
       ListView_InsertColumn(list_, i, &column);
     }
     Fill(-1);
-    PlaceOver(dialog_, GetWindow(dialog_, GW_OWNER));
+    ui::PlaceOver(dialog_, GetWindow(dialog_, GW_OWNER));
     Focus(Item(ids::txtSearch));
   }
 
@@ -397,7 +376,7 @@ class TfrmNewRule : public ModalDialog {
       form.name = *opened_;
     }
     ShowForm(form);
-    PlaceOver(dialog_, mainWindow_);
+    ui::PlaceOver(dialog_, mainWindow_);
     Focus(Item(ids::txtName));
   }
 
@@ -624,7 +603,7 @@ class TfrmRules : public ModalDialog {
     names_ = ReadRuleOrder(db_);
     loaded_ = true;
     Fill(-1);
-    PlaceOver(dialog_, GetWindow(dialog_, GW_OWNER));
+    ui::PlaceOver(dialog_, GetWindow(dialog_, GW_OWNER));
     Focus(Item(ids::lstRules));
   }
 
