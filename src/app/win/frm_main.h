@@ -113,9 +113,11 @@ class TfrmMain : public ui::Window,
   void ForgetShownClip() override;
   void ShowFirstClip() override;
   void SaveEdit() override;
+  std::optional<std::int64_t> SelectedClipId() const override;
 
   // PasteHost.
   void DeleteSelectedClips() override;
+  void HideMainWindow() override { HideToTray(); }
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
