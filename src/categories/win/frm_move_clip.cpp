@@ -60,7 +60,11 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         ChooserState* state = StateOf(dialog);
         if (state && header->idFrom == TfrmMoveClip::kEtCategoriesId && header->code == NM_DBLCLK) {
-          state->chosen = state->etCategories.FocusedId();
+          // The category double-clicked; off the items, the one selected.
+          POINT pointer{};
+          GetCursorPos(&pointer);
+          state->chosen = state->etCategories.HitTest(pointer);
+          if (!state->chosen) state->chosen = state->etCategories.FocusedId();
           if (state->chosen) EndDialog(dialog, IDOK);
         }
         return FALSE;

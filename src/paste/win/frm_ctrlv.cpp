@@ -134,7 +134,7 @@ TfrmCTRLV::Choice TfrmCTRLV::Execute(HWND owner, const std::vector<RecentClip>& 
                                      const std::function<void(HWND)>& place,
                                      const std::function<bool()>& propertiesEnabled) {
   ui::DialogTemplate form(WS_POPUP | DS_SETFONT, 125, 50, L"PastePicker", 8, L"MS Shell Dlg");
-  form.AddItem(kListBoxClass, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, 0, 0,
+  form.AddItem(kListBoxClass, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0, 0,
                125, 50, kLstClipsId, L"");
   // Outside the window: it is there so that Esc has a Cancel button to press.
   form.AddItem(ui::kButtonClass, BS_PUSHBUTTON, -100, -100, 40, 14, IDCANCEL, L"Cancel");

@@ -322,8 +322,10 @@ void PasteCommands::RecentClips1Click() {
   GetCursorPos(&pointer);
   // The menu closes on a click elsewhere only if our window is in the foreground.
   SetForegroundWindow(host_.MainWindow());
-  const int chosen = TrackPopupMenu(popClips.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, pointer.x,
-                                    pointer.y, 0, host_.MainWindow(), nullptr);
+  // Its items are no commands: the window must not set their states.
+  const int chosen =
+      TrackPopupMenu(popClips.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, pointer.x,
+                     pointer.y, 0, host_.MainWindow(), nullptr);
   PostMessageW(host_.MainWindow(), WM_NULL, 0, 0);
   if (chosen > 0) PutClipOnClipboard(items[static_cast<std::size_t>(chosen) - 1].clipId);
 }
