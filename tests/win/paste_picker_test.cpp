@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "paste/win/clip_hotkeys.h"
 #include "paste/win/frm_ctrlv.h"
 #include "text/win/wide.h"
 #include "ui/dpi.h"
@@ -134,6 +135,36 @@ TEST(PastePicker, ClosesWithNothingChosenWhenAnotherWindowIsActivated) {
   });
   EXPECT_EQ(choice.result, Result::Cancel);
   EXPECT_EQ(choice.clipId, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PastePickerHotkey, TellsWhetherTheKeysAreActive) {
+  ui::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                          nullptr, nullptr, nullptr));
+  ui::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                         nullptr, nullptr, nullptr));
+  // Another owner holds Shift+Ctrl+F9 already.
+  ASSERT_TRUE(RegisterHotKey(other.Get(), 1, MOD_SHIFT | MOD_CONTROL, VK_F9));
+  const struct {
+    bool on;
+    const char* keys;
+    bool active;
+  } cases[] = {
+      {true, "Shift+Ctrl+F10", true},
+      {true, "Shift+Ctrl+F9", false},
+      {true, "Ctrl+Shift+F9", false},
+      {true, "Ctrl+", false},
+      {false, "Shift+Ctrl+F9", true},  // not asked for: nothing to refuse
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    paste::win::ClipHotkeys hotkeys(window.Get());
+    EXPECT_EQ(hotkeys.RegisterPastePickerHotKey(c.on, c.keys), c.active);
+  }
+  UnregisterHotKey(other.Get(), 1);
 }
 
 }  // namespace

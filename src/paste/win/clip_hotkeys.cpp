@@ -9,8 +9,8 @@ namespace paste::win {
 
 // Registration failures are not reported: a combination another program
 // already holds simply stays inactive.
-void ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
-  if (id != 0) RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
+bool ClipHotkeys::Register(ATOM id, unsigned modifiers, int vk) const {
+  return id != 0 && RegisterHotKey(window_, id, modifiers, static_cast<UINT>(vk));
 }
 
 void ClipHotkeys::Release(ATOM& id, bool deleteAtom) const {
@@ -50,14 +50,14 @@ void ClipHotkeys::UnregisterClipHotKeys() {
   hotKeyList_.clear();
 }
 
-void ClipHotkeys::RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText) {
-  if (!pastePickerOn) return;
+bool ClipHotkeys::RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText) {
+  if (!pastePickerOn) return true;
   pastePickerShortcut_ = shortcutText;
   // One reference to the atom, so that the close really deletes it.
   if (pastePickerId_ == 0) pastePickerId_ = AddAtomW(L"STASHLINGCTRLV");
   const auto shortcut = text::ParseShortcut(shortcutText);
-  if (!shortcut) return;
-  Register(pastePickerId_,
+  if (!shortcut) return false;
+  return Register(pastePickerId_,
            (shortcut->shift ? MOD_SHIFT : 0) | (shortcut->ctrl ? MOD_CONTROL : 0) |
                (shortcut->alt ? MOD_ALT : 0),
            shortcut->key);

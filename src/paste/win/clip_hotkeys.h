@@ -41,8 +41,10 @@ class ClipHotkeys {
   void RegisterClipHotKeys(store::Database& db);
   void UnregisterClipHotKeys();
   // Registers "STASHLINGCTRLV" from the shortcut text when pastePickerOn;
-  // never releases. Keeps the shortcut text.
-  void RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText);
+  // never releases. Keeps the shortcut text. False when the system refused
+  // the keys (another program or a clip hotkey has them) or the text names
+  // no key.
+  bool RegisterPastePickerHotKey(bool pastePickerOn, const std::string& shortcutText);
   void UnregisterPastePickerHotKey();
   // Program close: clip hotkeys, Alt+Up/Alt+Down and the PastePicker hotkey
   // released, the atoms of the fixed ones deleted (the PastePicker atom when
@@ -56,7 +58,7 @@ class ClipHotkeys {
   const std::string& PastePickerShortcut() const { return pastePickerShortcut_; }
 
  private:
-  void Register(ATOM id, unsigned modifiers, int vk) const;
+  bool Register(ATOM id, unsigned modifiers, int vk) const;
   void Release(ATOM& id, bool deleteAtom) const;
 
   HWND window_;

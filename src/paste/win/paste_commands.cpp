@@ -16,6 +16,7 @@
 #include "paste/win/window_focus.h"
 #include "text/win/wide.h"
 #include "ui/command_table.h"
+#include "ui/dialogs.h"
 #include "ui/screen.h"
 #include "ui/status_panel.h"
 #include "ui/window.h"
@@ -185,6 +186,17 @@ void PasteCommands::RegisterClipHotKeys() { hotkeys_.RegisterClipHotKeys(db_); }
 
 void PasteCommands::RegisterPastePickerHotKey() {
   hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK);
+}
+
+void PasteCommands::RegisterChosenPastePickerHotKey() {
+  // Our own earlier registration must not count as taken.
+  hotkeys_.UnregisterPastePickerHotKey();
+  if (hotkeys_.RegisterPastePickerHotKey(settings_.pastePicker, settings_.ppickerHK)) return;
+  ui::ShowMessage(host_.MainWindow(),
+                  "The PastePicker hotkey " + settings_.ppickerHK +
+                      " could not be registered: another program or a clip hotkey already uses "
+                      "it.\r\nThe PastePicker cannot be opened with it until it is free.",
+                  "Stashling", MB_OK | MB_ICONWARNING);
 }
 
 void PasteCommands::ReleaseHotKeys() { hotkeys_.ReleaseAll(settings_.pastePicker); }

@@ -92,6 +92,9 @@ class PasteCommands {
   void RegisterHotKeysAtStart();
   void RegisterClipHotKeys();
   void RegisterPastePickerHotKey();
+  // The same once the user has chosen the keys (Options closed): when the
+  // system refuses them, the user is told which keys are not active.
+  void RegisterChosenPastePickerHotKey();
   void ReleaseHotKeys();
   void OnHotKey(int hotkeyId);
 
