@@ -53,24 +53,21 @@ std::optional<std::int64_t> CategoryCommands::ChooseCategory(TfrmMoveClip::Mode 
   if (chooserOpen_) return std::nullopt;
   ui::FlagScope open(chooserOpen_);
   store_.ReplaceTree(tree_.ReadModel());
-  return TfrmMoveClip::Execute(host_.MainWindow(), mode,
-                               store_.Tree());
+  return TfrmMoveClip::Execute(host_.MainWindow(), mode, store_.Tree());
 }
 
 void CategoryCommands::MoveClip1Click() {
   // With no clip selected there is nothing to move, and no chooser opens.
   const std::optional<std::int64_t> clipId = host_.SelectedClipId();
-  if (!clipId || chooserOpen_) return;
-  const std::optional<std::int64_t> id =
-      ChooseCategory(TfrmMoveClip::Mode::MoveClip);
+  if (!clipId) return;
+  const std::optional<std::int64_t> id = ChooseCategory(TfrmMoveClip::Mode::MoveClip);
   if (!id) return;
   store_.MoveClip(*clipId, *id);
   if (host_.ListedCategory() != id) host_.RefillList();
 }
 
 void CategoryCommands::mnuDefCatClick() {
-  const std::optional<std::int64_t> id =
-      ChooseCategory(TfrmMoveClip::Mode::DefaultCategory);
+  const std::optional<std::int64_t> id = ChooseCategory(TfrmMoveClip::Mode::DefaultCategory);
   if (!id) return;
   const std::int64_t oldDefault = store_.DefaultId();
   // The root and Trash change nothing, and say nothing.

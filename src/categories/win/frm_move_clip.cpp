@@ -1,5 +1,7 @@
 #include "categories/win/frm_move_clip.h"
 
+#include <windowsx.h>
+
 #include "categories/win/category_tree_view.h"
 #include "ui/dialog_template.h"
 #include "ui/dpi.h"
@@ -61,9 +63,8 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         ChooserState* state = StateOf(dialog);
         if (state && header->idFrom == TfrmMoveClip::kEtCategoriesId && header->code == NM_DBLCLK) {
           // The category double-clicked; off the items, the one selected.
-          POINT pointer{};
-          GetCursorPos(&pointer);
-          state->chosen = state->etCategories.HitTest(pointer);
+          const DWORD at = GetMessagePos();
+          state->chosen = state->etCategories.HitTest({GET_X_LPARAM(at), GET_Y_LPARAM(at)});
           if (!state->chosen) state->chosen = state->etCategories.FocusedId();
           if (state->chosen) EndDialog(dialog, IDOK);
         }

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "browse/clip_list.h"
+#include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer.h"
 #include "capture/win/clipboard_reader.h"
 #include "paste/recent_clips.h"
 #include "paste/send_keys.h"
-#include "browse/win/clip_list_commands.h"
 #include "paste/win/clipboard_writer.h"
 #include "paste/win/frm_ctrlv.h"
 #include "paste/win/window_focus.h"
@@ -277,8 +277,13 @@ void PasteCommands::PastePicker() {
   // A second press while the picker is open does nothing.
   hotkeys_.UnregisterPastePickerHotKey();
   AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
-  const std::vector<RecentClip> clips =
-      ReadPickerClips(db_, settings_.showTrash, host_.TrashId());
+  std::vector<RecentClip> clips;
+  // A store that cannot be read shows no picker, and says nothing: the
+  // user is typing in another program.
+  try {
+    clips = ReadPickerClips(db_, settings_.showTrash, host_.TrashId());
+  } catch (const store::StoreError&) {
+  }
   if (clips.empty()) return;
   HWND target = GetForegroundWindow();
   host_.HideMainWindow();
@@ -298,7 +303,7 @@ void PasteCommands::PastePicker() {
 
 void PasteCommands::PlacePicker(HWND picker) {
   // The caret of the window in the foreground; where none can be read, the pointer.
-  POINT at{-1, -1};
+  POINT at{};
   GetCursorPos(&at);
   POINT caret{LONG_MIN, LONG_MIN};
   MakeWindowActive(picker, caret);
@@ -320,7 +325,7 @@ void PasteCommands::ShowClipProperties(std::int64_t clipId) {
 
 void PasteCommands::RecentClips1Click() {
   std::vector<ClipMenuItem> items;
-  // A failing query shows an empty menu.
+  // A store that cannot be read shows an empty menu.
   try {
     items = ClipMenuItems(ReadNewestClips(db_, settings_.numClips));
   } catch (const store::StoreError&) {
