@@ -1,14 +1,17 @@
 """The quick ways to recent clips: the PastePicker pops up at notepad's caret
-and pastes the entry chosen there; the tray's "Copy Clip ..." copies the clip
-chosen from its menu; "Move Last Clip ..." files the clip selected in the
-list in the category chosen."""
+and pastes the entry chosen there (inside the program its hotkey is a plain
+paste); the tray's "Copy Clip ..." copies the clip chosen from its menu;
+"Move Last Clip ..." files the clip selected in the list in the category
+chosen, and "Set Default Category" refuses Trash."""
 
 import time
 import unittest
 
-from harness import (WINTOOL, Notepad, Stashling, clips, list_rows, read_clipboard,
-                     run_wine, screenshot, stop_copiers, tray_menu_click,
+from harness import (WINTOOL, Notepad, Stashling, click, clips, list_rows, main_windows,
+                     payload, read_clipboard, run_wine, screenshot, stop_copiers, tray_menu_click,
                      wait_for, windows, xdotool)
+
+from test_viewer import EDITOR_ID, viewer_control
 
 PICKER_KEY = "ctrl+shift+v"
 
@@ -142,6 +145,30 @@ class PickerTest(unittest.TestCase):
         wait_for(lambda: not visible_window("Set Default Category"), what="the chooser to close")
         time.sleep(1.0)
         self.assertEqual(self.app.setting("DefCat40"), default)
+
+    def test_6_inside_the_program_the_hotkey_is_a_paste(self):
+        # The clipboard holds clip 10's text since the tray menu copied it;
+        # the main window is on screen since the clip was moved.
+        main = wait_for(lambda: [w for w in main_windows() if w["visible"]],
+                        what="the main window")[0]
+        row = next(r for r in list_rows() if r["cells"][0] == "clip 9")
+        click(row["point"])
+        click(viewer_control(EDITOR_ID))
+        xdotool("key", "ctrl+End")
+        xdotool("key", PICKER_KEY)
+        time.sleep(1.0)
+        self.assertIsNone(visible_window("PastePicker"))
+        self.assertTrue(any(w["hwnd"] == main["hwnd"] for w in main_windows() if w["visible"]))
+        # Leaving the editor writes the clip back.
+        click(next(r for r in list_rows() if r["cells"][0] == "clip 8")["point"])
+        clip = next(c for c in clips(self.app.store) if c["Name"] == "clip 9")
+
+        # Pasted at the end of its own text (as rich text, with formatting between).
+        def pasted():
+            body = payload(self.app.store, clip["ROWID"]) or b""
+            return 0 <= body.find(b"text of clip 9") < body.find(b"text of clip 10")
+
+        wait_for(pasted, what="the paste in the edited clip")
 
 
 if __name__ == "__main__":
