@@ -36,7 +36,6 @@ void Close(HWND dialog, TfrmCTRLV::Result result) {
   PickerState* state = StateOf(dialog);
   if (!state || state->closing) return;
   state->closing = true;
-  state->choice.result = TfrmCTRLV::Result::Cancel;
   if (result != TfrmCTRLV::Result::Cancel) {
     const LRESULT index = SendDlgItemMessageW(dialog, TfrmCTRLV::kLstClipsId, LB_GETCURSEL, 0, 0);
     if (index >= 0 && static_cast<std::size_t>(index) < state->clips->size()) {
@@ -55,7 +54,8 @@ void ShowMenu(HWND list, POINT client) {
   if (HIWORD(hit) == 0) SendMessageW(list, LB_SETCURSEL, LOWORD(hit), 0);
   ui::UniqueMenu menu(CreatePopupMenu());
   AppendMenuW(menu.Get(), MF_STRING, TfrmCTRLV::kPasteItemId, L"Paste &Item");
-  const bool properties = (*StateOf(dialog)->propertiesEnabled)();
+  const std::function<bool()>& enabled = *StateOf(dialog)->propertiesEnabled;
+  const bool properties = enabled && enabled();
   AppendMenuW(menu.Get(), MF_STRING | (properties ? 0 : MF_GRAYED), TfrmCTRLV::kItemPropertiesId,
               L"Item &Properties");
   SetMenuDefaultItem(menu.Get(), TfrmCTRLV::kPasteItemId, FALSE);
