@@ -155,7 +155,10 @@ class PickerTest(unittest.TestCase):
         click(row["point"])
         click(viewer_control(EDITOR_ID))
         xdotool("key", "ctrl+End")
-        xdotool("key", PICKER_KEY)
+        # Held while the program answers, as a hand does.
+        xdotool("keydown", PICKER_KEY)
+        time.sleep(0.4)
+        xdotool("keyup", PICKER_KEY)
         time.sleep(1.0)
         self.assertIsNone(visible_window("PastePicker"))
         self.assertTrue(any(w["hwnd"] == main["hwnd"] for w in main_windows() if w["visible"]))
