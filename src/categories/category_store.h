@@ -108,6 +108,11 @@ class CategoryStore {
   // rules allow it; updates its ParentID. False when refused.
   bool Move(std::int64_t draggedId, std::int64_t targetId);
 
+  // Files the clip in the category ("Move Last Clip ...").
+  void MoveClip(std::int64_t clipId, std::int64_t categoryId) {
+    store::MoveClipToCategory(db_, clipId, categoryId);
+  }
+
   // Makes the category the default one (DefCat40 and the icons).
   SetDefaultOutcome SetDefault(std::optional<std::int64_t> id);
 

@@ -20,6 +20,7 @@ class DialogTemplate {
   DialogTemplate(DWORD style, short width, short height, const wchar_t* title, WORD pointSize,
                  const wchar_t* font) {
     Dword(style);
+    exStyleAt_ = words_.size();
     Dword(0);  // extended style
     countAt_ = words_.size();
     Word(0);  // item count, raised by AddItem
@@ -48,6 +49,11 @@ class DialogTemplate {
     ItemHeader(style, x, y, width, height, id);
     Text(className);
     ItemTail(text);
+  }
+
+  void SetExtendedStyle(DWORD exStyle) {
+    words_[exStyleAt_] = LOWORD(exStyle);
+    words_[exStyleAt_ + 1] = HIWORD(exStyle);
   }
 
   const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
@@ -80,6 +86,7 @@ class DialogTemplate {
   }
   std::vector<WORD> words_;
   std::size_t countAt_ = 0;
+  std::size_t exStyleAt_ = 0;
 };
 
 }  // namespace ui

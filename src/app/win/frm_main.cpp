@@ -206,6 +206,12 @@ void TfrmMain::SaveEdit() {
 
 void TfrmMain::DeleteSelectedClips() { listCommands_->popDetDelClick(); }
 
+std::optional<std::int64_t> TfrmMain::SelectedClipId() const {
+  const int index = listView_->SelectedIndex();
+  if (index < 0) return std::nullopt;
+  return listView_->Row(index).id;
+}
+
 // ---- Lifecycle ------------------------------------------------------------------------
 
 void TfrmMain::SetSplashProgress(int percent) {

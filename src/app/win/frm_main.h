@@ -119,9 +119,11 @@ class TfrmMain : public ui::Window,
   void ForgetShownClip() override;
   void ShowFirstClip() override;
   void SaveEdit() override;
+  std::optional<std::int64_t> SelectedClipId() const override;
 
   // PasteHost.
   void DeleteSelectedClips() override;
+  void HideMainWindow() override { HideToTray(); }
 
   // RuleEditorHost.
   categories::NodeList CategoryTree() override { return categoryCommands_->Tree(); }

@@ -2,10 +2,12 @@
 
 #include "capture/win/capture.h"
 #include "categories/win/frm_category_name.h"
+#include "categories/win/frm_move_clip.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
 #include "ui/rich_edit.h"
 #include "ui/status_panel.h"
+#include "ui/window.h"
 #include "ui/wait_cursor.h"
 
 namespace categories::win {
@@ -43,6 +45,36 @@ void CategoryCommands::RegisterCommands() {
                  [this] { return MenuState().rename; }});
   commands_.Add({cmdDeleteCategory, [this] { mnuDeleteClick(); },
                  [this] { return MenuState().del; }});
+  commands_.Add({cmdTrayMoveLastClip, [this] { MoveClip1Click(); }});
+  commands_.Add({cmdTraySetDefaultCategory, [this] { mnuDefCatClick(); }});
+}
+
+std::optional<std::int64_t> CategoryCommands::ChooseCategory(TfrmMoveClip::Mode mode) {
+  if (chooserOpen_) return std::nullopt;
+  ui::FlagScope open(chooserOpen_);
+  store_.ReplaceTree(tree_.ReadModel());
+  return TfrmMoveClip::Execute(host_.MainWindow(), mode, store_.Tree());
+}
+
+void CategoryCommands::MoveClip1Click() {
+  // With no clip selected there is nothing to move, and no chooser opens.
+  const std::optional<std::int64_t> clipId = host_.SelectedClipId();
+  if (!clipId) return;
+  const std::optional<std::int64_t> id = ChooseCategory(TfrmMoveClip::Mode::MoveClip);
+  if (!id) return;
+  store_.MoveClip(*clipId, *id);
+  if (host_.ListedCategory() != id) host_.RefillList();
+}
+
+void CategoryCommands::mnuDefCatClick() {
+  const std::optional<std::int64_t> id = ChooseCategory(TfrmMoveClip::Mode::DefaultCategory);
+  if (!id) return;
+  const std::int64_t oldDefault = store_.DefaultId();
+  // The root and Trash change nothing, and say nothing.
+  if (store_.SetDefault(id) != SetDefaultOutcome::Done) return;
+  if (oldDefault != 0) tree_.SetIcon(oldDefault, NodeIcon::Normal);
+  tree_.SetIcon(*id, NodeIcon::Default);
+  SaveTreeBlob();
 }
 
 CategoryMenuState CategoryCommands::MenuState() const {

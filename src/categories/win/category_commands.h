@@ -11,6 +11,7 @@
 
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
+#include "categories/win/frm_move_clip.h"
 #include "store/settings.h"
 
 namespace capture::win { class Capture; }
@@ -26,9 +27,10 @@ enum CategoryCommand : int {
   cmdNewCategory,
   cmdRenameCategory,
   cmdDeleteCategory,
+  cmdTraySetDefaultCategory,
+  cmdTrayMoveLastClip,
   // Not built yet.
   cmdCategoryProperties,
-  cmdTraySetDefaultCategory,
 };
 
 // What the category commands need of the main window around the tree.
@@ -50,6 +52,8 @@ class CategoryHost {
   virtual void CategoryNamesChanged() = 0;
   virtual void ForgetShownClip() = 0;
   virtual void ShowFirstClip() = 0;
+  // The clip selected in the clip list, if any.
+  virtual std::optional<std::int64_t> SelectedClipId() const = 0;
   // The viewer: save an edit in progress before the category changes, and
   // clear it for the new category.
   virtual void SaveEdit() = 0;
@@ -84,6 +88,12 @@ class CategoryCommands {
   void Save1Click();
   void etCategoriesItemSelectedChange(std::optional<std::int64_t> id);
   void etCategoriesDragDrop(std::int64_t draggedId, std::int64_t targetId);
+  // The tray's "Move Last Clip ..." (the clip selected in the list goes to
+  // the category chosen) and "Set Default Category" (the category chosen
+  // becomes the default, unless it is the root or Trash). One chooser at a
+  // time: while it is open, both do nothing.
+  void MoveClip1Click();
+  void mnuDefCatClick();
 
   bool WindowBusy = false;
   bool DragInProgress = false;
@@ -93,6 +103,7 @@ class CategoryCommands {
   // The states of the Categories menu's items and the tree's menu.
   CategoryMenuState MenuState() const;
   void AddWelcomeClip();
+  std::optional<std::int64_t> ChooseCategory(TfrmMoveClip::Mode mode);
 
   CategoryHost& host_;
   ui::CommandTable& commands_;
@@ -101,6 +112,7 @@ class CategoryCommands {
   const store::Settings& settings_;
   ui::StatusPanel& notices_;
   capture::win::Capture& capture_;
+  bool chooserOpen_ = false;
 };
 
 }  // namespace categories::win

@@ -1,17 +1,23 @@
 #include "paste/win/paste_commands.h"
 
+#include <climits>
 #include <optional>
 #include <utility>
 
 #include "browse/clip_list.h"
+#include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer.h"
 #include "capture/win/clipboard_reader.h"
+#include "paste/recent_clips.h"
 #include "paste/send_keys.h"
 #include "paste/win/clipboard_writer.h"
+#include "paste/win/frm_ctrlv.h"
 #include "paste/win/window_focus.h"
 #include "text/win/wide.h"
 #include "ui/command_table.h"
+#include "ui/dialogs.h"
+#include "ui/screen.h"
 #include "ui/status_panel.h"
 #include "ui/window.h"
 
@@ -70,6 +76,7 @@ void PasteCommands::RegisterCommands() {
   auto directPasteOn = [this] { return directPasteOn_; };
   commands_.Add({cmdDirectPasteOn, [this] { mnuDirectPasteClick(); }, nullptr, directPasteOn});
   commands_.Add({cmdTrayDirectPaste, [this] { mnuDirectPasteClick(); }, nullptr, directPasteOn});
+  commands_.Add({cmdTrayCopyClip, [this] { RecentClips1Click(); }});
 }
 
 void PasteCommands::PutClipOnClipboard(std::int64_t clipId, DirectPasteUse use) {
@@ -206,7 +213,8 @@ void PasteCommands::OnHotKey(int hotkeyId) {
       CopyNeighbour(false);
       break;
     case ClipHotkeys::Kind::PastePicker:
-      break;  // the PastePicker window is not part of this build yet
+      PastePicker();
+      break;
     case ClipHotkeys::Kind::Clip:
       ClipHotKeyPressed(*entry);
       break;
@@ -254,6 +262,87 @@ void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
   hotkeys_.UnregisterPastePickerHotKey();
   AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
   SendKeys(kCtrlV);
+}
+
+void PasteCommands::PastePicker() {
+  if (GetForegroundWindow() == host_.MainWindow()) {
+    // Inside the program the key is a paste, whatever combination it is.
+    hotkeys_.UnregisterPastePickerHotKey();
+    AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
+    SendKeys(kCtrlV);
+    return;
+  }
+  // A second press while the picker is open does nothing.
+  hotkeys_.UnregisterPastePickerHotKey();
+  AtScopeEnd restore([this] { RegisterPastePickerHotKey(); });
+  std::vector<RecentClip> clips;
+  // A store that cannot be read shows no picker, and says nothing: the
+  // user is typing in another program.
+  try {
+    clips = ReadPickerClips(db_, settings_.showTrash, host_.TrashId());
+  } catch (const store::StoreError&) {
+  }
+  if (clips.empty()) return;
+  HWND target = GetForegroundWindow();
+  host_.HideMainWindow();
+  const TfrmCTRLV::Choice choice = TfrmCTRLV::Execute(
+      host_.MainWindow(), clips, [this](HWND picker) { PlacePicker(picker); },
+      [this] { return commands_.Enabled(browse::win::cmdItemProperties); });
+  if (choice.result == TfrmCTRLV::Result::Properties) ShowClipProperties(choice.clipId);
+  if (choice.result != TfrmCTRLV::Result::Paste) return;
+  PutClipOnClipboard(choice.clipId);
+  // With DirectPaste on, the clip has gone into the DirectPaste target.
+  if (directPasteOn_) return;
+  POINT caret{};
+  MakeWindowActive(target, caret);
+  WaitUntilActive(target, [this] { host_.ProcessMessages(); });
+  SendKeys(kCtrlV);
+}
+
+void PasteCommands::PlacePicker(HWND picker) {
+  // The caret of the window in the foreground; where none can be read, the pointer.
+  POINT at{};
+  GetCursorPos(&at);
+  POINT caret{LONG_MIN, LONG_MIN};
+  MakeWindowActive(picker, caret);
+  if (caret.x != LONG_MIN) at = caret;
+  RECT own{};
+  GetWindowRect(picker, &own);
+  ui::MoveWindowTo(picker, platform::PlaceAtCaret({at.x, at.y}, own.right - own.left,
+                                                  own.bottom - own.top, ui::WorkAreaAt(at)));
+}
+
+void PasteCommands::ShowClipProperties(std::int64_t clipId) {
+  // The properties belong to the clip selected in the list.
+  const int index = list_.IndexOfClip(clipId);
+  if (index < 0) return;
+  list_.ClearSelection();
+  list_.SelectFocusAndShow(index);
+  commands_.Run(browse::win::cmdItemProperties);
+}
+
+void PasteCommands::RecentClips1Click() {
+  std::vector<ClipMenuItem> items;
+  // A store that cannot be read shows an empty menu.
+  try {
+    items = ClipMenuItems(ReadNewestClips(db_, settings_.numClips));
+  } catch (const store::StoreError&) {
+  }
+  ui::UniqueMenu popClips(CreatePopupMenu());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const UINT flags = MF_STRING | (items[i].newColumn ? MF_MENUBARBREAK : 0);
+    AppendMenuW(popClips.Get(), flags, i + 1, Widen(items[i].caption).c_str());
+  }
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  // The menu closes on a click elsewhere only if our window is in the foreground.
+  SetForegroundWindow(host_.MainWindow());
+  // Its items are no commands: the window must not set their states.
+  const int chosen =
+      TrackPopupMenu(popClips.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, pointer.x,
+                     pointer.y, 0, host_.MainWindow(), nullptr);
+  PostMessageW(host_.MainWindow(), WM_NULL, 0, 0);
+  if (chosen > 0) PutClipOnClipboard(items[static_cast<std::size_t>(chosen) - 1].clipId);
 }
 
 void PasteCommands::PasteIntoWindow(const std::string& title) {

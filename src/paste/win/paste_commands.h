@@ -29,8 +29,6 @@ enum PasteCommand : int {
   cmdViewerCopy,
   cmdDirectPasteOn,
   cmdTrayDirectPaste,
-  // Not built yet.
-  cmdTrayMoveLastClip,
   cmdTrayCopyClip,
 };
 
@@ -47,6 +45,10 @@ class PasteHost {
   virtual void ProcessMessages() = 0;
   // Cut: the selected clips leave the list (to the Trash) once copied.
   virtual void DeleteSelectedClips() = 0;
+  // The Trash category's id (0: none).
+  virtual std::int64_t TrashId() const = 0;
+  // The PastePicker takes the main window off the screen, into the tray.
+  virtual void HideMainWindow() = 0;
 };
 
 // Whether a copy to the clipboard may go on into a DirectPaste.
@@ -100,12 +102,22 @@ class PasteCommands {
   void ReleaseHotKeys();
   void OnHotKey(int hotkeyId);
 
+  // The PastePicker hotkey: the newest clips at the caret of the application
+  // in the foreground; the one chosen is pasted there. Pressed inside the
+  // program, it is an ordinary Ctrl+V.
+  void PastePicker();
+  // Tray "Copy Clip ...": a menu of the "NumClips" newest clips at the
+  // pointer; the one chosen is copied (and pasted with DirectPaste on).
+  void RecentClips1Click();
+
  private:
   void RegisterCommands();
   void SendKeys(const std::wstring& codes) { SendKeys1.SendText(codes); }
   void DirectPaste();
   void CopyNeighbour(bool previous);
   void ClipHotKeyPressed(const MyHotKeyInfo& entry);
+  void PlacePicker(HWND picker);
+  void ShowClipProperties(std::int64_t clipId);
   void ShowStatus();
 
   PasteHost& host_;
