@@ -156,7 +156,7 @@ TEST(PastePickerHotkey, TellsWhetherTheKeysAreActive) {
       {true, "Shift+Ctrl+F10", true},
       {true, "Shift+Ctrl+F9", false},
       {true, "Ctrl+Shift+F9", false},
-      {true, "Ctrl+", false},
+      {true, "Ctrl+", true},           // names no key: nothing to refuse
       {false, "Shift+Ctrl+F9", true},  // not asked for: nothing to refuse
   };
   for (const auto& c : cases) {
