@@ -2,12 +2,13 @@
 hold after a restart and act, the run entry appears, and the SMTP password
 is stored protected, never in the clear."""
 
+import sqlite3
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, dismiss_message_box, main_windows,
-                     message_boxes, message_text, run_wine, screenshot, tray_menu_click,
-                     type_text, wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, dismiss_message_box, list_rows, main_windows,
+                     message_boxes, message_text, run_wine, screenshot,
+                     tray_menu_click, tree_items, type_text, wait_for, windows, xdotool)
 
 # Control ids of the dialog, in the order the form numbers them.
 TABS, START_MIN, WIN_START = 100, 101, 102
@@ -125,6 +126,33 @@ class OptionsTest(unittest.TestCase):
         self.assertEqual(message_boxes(), [])
         # Nothing typed: the stored value is kept for its own user.
         self.assertEqual(self.app.setting("smtppass"), "dpapi:AQIDBAUGBwgJCgsMDQ4PEA==")
+
+    def test_stored_fonts_act_at_the_next_start(self):
+        """The list and tree fonts come from the settings: a bigger size gives
+        taller rows; a font that is not installed falls back without harm."""
+        self.app.add_clips([("second clip", "Text", b"{\\rtf1 x}", None, None)])
+
+        def pitches():
+            self.app.start()
+            self.app.wait_started()
+            rows = wait_for(lambda: list_rows() if len(list_rows()) == 2 else None,
+                            what="two rows")
+            tree = [point for _, _, point, _ in tree_items()]
+            return rows[1]["point"][1] - rows[0]["point"][1], tree[1][1] - tree[0][1]
+
+        before = pitches()
+        self.app.exit_through_tray()
+        con = sqlite3.connect(self.app.store)
+        for name, value in {"SizeClipListFont": "20", "SizeCatFont": "20",
+                            "ClipListFont": "DejaVu Sans", "CatFont": "No Such Font 123"}.items():
+            con.execute("DELETE FROM SETTINGS WHERE NAME = ?", (name,))
+            con.execute("INSERT INTO SETTINGS VALUES (?, ?)", (name, value))
+        con.commit()
+        con.close()
+        after = pitches()
+        screenshot("options_fonts_at_20_points")
+        self.assertGreater(after[0], before[0] + 5, "list rows")
+        self.assertGreater(after[1], before[1] + 5, "tree rows")
 
 
 if __name__ == "__main__":
