@@ -2,11 +2,14 @@
 hold after a restart and act, the run entry appears, and the SMTP password
 is stored protected, never in the clear."""
 
+import re
 import sqlite3
+import subprocess
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, dismiss_message_box, list_rows, main_windows,
+from harness import (LIST_ID, WINTOOL, Stashling, click, control, dismiss_message_box, list_rows,
+                     main_windows,
                      message_boxes, message_text, run_wine, screenshot,
                      tray_menu_click, tree_items, type_text, wait_for, windows, xdotool)
 
@@ -127,32 +130,47 @@ class OptionsTest(unittest.TestCase):
         # Nothing typed: the stored value is kept for its own user.
         self.assertEqual(self.app.setting("smtppass"), "dpapi:AQIDBAUGBwgJCgsMDQ4PEA==")
 
-    def test_stored_fonts_act_at_the_next_start(self):
-        """The list and tree fonts come from the settings: a bigger size gives
-        taller rows; a font that is not installed falls back without harm."""
+    def test_stored_fonts_and_link_colour_act_at_the_next_start(self):
+        """The list and tree fonts and the link colour come from the settings:
+        a bigger size gives taller rows, a red link colour red addresses; a
+        font that is not installed falls back without harm."""
         self.app.add_clips([("second clip", "Text", b"{\\rtf1 x}", None, None)])
+        con = sqlite3.connect(self.app.store)
+        # On the row that is not selected: a selected row shows its own colours.
+        con.execute("UPDATE CLIPDATA SET URL = 'http://example.com/a' "
+                    "WHERE Name = 'Welcome to Stashling'")
+        con.commit()
+        con.close()
 
-        def pitches():
+        def look(name):
+            """Row and tree pitches, and the red pixels of the list."""
             self.app.start()
             self.app.wait_started()
             rows = wait_for(lambda: list_rows() if len(list_rows()) == 2 else None,
                             what="two rows")
             tree = [point for _, _, point, _ in tree_items()]
-            return rows[1]["point"][1] - rows[0]["point"][1], tree[1][1] - tree[0][1]
+            _, (left, top, right, bottom) = control(LIST_ID)
+            pixels = subprocess.run(["convert", screenshot(name), "-crop",
+                                     f"{right - left}x{bottom - top}+{left}+{top}", "txt:-"],
+                                    capture_output=True, text=True, check=True).stdout
+            red = len(re.findall(r"\((2[0-5]\d),([0-5]?\d),([0-5]?\d)\)", pixels))
+            self.app.exit_through_tray()
+            return rows[1]["point"][1] - rows[0]["point"][1], tree[1][1] - tree[0][1], red
 
-        before = pitches()
-        self.app.exit_through_tray()
+        before = look("options_fonts_as_they_start")
         con = sqlite3.connect(self.app.store)
         for name, value in {"SizeClipListFont": "20", "SizeCatFont": "20",
-                            "ClipListFont": "DejaVu Sans", "CatFont": "No Such Font 123"}.items():
+                            "ClipListFont": "DejaVu Sans", "CatFont": "No Such Font 123",
+                            "URLColor": str(0x0000FF)}.items():  # COLORREF: red
             con.execute("DELETE FROM SETTINGS WHERE NAME = ?", (name,))
             con.execute("INSERT INTO SETTINGS VALUES (?, ?)", (name, value))
         con.commit()
         con.close()
-        after = pitches()
-        screenshot("options_fonts_at_20_points")
+        after = look("options_fonts_at_20_points_red_links")
         self.assertGreater(after[0], before[0] + 5, "list rows")
         self.assertGreater(after[1], before[1] + 5, "tree rows")
+        self.assertEqual(before[2], 0, "red before")
+        self.assertGreater(after[2], 10, "red link text")
 
 
 if __name__ == "__main__":
