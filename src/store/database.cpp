@@ -295,6 +295,16 @@ void CreateTables(Database& db) {
       "CREATE TABLE IF NOT EXISTS SETTINGS (NAME TEXT,VALUE TEXT);",
   };
   for (const char* sql : kTables) db.ExecSQL(sql);
+  // The lookups every shown, pasted or deleted clip makes, and every setting
+  // read, would otherwise scan their whole table. An index changes no table:
+  // earlier versions read the file as before.
+  static const char* const kIndexes[] = {
+      "CREATE INDEX IF NOT EXISTS BLOBS_ClipID ON BLOBS (ClipID);",
+      "CREATE INDEX IF NOT EXISTS CLIPDATA_CatID ON CLIPDATA (CatID);",
+      "CREATE INDEX IF NOT EXISTS SETTINGS_NAME ON SETTINGS (NAME);",
+      "CREATE INDEX IF NOT EXISTS RULES_Name ON RULES (Name);",
+  };
+  for (const char* sql : kIndexes) db.ExecSQL(sql);
 }
 
 std::string ReadSetting(Database& db, std::string_view name) {

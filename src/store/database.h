@@ -178,7 +178,8 @@ class Savepoint {
   bool outermost_ = false;
 };
 
-// The six CREATE TABLE IF NOT EXISTS statements, in their order.
+// The six CREATE TABLE IF NOT EXISTS statements, in their order, and the
+// indexes of the lookups by clip, category, setting and rule name.
 void CreateTables(Database& db);
 
 // SETTINGS rows: "" for a missing row or a NULL value. A store that is not

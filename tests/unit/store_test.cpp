@@ -89,6 +89,16 @@ TEST_F(StoreTest, ExistingTablesAreLeftAsTheyAre) {
   EXPECT_EQ(Rows(old, "SELECT CatID FROM CLIPDATA"), Table{{"5"}});
   EXPECT_EQ(store::ReadSetting(old, "NumClips"), "25");
   EXPECT_EQ(Rows(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Table{{"6"}});
+  // The lookups by clip, category, setting and rule name go through an index.
+  for (const char* lookup : {"SELECT ITEM FROM BLOBS WHERE ClipID = 1",
+                             "SELECT ROWID FROM CLIPDATA WHERE CatID = 5",
+                             "SELECT VALUE FROM SETTINGS WHERE NAME = 'NumClips'",
+                             "SELECT * FROM RULES WHERE Name = 'x'"}) {
+    const Table plan = Rows(old, std::string("EXPLAIN QUERY PLAN ") + lookup);
+    ASSERT_FALSE(plan.empty()) << lookup;
+    EXPECT_NE(plan[0].back().find(" INDEX "), std::string::npos) << lookup << ": "
+                                                                     << plan[0].back();
+  }
   // A statement naming the column this file lacks fails with SQLite's text.
   store::StoreError error(0, "");
   try {
