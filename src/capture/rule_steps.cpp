@@ -29,16 +29,15 @@ std::optional<std::string> Rewritten(const std::string& text, const rules::RuleO
 
 }  // namespace
 
-RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, bool rulesOn,
+RuleDecision DecideByRules(rules::RuleSource& rules, const rules::ClipFacts& clip, bool rulesOn,
                            std::int64_t defaultCategoryId,
                            const std::function<bool(std::int64_t)>& categoryExists) {
   RuleDecision decision;
   decision.categoryId = defaultCategoryId;
   if (!rulesOn) return decision;
 
-  const rules::RuleOutcome outcome = rules::EvaluateRules(
-      rules, {clip.name, clip.window, clip.url, clip.text, rules::KindCodeOf(clip.kind)},
-      std::to_string(defaultCategoryId));
+  const rules::RuleOutcome outcome =
+      rules::EvaluateRules(rules, clip, std::to_string(defaultCategoryId));
   decision.ruleName = outcome.ruleName;
   decision.pasteWindow = outcome.pasteWindow;
   if (outcome.ignore) {
@@ -49,8 +48,7 @@ RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, 
       id && categoryExists(*id))
     decision.categoryId = *id;
   decision.prompt = outcome.prompt;
-  const bool hasText = clip.kind != store::ClipKind::Bitmap && clip.kind != store::ClipKind::Metafile;
-  if (hasText && !outcome.searchList.empty()) {
+  if (clip.kindCode != rules::kKindImage && !outcome.searchList.empty()) {
     // Text and name share one budget: together they hold the copy up.
     const auto deadline = std::chrono::steady_clock::now() + rules::kReplacementBudget;
     decision.text = Rewritten(clip.text, outcome, deadline, "text", decision.problems);

@@ -11,17 +11,8 @@
 #include <vector>
 
 #include "rules/rule_evaluation.h"
-#include "store/clip_kind.h"
 
 namespace capture {
-
-struct CapturedFacts {
-  store::ClipKind kind = store::ClipKind::Text;
-  std::string name;
-  std::string window;
-  std::string url;
-  std::string text;  // the plain text; empty for pictures
-};
 
 struct RuleDecision {
   bool store = true;
@@ -42,7 +33,7 @@ struct RuleDecision {
 // longer exists (or is no number) gives way to the default one, so no clip
 // lands where nobody can see it. Throws store::StoreError when the rules
 // cannot be read.
-RuleDecision DecideByRules(rules::RuleSource& rules, const CapturedFacts& clip, bool rulesOn,
+RuleDecision DecideByRules(rules::RuleSource& rules, const rules::ClipFacts& clip, bool rulesOn,
                            std::int64_t defaultCategoryId,
                            const std::function<bool(std::int64_t)>& categoryExists);
 

@@ -138,10 +138,11 @@ void PlaceOver(HWND dialog, HWND owner) {
   const int width = self.right - self.left, height = self.bottom - self.top;
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  GetMonitorInfoW(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT screen = monitor.rcMonitor;
+  // A hidden owner (the main window in the tray) has no place to centre on.
   RECT outer = screen;
-  if (owner) GetWindowRect(owner, &outer);
+  if (!owner || !IsWindowVisible(owner) || !GetWindowRect(owner, &outer)) outer = screen;
   int x = outer.left + ((outer.right - outer.left) - width) / 2;
   int y = outer.top + ((outer.bottom - outer.top) - height) / 2;
   if (x < screen.left || y < screen.top || x + width > screen.right || y + height > screen.bottom) {

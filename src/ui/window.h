@@ -134,7 +134,7 @@ RECT ClientRect(HWND hwnd);
 void MoveTo(HWND hwnd, int x, int y, int width, int height);
 
 // Centres a dialog over its owner; centred on the owner's screen instead
-// when that would put an edge off it.
+// when the owner is hidden or that would put an edge off it.
 void PlaceOver(HWND dialog, HWND owner);
 
 }  // namespace ui

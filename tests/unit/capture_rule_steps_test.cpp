@@ -9,10 +9,8 @@
 
 namespace {
 
-using capture::CapturedFacts;
 using capture::DecideByRules;
 using capture::RuleDecision;
-using store::ClipKind;
 
 class OneRule : public rules::RuleSource {
  public:
@@ -47,13 +45,13 @@ rules::Rule CallRule(const std::string& folder) {
 const std::set<std::int64_t> kCategories = {1, 7};
 bool Exists(std::int64_t id) { return kCategories.count(id) > 0; }
 
-RuleDecision Decide(const rules::Rule& rule, const CapturedFacts& clip, bool rulesOn = true) {
+RuleDecision Decide(const rules::Rule& rule, const rules::ClipFacts& clip, bool rulesOn = true) {
   OneRule source(rule);
   return DecideByRules(source, clip, rulesOn, 1, Exists);
 }
 
-CapturedFacts TextClip(const std::string& text, ClipKind kind = ClipKind::Text) {
-  return {kind, "call " + text, "Mail", "", text};
+rules::ClipFacts TextClip(const std::string& text, int kind = rules::kKindText) {
+  return {"call " + text, "Mail", "", text, kind};
 }
 
 TEST(CaptureRuleSteps, MatchingRuleFilesRewritesAndAsksForItsActions) {
@@ -91,7 +89,7 @@ TEST(CaptureRuleSteps, WhatTheRulesLeaveAlone) {
   EXPECT_EQ(ignored.pasteWindow, "Notes - Editor");
 
   // Pictures are never rewritten; nothing to replace leaves text and name.
-  RuleDecision picture = Decide(CallRule("7"), {ClipKind::Bitmap, "call 555.1234", "", "", ""});
+  RuleDecision picture = Decide(CallRule("7"), {"call 555.1234", "", "", "", rules::kKindImage});
   EXPECT_FALSE(picture.text || picture.name);
   EXPECT_EQ(picture.categoryId, 7);
   RuleDecision unchanged = Decide(CallRule("7"), TextClip("no number"));

@@ -304,7 +304,9 @@ RuleDecision Capture::ApplyRules(ClipFacts& facts) {
     // a write does: the copy goes on without its rules instead.
     store::BusyWait wait(db, ClipWriter::kShortWaitMs);
     rules::StoreRuleSource source(db);
-    decision = DecideByRules(source, {facts.kind, facts.name, facts.window, facts.url, facts.text},
+    decision = DecideByRules(source,
+                             {facts.name, facts.window, facts.url, facts.text,
+                              rules::KindCodeOf(facts.kind)},
                              host_.RulesEnabled(), host_.DefaultCategoryId(),
                              [&db](std::int64_t id) { return store::CategoryExists(db, id); });
   } catch (const store::StoreError&) {

@@ -250,29 +250,6 @@ int NumberOf(const std::string& digits, int fallback) {
   return static_cast<int>(value);
 }
 
-// Centred over the main window, or over the screen when that would reach
-// beyond it.
-void Place(HWND dialog, HWND mainWindow) {
-  RECT self{}, over{};
-  GetWindowRect(dialog, &self);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(mainWindow ? mainWindow : dialog, MONITOR_DEFAULTTONEAREST),
-                  &monitor);
-  const RECT screen = monitor.rcMonitor;
-  if (!mainWindow || !GetWindowRect(mainWindow, &over) || !IsWindowVisible(mainWindow))
-    over = screen;
-  const int width = self.right - self.left, height = self.bottom - self.top;
-  int x = over.left + (over.right - over.left - width) / 2;
-  int y = over.top + (over.bottom - over.top - height) / 2;
-  if (x < screen.left || y < screen.top || x + width > screen.right ||
-      y + height > screen.bottom) {
-    x = screen.left + (screen.right - screen.left - width) / 2;
-    y = screen.top + (screen.bottom - screen.top - height) / 2;
-  }
-  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 class Form {
  public:
   Form(HWND mainWindow, OptionsState& state) : mainWindow_(mainWindow), state_(state) {}
@@ -342,7 +319,7 @@ class Form {
       tab.pszText = name.data();
       TabCtrl_InsertItem(Item(F::tabPages), i, &tab);
     }
-    Place(dialog_, mainWindow_);
+    ui::PlaceOver(dialog_, mainWindow_);
     ShowPage(0);
     FillControls();
   }
