@@ -20,8 +20,8 @@ test: build
 
 # Measurements, not tests: loading and sorting 10,000 clips, what the rules
 # cost a copy (native and under Wine), capture under a stream of copies, a
-# burst of copies from a Windows program beside a plain listener, and pasting
-# a clip by its hotkey.
+# burst of copies from a Windows program beside a plain listener, pasting a
+# clip by its hotkey, and what a store of 100,000 clips costs beside 1,000.
 bench: build-native build-win64
 	@build/native/clip_list_bench
 	@echo "rules (native build)" && build/native/rules_bench
@@ -30,6 +30,7 @@ bench: build-native build-win64
 	@python3 tests/e2e/bench_burst.py
 	@python3 tests/e2e/bench_big_copy.py
 	@python3 tests/e2e/bench_paste.py
+	@python3 tests/e2e/bench_store.py
 
 # Each fuzz target under libFuzzer for FUZZ_SECONDS (FUZZ_TARGETS narrows the
 # run), in a clang build of its own.

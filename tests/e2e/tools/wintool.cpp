@@ -10,7 +10,8 @@
 //   wintool child <hwnd> <id>       hwnd<TAB>left,top,right,bottom (screen) of the child with that id
 //   wintool tvdump <hwnd>           the tree view's items in display order:
 //                                   depth<TAB>text<TAB>x,y (screen centre)<TAB>selected<TAB>expanded
-//   wintool lvdump <hwnd>           the list view's rows: index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
+//   wintool lvdump <hwnd> [n]       the list view's rows (the first n of them when n is given):
+//                                   index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
 //   wintool sbtexts <hwnd>          the status bar's parts, one text per line
 //   wintool foreground              the foreground window's handle (0 for none)
 //   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
@@ -22,6 +23,15 @@
 //   wintool openclip <ms>           opens the clipboard as another program would, trying for up
 //                                   to ms milliseconds; prints the milliseconds it waited
 //                                   (exit 0), or exits 1 when it could not open it
+//   wintool waitmain <rows> <ms>    waits for a visible main window that answers messages and
+//                                   whose clip list holds <rows> rows
+//   wintool waitrows <hwnd> <rows> <ms>
+//                                   waits until the list view holds <rows> rows
+//   wintool waittext <hwnd> <prefix> <ms>
+//                                   waits until the window's text begins with <prefix>
+//                                   The three wait commands print "ready" once they look and
+//                                   "done" the moment they see it (exit 0), or exit 1 after ms:
+//                                   a benchmark times the action between the two lines.
 //   wintool sizes <hwnd>            the sizes a control lays itself out by, by its class:
 //                                   list view   row=<first row's height> columns=<w0>,<w1>,…
 //                                   tree view   row=<item height>
@@ -30,9 +40,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -175,10 +188,10 @@ int TvDump(HWND tree) {
   return 0;
 }
 
-int LvDump(HWND list) {
+int LvDump(HWND list, int limit) {
   RemoteBuffer buf(list, kTextOffset + kTextChars * sizeof(wchar_t));
   if (!buf.Ok()) return 2;
-  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  const int rows = std::min(limit, static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
   for (int row = 0; row < rows; ++row) {
     RECT r{};
     r.left = LVIR_BOUNDS;
@@ -273,6 +286,51 @@ int OpenClipboardWithin(DWORD milliseconds) {
   return 0;
 }
 
+// Polls `seen` every 2 ms for up to `ms`; see the wait commands above.
+template <typename Seen>
+int WaitUntil(DWORD ms, Seen seen) {
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const DWORD start = GetTickCount();
+  while (!seen()) {
+    if (GetTickCount() - start >= ms) return 1;
+    Sleep(2);
+  }
+  std::printf("done\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+// Asks and waits for the answer however long the window takes: a window
+// busy with its work answers when it is done, which is what is timed.
+bool Ask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR& answer) {
+  return SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, 600000, &answer) != 0;
+}
+
+bool ListHolds(HWND list, DWORD_PTR rows) {
+  DWORD_PTR count = 0;
+  return Ask(list, LVM_GETITEMCOUNT, 0, 0, count) && count == rows;
+}
+
+int WaitMain(DWORD_PTR rows, DWORD ms) {
+  constexpr int kListId = 103;
+  return WaitUntil(ms, [&] {
+    HWND main = FindWindowW(L"TfrmMain", nullptr);
+    DWORD_PTR ignored = 0;
+    return main && IsWindowVisible(main) && Ask(main, WM_NULL, 0, 0, ignored) &&
+           ListHolds(GetDlgItem(main, kListId), rows);
+  });
+}
+
+int WaitText(HWND hwnd, const std::wstring& prefix, DWORD ms) {
+  return WaitUntil(ms, [&] {
+    static wchar_t text[4096];
+    DWORD_PTR length = 0;
+    return Ask(hwnd, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), length) &&
+           std::wstring_view(text, length).substr(0, prefix.size()) == prefix;
+  });
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -298,7 +356,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"tvdump") == 0) return TvDump(ParseHwnd(argv[2]));
-  if (argc >= 3 && std::wcscmp(argv[1], L"lvdump") == 0) return LvDump(ParseHwnd(argv[2]));
+  if (argc >= 3 && std::wcscmp(argv[1], L"lvdump") == 0)
+    return LvDump(ParseHwnd(argv[2]), argc >= 4 ? _wtoi(argv[3]) : INT_MAX);
   if (argc >= 3 && std::wcscmp(argv[1], L"sizes") == 0) return Sizes(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"sbtexts") == 0) return StatusTexts(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"texts") == 0) {
@@ -333,6 +392,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
+  if (argc >= 4 && std::wcscmp(argv[1], L"waitmain") == 0)
+    return WaitMain(std::wcstoull(argv[2], nullptr, 10), static_cast<DWORD>(_wtoi(argv[3])));
+  if (argc >= 5 && std::wcscmp(argv[1], L"waitrows") == 0) {
+    HWND list = ParseHwnd(argv[2]);
+    const DWORD_PTR rows = std::wcstoull(argv[3], nullptr, 10);
+    return WaitUntil(static_cast<DWORD>(_wtoi(argv[4])), [&] { return ListHolds(list, rows); });
+  }
+  if (argc >= 5 && std::wcscmp(argv[1], L"waittext") == 0)
+    return WaitText(ParseHwnd(argv[2]), argv[3], static_cast<DWORD>(_wtoi(argv[4])));
   if (argc >= 3 && std::wcscmp(argv[1], L"openclip") == 0)
     return OpenClipboardWithin(static_cast<DWORD>(_wtoi(argv[2])));
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
@@ -341,6 +409,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | sizes <hwnd> | openclip <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
   return 1;
 }

@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""What a large store costs the user, measured: the same operations on a
+store of 1,000 clips and one of 100,000, side by side, with the real program
+under Wine. The stores are written by build/native/make_bench_store through
+the program's own capture and category code. A benchmark, not a test: run it
+with `make bench`.
+
+Each operation is timed from the user's action (a start, a click, a key, a
+copy on the Linux side) to what the user waits for, as seen from outside: a
+wintool wait command inside Wine watches the window and prints "done" the
+moment it sees the result, so neither Wine's process start nor its exit is
+timed. The median of RUNS runs is reported.
+
+STASHLING_BENCH_SIZES (e.g. "1000,10000") and STASHLING_BENCH_RUNS change
+the sizes and the number of runs."""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import run_all  # noqa: E402
+
+SIZES = [int(s) for s in os.environ.get("STASHLING_BENCH_SIZES", "1000,100000").split(",")]
+RUNS = int(os.environ.get("STASHLING_BENCH_RUNS", "3"))
+GENERATOR = os.path.join(run_all.BUILD, "native", "make_bench_store")
+LARGEST = "Work"       # the generator files half the clips there
+START = "Stashling"    # the default category, listed at start
+VIEWER_ID, EDITOR_ID = 105, 6  # the viewer panel of the main window, its editor
+WAIT_MS = 600000
+
+
+class Waiter:
+    """A wintool wait command running inside Wine, started before the action
+    it times; it prints "ready" once it looks and "done" when it sees."""
+
+    def __init__(self, harness, *args):
+        self.proc = subprocess.Popen([harness.WINE, harness.WINTOOL, *map(str, args)],
+                                     env=harness.wine_env(), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if self.proc.stdout.readline().strip() != b"ready":
+            raise AssertionError(f"wintool {args[0]} did not start")
+
+    def time(self, action):
+        """Milliseconds from the action to the waiter's "done"; None when it
+        gave up."""
+        started = time.monotonic()
+        action()
+        done = self.proc.stdout.readline().strip() == b"done"
+        elapsed = (time.monotonic() - started) * 1000
+        self.proc.stdout.close()
+        self.proc.wait(timeout=60)
+        return elapsed if done else None
+
+
+def click_now(harness, point):
+    """A click, without the pause the tests make after one."""
+    harness.xdotool("mousemove", point[0], point[1], "click", "1")
+
+
+def poll_ms(action, seen, timeout=120.0):
+    """Milliseconds from the action until seen() holds, polled from Linux."""
+    started = time.monotonic()
+    action()
+    while not seen():
+        if time.monotonic() - started > timeout:
+            return None
+        time.sleep(0.002)
+    return (time.monotonic() - started) * 1000
+
+
+class StoreBench:
+    """The benchmark of one store size: installs the program with a store
+    the generator writes, and times operations on it."""
+
+    def __init__(self, harness, size):
+        self.harness = harness
+        self.size = size
+        self.installs = []
+
+    def install(self, old=0, trash=0):
+        """A new installation of the program whose store holds `size` clips,
+        plus `old` clips dated five to six years back in "Archive" and
+        `trash` clips in Trash. Returns (installation, {category name:
+        (id, clips)})."""
+        app = self.harness.Stashling()
+        self.installs.append(app)
+        out = subprocess.run([GENERATOR, app.store, str(self.size), "--old", str(old),
+                              "--trash", str(trash)],
+                             capture_output=True, text=True, check=True).stdout
+        categories = {}
+        for line in out.splitlines():
+            cat_id, name, clips = line.split("\t")
+            categories[name] = (int(cat_id), int(clips))
+        return app, categories
+
+    def clips_in(self, app, category_id):
+        return self.harness.store_rows(app.store, "SELECT COUNT(*) FROM CLIPDATA WHERE CatID = ?",
+                                       (category_id,))[0][0]
+
+    def start(self, app, category_id):
+        """Milliseconds from starting the program to a main window that answers
+        and lists all the clips of the start category."""
+        rows = self.clips_in(app, category_id)
+        waiter = Waiter(self.harness, "waitmain", rows, WAIT_MS)
+        return waiter.time(lambda: app.start(wait_window=False))
+
+    def cleanup(self):
+        for app in self.installs:
+            app.cleanup()
+
+    # ---- The operations of one run on the main store -------------------------
+
+    def list_largest(self, rows):
+        """Clicks the largest category in the tree; until its clips are listed."""
+        list_hwnd, _ = self.harness.control(self.harness.LIST_ID)
+        point = self.harness.tree_point(LARGEST)
+        waiter = Waiter(self.harness, "waitrows", list_hwnd, rows, WAIT_MS)
+        return waiter.time(lambda: click_now(self.harness, point))
+
+    def first_rows(self, count):
+        """The list's first rows as (point, name, type), read without the rest."""
+        list_hwnd, _ = self.harness.control(self.harness.LIST_ID)
+        out = self.harness.run_wine([self.harness.WINTOOL, "lvdump", list_hwnd, str(count)])[1]
+        rows = []
+        for line in out.splitlines():
+            parts = line.split("\t")
+            x, y = (int(v) for v in parts[2].split(","))
+            rows.append(((x, y), parts[3], parts[7]))
+        return rows
+
+    def select_clip(self, point, name):
+        """Clicks a text clip's row; until the viewer shows its text."""
+        viewer, _ = self.harness.control(VIEWER_ID)
+        editor = self.harness.run_wine([self.harness.WINTOOL, "child", viewer,
+                                        str(EDITOR_ID)])[1].split("\t")[0]
+        prefix = name.split(":")[0] + ":"
+        waiter = Waiter(self.harness, "waittext", editor, prefix, WAIT_MS)
+        return waiter.time(lambda: click_now(self.harness, point))
+
+    def copy_back(self, name):
+        """Ctrl+C on the selected clip; until a Linux program pastes its text."""
+        prefix = (name.split(":")[0] + ":").encode()
+        xid = self.harness.xdotool("search", "--onlyvisible", "--name", "^Stashling$").split()[0]
+        self.harness.xdotool("windowfocus", "--sync", xid)
+        return poll_ms(lambda: self.harness.xdotool("key", "ctrl+c"),
+                       lambda: (self.harness.read_clipboard() or b"").startswith(prefix))
+
+    def capture(self, app, text):
+        """A copy on the Linux side; until its CLIPDATA row is in the store."""
+        # A copy made in the main window is not captured: it goes to the tray.
+        self.harness.tray_menu_click("Hide Stashling")
+        self.harness.wait_for(lambda: not any(w["visible"] for w in self.harness.main_windows()),
+                              what="the main window hidden")
+        newest = self.harness.store_rows(app.store, "SELECT MAX(ROWID) FROM CLIPDATA")[0][0]
+        # Timed from the moment the copying program holds the clipboard.
+        self.harness.copy_text(text)
+        return poll_ms(lambda: None,
+                       lambda: self.harness.store_rows(
+                           app.store, "SELECT Name FROM CLIPDATA WHERE ROWID > ?",
+                           (newest,)) == [(text,)])
+
+
+def measure_main(bench):
+    """Start, listing, selecting, copying back and capturing: RUNS runs on one
+    store, each from a fresh start. {operation: [ms, ...]}."""
+    app, categories = bench.install()
+    times = {op: [] for op in MAIN_OPERATIONS}
+    for run in range(RUNS):
+        def record(op, ms):
+            if ms is None:
+                print(f"{bench.size:,} clips, run {run + 1}: {op} timed out")
+            else:
+                times[op].append(ms)
+        record("start", bench.start(app, categories[START][0]))
+        bench.harness.wait_for(bench.harness.tray_window, what="the tray icon")
+        record("list", bench.list_largest(categories[LARGEST][1]))
+        if run == 0:
+            time.sleep(1)  # the tree's new selection painted too
+            bench.harness.screenshot(f"bench-store-{bench.size}")
+        # Each run takes another clip, so that the clipboard changes each time.
+        texts = [r for r in bench.first_rows(12)[1:] if r[2] in ("Text", "RTF")]
+        point, name, _ = texts[run % len(texts)]
+        record("select", bench.select_clip(point, name))
+        record("copy", bench.copy_back(name))
+        record("capture", bench.capture(app, f"bench capture {bench.size} run {run + 1}"))
+        app.exit_through_tray()
+    bench.harness.stop_copiers()
+    return times
+
+
+MAIN_OPERATIONS = {
+    "start": "Start to a responsive window",
+    "list": f"List the largest category ({LARGEST}, half the clips)",
+    "select": "Select a clip (viewer shown)",
+    "copy": "Copy a clip back to the clipboard",
+    "capture": "Capture one new copy",
+}
+
+
+# ---- Operations still to come: each returns the median in ms, or None --------
+# Each gets the StoreBench of one size: bench.install(old=, trash=) makes an
+# installation with its own store, bench.start() starts it, Waiter and poll_ms
+# time an action.
+
+def name_search(bench):
+    """A Name search over all categories, until its hits are listed."""
+    return None
+
+
+def text_search(bench):
+    """A Text search over all categories, until its hits are listed."""
+    return None
+
+
+def purge_at_start(bench):
+    """A start on a store whose "Archive" has a purge by age covering its
+    10,000 old clips (bench.install(old=10000)), until they are gone."""
+    return None
+
+
+def empty_trash(bench):
+    """Empty Trash holding 10,000 clips (bench.install(trash=10000)), until
+    the clips are gone and the window answers."""
+    return None
+
+
+LATER_OPERATIONS = {
+    "name_search": ("Name search", name_search),
+    "text_search": ("Text search", text_search),
+    "purge": ("Purge of 10,000 old clips at start", purge_at_start),
+    "empty_trash": ("Empty Trash of 10,000 clips", empty_trash),
+}
+
+
+def cell(ms):
+    return "n/a" if ms is None else f"{ms:,.0f} ms"
+
+
+def print_table(results):
+    """results: {size: {operation: median ms or None}}."""
+    labels = {op: label for op, label in MAIN_OPERATIONS.items()}
+    labels.update({op: label for op, (label, _) in LATER_OPERATIONS.items()})
+    header = ["operation"] + [f"{size:,} clips" for size in SIZES] + ["ratio"]
+    lines = []
+    for op, label in labels.items():
+        values = [results[size].get(op) for size in SIZES]
+        ratio = ("n/a" if None in values or len(values) < 2 or not values[0]
+                 else f"{values[-1] / values[0]:.1f}x")
+        lines.append([label] + [cell(v) for v in values] + [ratio])
+    widths = [max(len(row[i]) for row in [header] + lines) for i in range(len(header))]
+    for row in [header] + lines:
+        print(" | ".join(text.ljust(width) for text, width in zip(row, widths)))
+
+
+def main():
+    if not os.path.exists(GENERATOR):
+        sys.exit(f"{GENERATOR} is missing: run make build-native")
+    results = {}
+    with run_all.bench_session() as harness:
+        for size in SIZES:
+            bench = StoreBench(harness, size)
+            try:
+                started = time.monotonic()
+                times = measure_main(bench)
+                results[size] = {op: statistics.median(t) if t else None
+                                 for op, t in times.items()}
+                for op, (_, measure) in LATER_OPERATIONS.items():
+                    results[size][op] = measure(bench)
+                runs = "; ".join(f"{op} " + " ".join(f"{ms:.0f}" for ms in t)
+                                 for op, t in times.items())
+                print(f"{size:,} clips, ms per run: {runs} ({time.monotonic() - started:.0f} s)",
+                      flush=True)
+            finally:
+                harness.end_processes(harness.Stashling.started)
+                bench.cleanup()
+    print(f"Median of {RUNS} runs, milliseconds of wall time; the machine is shared, so "
+          "single runs vary.")
+    print_table(results)
+
+
+if __name__ == "__main__":
+    main()
