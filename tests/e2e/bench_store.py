@@ -15,9 +15,12 @@ STASHLING_BENCH_SIZES (e.g. "1000,10000") and STASHLING_BENCH_RUNS change
 the sizes and the number of runs."""
 
 import os
+import re
 import statistics
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -69,7 +72,7 @@ def poll_ms(action, seen, timeout=120.0):
     while not seen():
         if time.monotonic() - started > timeout:
             return None
-        time.sleep(0.002)
+        time.sleep(0.01)
     return (time.monotonic() - started) * 1000
 
 
@@ -92,6 +95,11 @@ class StoreBench:
         out = subprocess.run([GENERATOR, app.store, str(self.size), "--old", str(old),
                               "--trash", str(trash)],
                              capture_output=True, text=True, check=True).stdout
+        # Written to the disk before the program reads it: the kernel's write
+        # of a fresh 300 MB file would otherwise slow the first start.
+        fd = os.open(app.store, os.O_RDONLY)
+        os.fsync(fd)
+        os.close(fd)
         categories = {}
         for line in out.splitlines():
             cat_id, name, clips = line.split("\t")
@@ -143,37 +151,86 @@ class StoreBench:
         return waiter.time(lambda: click_now(self.harness, point))
 
     def copy_back(self, name):
-        """Ctrl+C on the selected clip; until a Linux program pastes its text."""
+        """Ctrl+C on the selected clip; until a Linux program pastes its text.
+        None when a paste hung on the way: the time would be the hang's."""
         prefix = (name.split(":")[0] + ":").encode()
         xid = self.harness.xdotool("search", "--onlyvisible", "--name", "^Stashling$").split()[0]
         self.harness.xdotool("windowfocus", "--sync", xid)
-        return poll_ms(lambda: self.harness.xdotool("key", "ctrl+c"),
-                       lambda: (self.harness.read_clipboard() or b"").startswith(prefix))
+        hung = []
 
-    def capture(self, app, text):
-        """A copy on the Linux side; until its CLIPDATA row is in the store."""
-        # A copy made in the main window is not captured: it goes to the tray.
-        self.harness.tray_menu_click("Hide Stashling")
-        self.harness.wait_for(lambda: not any(w["visible"] for w in self.harness.main_windows()),
-                              what="the main window hidden")
-        newest = self.harness.store_rows(app.store, "SELECT MAX(ROWID) FROM CLIPDATA")[0][0]
+        def pasted():
+            # A paste asked while the clipboard changes hands now and then
+            # gets no answer at all.
+            try:
+                out = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t",
+                                      "UTF8_STRING"], capture_output=True, timeout=3,
+                                     env=self.harness.wine_env()).stdout
+            except subprocess.TimeoutExpired:
+                hung.append(True)
+                return False
+            return out.startswith(prefix)
+        ms = poll_ms(lambda: self.harness.xdotool("key", "ctrl+c"), pasted)
+        return None if hung else ms
+
+    def stored(self, app, newest, text):
+        """The one clip after `newest` is named `text`."""
+        return self.harness.store_rows(app.store, "SELECT Name FROM CLIPDATA WHERE ROWID > ?",
+                                       (newest,)) == [(text,)]
+
+    def newest_clip(self, app):
+        return self.harness.store_rows(app.store, "SELECT MAX(ROWID) FROM CLIPDATA")[0][0]
+
+    def capture_linux(self, app, text):
+        """A copy on the Linux side (xclip); until its CLIPDATA row is in the
+        store. Wine's bridge between the two clipboards takes its share."""
+        newest = self.newest_clip(app)
         # Timed from the moment the copying program holds the clipboard.
         self.harness.copy_text(text)
-        return poll_ms(lambda: None,
-                       lambda: self.harness.store_rows(
-                           app.store, "SELECT Name FROM CLIPDATA WHERE ROWID > ?",
-                           (newest,)) == [(text,)])
+        return poll_ms(lambda: None, lambda: self.stored(app, newest, text))
+
+    def capture_windows(self, app, text):
+        """A copy by a Windows program (setclip); from the moment it closes
+        the clipboard until the CLIPDATA row is in the store."""
+        newest = self.newest_clip(app)
+        seen = []
+        done = threading.Event()
+
+        def watch():
+            while not done.is_set() and not seen:
+                if self.stored(app, newest, text):
+                    seen.append(time.time())
+                time.sleep(0.005)
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        with tempfile.NamedTemporaryFile(suffix=".bin") as data:
+            data.write(text.encode("utf-16-le") + b"\0\0")
+            data.flush()
+            out = self.harness.run_wine([os.path.join(self.harness.BUILD, "setclip.exe"), "put",
+                                         "CF_UNICODETEXT=Z:" + data.name.replace("/", "\\")])[1]
+        closed = int(re.search(r"closed (\d+)", out).group(1)) / 1000
+        deadline = time.monotonic() + 120
+        while not seen and time.monotonic() < deadline:
+            time.sleep(0.01)
+        done.set()
+        watcher.join()
+        return (seen[0] - closed) * 1000 if seen else None
 
 
 def measure_main(bench):
     """Start, listing, selecting, copying back and capturing: RUNS runs on one
     store, each from a fresh start. {operation: [ms, ...]}."""
     app, categories = bench.install()
+    # A store in use holds its settings: the first start, which stores the
+    # defaults one commit each, is not timed.
+    app.start(wait_window=False)
+    app.wait_started()
+    app.exit_through_tray()
     times = {op: [] for op in MAIN_OPERATIONS}
     for run in range(RUNS):
         def record(op, ms):
             if ms is None:
-                print(f"{bench.size:,} clips, run {run + 1}: {op} timed out")
+                print(f"{bench.size:,} clips, run {run + 1}: {op} gave no time "
+                      "(it timed out or a paste hung)")
             else:
                 times[op].append(ms)
         record("start", bench.start(app, categories[START][0]))
@@ -187,7 +244,13 @@ def measure_main(bench):
         point, name, _ = texts[run % len(texts)]
         record("select", bench.select_clip(point, name))
         record("copy", bench.copy_back(name))
-        record("capture", bench.capture(app, f"bench capture {bench.size} run {run + 1}"))
+        # A copy made in the main window is not captured: it goes to the tray.
+        bench.harness.tray_menu_click("Hide Stashling")
+        bench.harness.wait_for(lambda: not any(w["visible"] for w in bench.harness.main_windows()),
+                               what="the main window hidden")
+        tag = f"{bench.size} run {run + 1}"
+        record("capture_windows", bench.capture_windows(app, "bench capture (Windows) " + tag))
+        record("capture_linux", bench.capture_linux(app, "bench capture (Linux) " + tag))
         app.exit_through_tray()
     bench.harness.stop_copiers()
     return times
@@ -198,7 +261,8 @@ MAIN_OPERATIONS = {
     "list": f"List the largest category ({LARGEST}, half the clips)",
     "select": "Select a clip (viewer shown)",
     "copy": "Copy a clip back to the clipboard",
-    "capture": "Capture one new copy",
+    "capture_windows": "Capture one new copy (a Windows program's)",
+    "capture_linux": "Capture one new copy (xclip, through Wine's bridge)",
 }
 
 
