@@ -16,6 +16,7 @@ the sizes and the number of runs."""
 
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -84,26 +85,40 @@ class StoreBench:
         self.harness = harness
         self.size = size
         self.installs = []
+        self.folder = tempfile.mkdtemp(prefix="stashling-bench-stores-")
+        self.stores = {}  # (old, trash) -> (store file, categories)
 
     def install(self, old=0, trash=0):
         """A new installation of the program whose store holds `size` clips,
         plus `old` clips dated five to six years back in "Archive" and
-        `trash` clips in Trash. Returns (installation, {category name:
-        (id, clips)})."""
+        `trash` clips in Trash: a copy of the store the generator wrote for
+        these numbers, so that a run may change it. The program has started
+        on it once and ended: a store in use holds its settings, and the
+        first start, which stores their defaults one commit each, is not
+        what is measured. Returns (installation, {category name: (id,
+        clips)})."""
+        if (old, trash) not in self.stores:
+            path = os.path.join(self.folder, f"{old}-{trash}.db3")
+            out = subprocess.run([GENERATOR, path, str(self.size), "--old", str(old),
+                                  "--trash", str(trash)],
+                                 capture_output=True, text=True, check=True).stdout
+            categories = {}
+            for line in out.splitlines():
+                cat_id, name, clips = line.split("\t")
+                categories[name] = (int(cat_id), int(clips))
+            self.stores[old, trash] = (path, categories)
+        path, categories = self.stores[old, trash]
         app = self.harness.Stashling()
         self.installs.append(app)
-        out = subprocess.run([GENERATOR, app.store, str(self.size), "--old", str(old),
-                              "--trash", str(trash)],
-                             capture_output=True, text=True, check=True).stdout
-        # Written to the disk before the program reads it: the kernel's write
-        # of a fresh 300 MB file would otherwise slow the first start.
+        shutil.copyfile(path, app.store)
+        # On the disk before the program reads it: the kernel's write of a
+        # fresh 300 MB file would otherwise slow the start that follows.
         fd = os.open(app.store, os.O_RDONLY)
         os.fsync(fd)
         os.close(fd)
-        categories = {}
-        for line in out.splitlines():
-            cat_id, name, clips = line.split("\t")
-            categories[name] = (int(cat_id), int(clips))
+        app.start(wait_window=False)
+        app.wait_started()
+        app.exit_through_tray()
         return app, categories
 
     def clips_in(self, app, category_id):
@@ -117,9 +132,16 @@ class StoreBench:
         waiter = Waiter(self.harness, "waitmain", rows, WAIT_MS)
         return waiter.time(lambda: app.start(wait_window=False))
 
+    def median_of_runs(self, one_run):
+        """The median of RUNS calls of one_run() (milliseconds, or None for a
+        run that gave no time); None when no run gave one."""
+        times = [ms for ms in (one_run() for _ in range(RUNS)) if ms is not None]
+        return statistics.median(times) if times else None
+
     def cleanup(self):
         for app in self.installs:
             app.cleanup()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
     # ---- The operations of one run on the main store -------------------------
 
@@ -220,11 +242,6 @@ def measure_main(bench):
     """Start, listing, selecting, copying back and capturing: RUNS runs on one
     store, each from a fresh start. {operation: [ms, ...]}."""
     app, categories = bench.install()
-    # A store in use holds its settings: the first start, which stores the
-    # defaults one commit each, is not timed.
-    app.start(wait_window=False)
-    app.wait_started()
-    app.exit_through_tray()
     times = {op: [] for op in MAIN_OPERATIONS}
     for run in range(RUNS):
         def record(op, ms):
@@ -268,8 +285,9 @@ MAIN_OPERATIONS = {
 
 # ---- Operations still to come: each returns the median in ms, or None --------
 # Each gets the StoreBench of one size: bench.install(old=, trash=) makes an
-# installation with its own store, bench.start() starts it, Waiter and poll_ms
-# time an action.
+# installation with its own copy of a store, bench.start() starts it, Waiter
+# (inside Wine: waitrows for any list view, waittext) and poll_ms (from Linux,
+# e.g. on the store file) time an action, bench.median_of_runs() repeats one.
 
 def name_search(bench):
     """A Name search over all categories, until its hits are listed."""
