@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,15 @@ const char* const kSites[] = {"https://intranet.example.com/wiki/Release_notes",
                               "https://news.example.org/world/2026/12/markets",
                               "https://docs.example.net/api/reference#functions"};
 
+const char* Word(Random& random) { return kWords[random.Below(sizeof kWords / sizeof *kWords)]; }
+
 // About `bytes` of prose in lines of eight to fourteen words, starting with a
 // line that makes the clip's name unique.
 std::string Prose(Random& random, int serial, std::size_t bytes) {
   std::string text = "Clip " + std::to_string(serial) + ": ";
   int wordsInLine = 0, lineLength = 8 + random.Below(7);
   while (text.size() < bytes) {
-    text += kWords[random.Below(sizeof kWords / sizeof *kWords)];
+    text += Word(random);
     if (++wordsInLine == lineLength) {
       text += ".\r\n";
       wordsInLine = 0;
@@ -147,9 +150,8 @@ std::string FileList(Random& random, int serial) {
   std::string list;
   const int files = 3 + random.Below(6);
   for (int i = 0; i < files; ++i)
-    list += "C:\\Users\\pat\\Documents\\Projects\\" + std::string(kWords[random.Below(48)]) +
-            "\\" + kWords[random.Below(48)] + "_" + std::to_string(serial) + "_" +
-            std::to_string(i) + ".docx\r\n";
+    list += "C:\\Users\\pat\\Documents\\Projects\\" + std::string(Word(random)) + "\\" +
+            Word(random) + "_" + std::to_string(serial) + "_" + std::to_string(i) + ".docx\r\n";
   return list;
 }
 
