@@ -8,9 +8,11 @@
 //   make_bench_store <store file> <clips> [--old <n>] [--trash <n>]
 //
 // <clips> are spread over six categories, "Work" holding half of them, with
-// dates going back about two years from today. --old adds n clips dated
-// five to six years ago to "Archive"; --trash adds n clips to Trash. The
-// file must not exist yet. Prints one line per category: id, name, clips.
+// dates going back at most two years (730 days) from today. --old adds n
+// clips dated five to six years (1,825 to 2,190 days) ago to "Archive", so a
+// purge by an age between the two takes exactly those; --trash adds n clips
+// to Trash. The file must not exist yet. Prints one line per category: id,
+// name, clips.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -272,7 +274,8 @@ int main(int argc, char** argv) {
     const int total = clips + trash;
     for (int i = 0; i < total; ++i, ++serial) {
       // Trash takes an even share of the years' clips.
-      const bool trashed = trash > 0 && i % (total / trash) == 0 && counts[categories.TrashId()] < trash;
+      const bool trashed =
+          trash > 0 && i % (total / trash) == 0 && counts[categories.TrashId()] < trash;
       const std::int64_t id =
           trashed ? categories.TrashId() : categoryOf[static_cast<std::size_t>(random.Below(100))];
       const std::int64_t back = span - span * i / total + random.Below(60);
