@@ -111,6 +111,8 @@ void ClipListCommands::popDetDelClick() {
   ListEditing = false;
   host_.ClipsDeleted();
   WriteStatus();
+  if (current != trash) host_.SetEmptyTrashEnabled(true);
+  else if (list_.Count() == 0) host_.SetEmptyTrashEnabled(false);
 
   const int first = *std::min_element(indexes.begin(), indexes.end());
   const int next = first < list_.Count() ? first : (list_.Count() > 0 ? 0 : -1);
