@@ -255,7 +255,7 @@ void TfrmMain::FormCreate() {
     SetSplashProgress(10);
     // 10. Purge old clips.
     platform::win::WinClock clock;
-    purge_->PurgeAtStart(clock, browse::win::WinLocaleDates().StoredDateSettings());
+    purge_->PurgeAtStart(clock, browse::WinLocaleDates().StoredDateSettings());
     // 11. The category tree and the first clip list.
     categoryCommands_->LoadCategoryTree();
     treeLoaded_ = true;
