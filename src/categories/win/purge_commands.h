@@ -40,9 +40,10 @@ class PurgeCommands {
  public:
   // A purge larger than this waits until the window shows and then runs in
   // batches of kPurgeBatch, one transaction each, between the window's
-  // messages: deleting is ~1 ms per 100 clips, so no batch holds the window.
-  static constexpr std::size_t kInlinePurgeLimit = 3000;
-  static constexpr std::size_t kPurgeBatch = 2000;
+  // messages. Deleting clips of 2 KB takes about 80 ms per 1,000 (the
+  // journal keeps every page freed), so no step holds the window longer.
+  static constexpr std::size_t kInlinePurgeLimit = 1000;
+  static constexpr std::size_t kPurgeBatch = 1000;
 
   // `purgeTimer` is a timer id of the host's window, routed to PurgeNextBatch.
   PurgeCommands(PurgeHost& host, ui::CommandTable& commands, store::Database& db,
