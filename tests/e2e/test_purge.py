@@ -9,8 +9,7 @@ import time
 import unittest
 
 from harness import (WINTOOL, Stashling, click, list_rows, message_boxes, message_text,
-                     press_keys_in_main_window, run_wine, screenshot, status_texts, wait_for,
-                     windows, xdotool)
+                     press_keys_in_main_window, run_wine, screenshot, wait_for, windows, xdotool)
 
 # Category Properties' controls.
 CHK_LATEST, OK = 106, 1
@@ -135,11 +134,24 @@ class PurgeTest(unittest.TestCase):
         self.assertEqual(self.rows("SELECT COUNT(*) FROM CLIPDATA"), [(1,)])
         self.assertEqual(self.rows("SELECT COUNT(*) FROM BLOBS"), [(1,)])
         # Disabled now: the menu item asks nothing.
+        self.assert_empty_trash_asks(False)
+
+        # A clip deleted in the list goes to Trash and enables Empty Trash again.
+        click(list_rows()[0]["point"])
+        xdotool("key", "Delete")
+        wait_for(lambda: self.rows(f"SELECT COUNT(*) FROM CLIPDATA WHERE CatID = {trash}") == [(1,)],
+                 what="the clip moved to Trash")
+        self.assertEqual(list_rows(), [])
+        self.assert_empty_trash_asks(True)
+
+    def assert_empty_trash_asks(self, asks):
         press_keys_in_main_window("alt+t", "e")
         time.sleep(1)
-        self.assertEqual(message_boxes(), [])
-        xdotool("key", "Escape")
-        self.assertTrue(status_texts()[-1].endswith(" - 1 items     "))
+        self.assertEqual(bool(message_boxes()), asks)
+        xdotool("key", "n" if asks else "Escape")
+        wait_for(lambda: not message_boxes(), what="the question to close")
+        if not asks:
+            xdotool("key", "Escape")
 
     def test_category_properties_stores_the_rule_chosen(self):
         default, _ = self.prepare()

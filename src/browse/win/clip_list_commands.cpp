@@ -100,8 +100,12 @@ void ClipListCommands::popDetDelClick() {
   const std::int64_t trash = host_.TrashId();
   ListEditing = true;
   try {
+    // One transaction for the whole selection: a thousand clips are one
+    // commit, and a failure leaves every one of them where it was.
+    store::Savepoint change(db_);
     for (int index : indexes)
       DeleteClip(db_, list_.Row(index).id, current, trash);
+    change.Commit();
   } catch (...) {
     ListEditing = false;
     FillClipList();  // show what the store holds now
