@@ -55,17 +55,22 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (gNext < gSteps->size()) (*gSteps)[gNext++](dialog);
 }
 
-// Opens the dialog on the options and runs the steps, one per tick.
-std::optional<std::string> RunDialog(const std::string& opts,
-                                     std::vector<std::function<void(HWND)>> steps) {
+// Runs `open`, which opens the dialog, with the steps run one per tick.
+void WithSteps(std::vector<std::function<void(HWND)>> steps, const std::function<void()>& open) {
   gSteps = &steps;
   gNext = 0;
   gTicks = 0;
   const UINT_PTR timer = SetTimer(nullptr, 0, 15, &Tick);
-  std::optional<std::string> result = Form::Execute(nullptr, opts);
+  open();
   KillTimer(nullptr, timer);
   EXPECT_EQ(gNext, steps.size()) << "steps left undone";
   gSteps = nullptr;
+}
+
+std::optional<std::string> RunDialog(const std::string& opts,
+                                     std::vector<std::function<void(HWND)>> steps) {
+  std::optional<std::string> result;
+  WithSteps(std::move(steps), [&] { result = Form::Execute(nullptr, opts); });
   return result;
 }
 
@@ -260,13 +265,7 @@ TEST_F(PurgeCommandsTest, CategoryPropertiesWritesTheFocusedCategoryOnOkOnly) {
   ASSERT_TRUE(commands.Enabled(categories::win::cmdCategoryProperties));
 
   auto run = [&](std::vector<std::function<void(HWND)>> steps) {
-    gSteps = &steps;
-    gNext = 0;
-    gTicks = 0;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 15, &Tick);
-    commands.Run(categories::win::cmdCategoryProperties);
-    KillTimer(nullptr, timer);
-    gSteps = nullptr;
+    WithSteps(std::move(steps), [&] { commands.Run(categories::win::cmdCategoryProperties); });
   };
   auto stored = [&](std::int64_t id) {
     return store::FormatPurgeOpts(store::ReadPurgeOpts(db, id));
