@@ -225,6 +225,25 @@ void DeleteClipsForGood(Database& db, const std::vector<std::int64_t>& clipIds) 
 
 void DeleteClipForGood(Database& db, std::int64_t clipId) { DeleteClipsForGood(db, {clipId}); }
 
+std::size_t DeleteClipsOfCategory(Database& db, std::int64_t categoryId) {
+  Savepoint change(db);
+  std::vector<std::int64_t> clips;
+  {
+    Statement query = Query(db, "SELECT ROWID FROM CLIPDATA WHERE CATID=?", categoryId);
+    while (query.Step()) clips.push_back(query.ColumnInt64(0));
+  }
+  DeleteClipsForGood(db, clips);
+  change.Commit();
+  return clips.size();
+}
+
+std::vector<ClipDate> ReadClipDatesOfCategory(Database& db, std::int64_t categoryId) {
+  std::vector<ClipDate> clips;
+  Statement query = Query(db, "SELECT ROWID, DATE FROM CLIPDATA WHERE CATID=?", categoryId);
+  while (query.Step()) clips.push_back({query.ColumnInt64(0), query.ColumnText(1)});
+  return clips;
+}
+
 // ---- Payloads ---------------------------------------------------------------
 
 Bytes ReadPayload(Database& db, std::int64_t clipId) {
@@ -318,6 +337,13 @@ bool CategoryExists(Database& db, std::int64_t id) {
   return Query(db, "SELECT ROWID FROM Categories WHERE ROWID=?", id).Step();
 }
 
+std::vector<CategoryPurgeOpts> ReadCategoriesPurgeOpts(Database& db) {
+  std::vector<CategoryPurgeOpts> categories;
+  Statement query = db.Prepare("SELECT ROWID, PURGEOPTS FROM CATEGORIES");
+  while (query.Step()) categories.push_back({query.ColumnInt64(0), query.ColumnText(1)});
+  return categories;
+}
+
 std::string ReadCategoryName(Database& db, std::int64_t id) {
   Statement query = Query(db, "SELECT CATNAME FROM CATEGORIES WHERE ROWID=?", id);
   if (!query.Step()) return std::string();
@@ -348,12 +374,7 @@ void SetCategoryParent(Database& db, std::int64_t id, std::int64_t parentId) {
 void DeleteCategoriesWithClips(Database& db, const std::vector<std::int64_t>& ids) {
   Savepoint change(db);
   for (const std::int64_t category : ids) {
-    std::vector<std::int64_t> clips;
-    {
-      Statement query = Query(db, "SELECT ROWID FROM CLIPDATA WHERE CATID=?", category);
-      while (query.Step()) clips.push_back(query.ColumnInt64(0));
-    }
-    DeleteClipsForGood(db, clips);
+    DeleteClipsOfCategory(db, category);
     Run(db, "DELETE FROM CATEGORIES WHERE ROWID=?", category);
   }
   change.Commit();

@@ -125,6 +125,18 @@ void MoveClipToCategory(Database& db, std::int64_t clipId, std::int64_t category
 void DeleteClipsForGood(Database& db, const std::vector<std::int64_t>& clipIds);
 void DeleteClipForGood(Database& db, std::int64_t clipId);
 
+// Removes every clip of the category with its payloads, as one change;
+// returns how many went.
+std::size_t DeleteClipsOfCategory(Database& db, std::int64_t categoryId);
+
+// A clip's id and its Date as stored.
+struct ClipDate {
+  std::int64_t id = 0;
+  std::string date;
+};
+// Every clip of the category, in no particular order.
+std::vector<ClipDate> ReadClipDatesOfCategory(Database& db, std::int64_t categoryId);
+
 // ---- Payloads ---------------------------------------------------------------
 
 // The first BLOBS row of the clip; empty when there is none.
@@ -152,6 +164,13 @@ struct CategoryRecord {
 std::vector<CategoryRecord> ReadCategories(Database& db);
 
 bool CategoryExists(Database& db, std::int64_t id);
+
+// A category's id and its PurgeOpts text as stored.
+struct CategoryPurgeOpts {
+  std::int64_t id = 0;
+  std::string purgeOpts;
+};
+std::vector<CategoryPurgeOpts> ReadCategoriesPurgeOpts(Database& db);
 
 // CatName of the category; "" for the root (id 0, no row) and a missing row.
 std::string ReadCategoryName(Database& db, std::int64_t id);

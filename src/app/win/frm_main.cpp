@@ -44,6 +44,8 @@ constexpr UINT_PTR kTimer1 = 1;
 // Tries the store again while captured clips wait for it.
 constexpr UINT_PTR kRetryTimer = 2;
 constexpr UINT kRetryIntervalMs = 750;
+// Deletes the next batch of a large purge at start.
+constexpr UINT_PTR kPurgeTimer = 3;
 
 // The layout of a first start: the designed sizes, at 96 DPI, in pixels.
 Layout DefaultLayout(const ui::Dpi& dpi, int left) {
@@ -106,6 +108,7 @@ void TfrmMain::WireParts() {
   categoryCommands_ = std::make_unique<categories::win::CategoryCommands>(
       *this, commands_, *categoryStore_, *treeView_, settings_, pastePanel_, *capture_);
   treeView_->onContextMenu = [this](POINT screen) { ShowPopup(CatPop.Get(), screen); };
+  purge_ = std::make_unique<categories::win::PurgeCommands>(*this, commands_, db_, kPurgeTimer);
   paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
                                                        pastePanel_, *listView_, *viewer_,
                                                        SkipNextCapture);
@@ -250,6 +253,9 @@ void TfrmMain::FormCreate() {
       RePosition();
     }
     SetSplashProgress(10);
+    // 10. Purge old clips.
+    platform::win::WinClock clock;
+    purge_->PurgeAtStart(clock, browse::WinLocaleDates().StoredDateSettings());
     // 11. The category tree and the first clip list.
     categoryCommands_->LoadCategoryTree();
     treeLoaded_ = true;
@@ -268,6 +274,7 @@ void TfrmMain::FormCreate() {
     SetSplashProgress(100);
     // 23, 24, 25.
     capture_->ResetNotificationCount();
+    purge_->ReadTrashState();
     if (settings_.expandOnStart) treeView_->ExpandAll();
   } catch (...) {
     ui::HandleCurrentException(Handle());
@@ -612,6 +619,7 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_TIMER:
       if (wParam == kTimer1) paste_->TrackPasteTarget();
       if (wParam == kRetryTimer) capture_->RetryWaitingClips();
+      if (wParam == kPurgeTimer) purge_->PurgeNextBatch();
       return true;
     case kTrayMessage:
       OnTrayMessage(lParam);

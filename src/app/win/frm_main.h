@@ -13,6 +13,7 @@
 #include "browse/win/clip_viewer.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
+#include "categories/win/purge_commands.h"
 #include "paste/win/paste_commands.h"
 #include "rules/win/rule_actions.h"
 #include "rules/win/rule_editors.h"
@@ -47,6 +48,7 @@ class TfrmMain : public ui::Window,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
                  public categories::win::CategoryHost,
+                 public categories::win::PurgeHost,
                  public paste::win::PasteHost,
                  public rules::win::RuleEditorHost,
                  public store::win::OptionsHost {
@@ -106,6 +108,7 @@ class TfrmMain : public ui::Window,
   void EndClipDrag() override;
   void ShowSelectedClip() override;
   void ClipsDeleted() override;
+  void SetEmptyTrashEnabled(bool enabled) override { purge_->SetEmptyTrashEnabled(enabled); }
   void CopyClip() override;
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
@@ -241,6 +244,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<browse::ClipListView> listView_;
   std::unique_ptr<browse::win::ClipListCommands> listCommands_;
   std::unique_ptr<categories::win::CategoryCommands> categoryCommands_;
+  std::unique_ptr<categories::win::PurgeCommands> purge_;
   std::unique_ptr<browse::win::ClipViewer> viewer_;
   std::unique_ptr<paste::win::PasteCommands> paste_;
   std::unique_ptr<rules::win::RulesCommands> rules_;

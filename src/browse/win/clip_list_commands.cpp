@@ -100,8 +100,12 @@ void ClipListCommands::popDetDelClick() {
   const std::int64_t trash = host_.TrashId();
   ListEditing = true;
   try {
+    // One transaction for the whole selection: a thousand clips are one
+    // commit, and a failure leaves every one of them where it was.
+    store::Savepoint change(db_);
     for (int index : indexes)
       DeleteClip(db_, list_.Row(index).id, current, trash);
+    change.Commit();
   } catch (...) {
     ListEditing = false;
     FillClipList();  // show what the store holds now
@@ -111,6 +115,8 @@ void ClipListCommands::popDetDelClick() {
   ListEditing = false;
   host_.ClipsDeleted();
   WriteStatus();
+  if (current != trash) host_.SetEmptyTrashEnabled(true);
+  else if (list_.Count() == 0) host_.SetEmptyTrashEnabled(false);
 
   const int first = *std::min_element(indexes.begin(), indexes.end());
   const int next = first < list_.Count() ? first : (list_.Count() > 0 ? 0 : -1);

@@ -61,6 +61,9 @@ class ClipListHost {
   virtual void ClearViewer() = 0;
   // Clips were deleted: the same text copied again makes a new clip.
   virtual void ClipsDeleted() = 0;
+  // A delete moved clips to Trash (true), or left the listed Trash empty
+  // (false).
+  virtual void SetEmptyTrashEnabled(bool enabled) = 0;
   // A double click that copies the clip: the Copy command.
   virtual void CopyClip() = 0;
   virtual void ShowListMenu(POINT screen) = 0;  // DetPop
