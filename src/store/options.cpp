@@ -56,10 +56,12 @@ void WritePurgeOpts(Database& db, std::int64_t categoryId, const PurgeOption& op
   }
 }
 
-std::optional<PurgeOption> PurgeFromBox(bool checked, const std::string& daysText) {
+std::optional<PurgeOption> PurgeFromBox(const PurgeOption& loaded, bool checked,
+                                        const std::string& daysText) {
   if (!checked) return PurgeOption{'N', 0};
   const int days = AllDigits(daysText) ? LeadingDigits(daysText) : 0;
   if (days == 0) return std::nullopt;
+  if (loaded.flag == 'L' && loaded.days == days) return loaded;
   return PurgeOption{'D', days};
 }
 

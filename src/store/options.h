@@ -35,10 +35,11 @@ constexpr char kPurgeDaysMessage[] =
     "Please enter a number of days greater than zero, or clear the box.";
 
 // The purge box as the user left it: unticked is "N" 0; ticked is "D" with
-// the days typed (the box is about days, so a stored "L" becomes "D" with its
-// number). nullopt (refused) for a ticked box whose days are empty or zero:
+// the days typed, except that an "L" option stays "L" while its number is
+// unchanged. nullopt (refused) for a ticked box whose days are empty or zero:
 // it would delete every clip older than today.
-std::optional<PurgeOption> PurgeFromBox(bool checked, const std::string& daysText);
+std::optional<PurgeOption> PurgeFromBox(const PurgeOption& loaded, bool checked,
+                                        const std::string& daysText);
 
 // One category's purge option, as the dialog confirms it.
 struct CategoryPurge {

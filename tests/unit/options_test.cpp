@@ -44,20 +44,23 @@ TEST(PurgeOpts, ParseReadsFlagAndNumberAndFallsBackToNone) {
 TEST(PurgeOpts, BoxOfTheDialogBecomesAnOptionOrIsRefused) {
   const struct {
     const char* what;
+    PurgeOption loaded;
     bool checked;
     const char* days;
     std::optional<PurgeOption> result;
   } cases[] = {
-      {"unticked", false, "30", PurgeOption{'N', 0}},
-      {"unticked, empty days", false, "", PurgeOption{'N', 0}},
-      {"ticked", true, "14", PurgeOption{'D', 14}},
-      {"ticked, empty days", true, "", std::nullopt},
-      {"ticked, zero days", true, "000", std::nullopt},
-      {"many digits", true, "1234567890", PurgeOption{'D', 12345}},
+      {"unticked", {'D', 30}, false, "30", PurgeOption{'N', 0}},
+      {"unticked, empty days", {'N', 0}, false, "", PurgeOption{'N', 0}},
+      {"ticked", {'N', 0}, true, "14", PurgeOption{'D', 14}},
+      {"ticked, empty days", {'N', 0}, true, "", std::nullopt},
+      {"ticked, zero days", {'D', 5}, true, "000", std::nullopt},
+      {"latest n kept as it was", {'L', 20}, true, "20", PurgeOption{'L', 20}},
+      {"latest n with a new number", {'L', 20}, true, "21", PurgeOption{'D', 21}},
+      {"many digits", {'N', 0}, true, "1234567890", PurgeOption{'D', 12345}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(store::PurgeFromBox(c.checked, c.days), c.result);
+    EXPECT_EQ(store::PurgeFromBox(c.loaded, c.checked, c.days), c.result);
   }
 }
 

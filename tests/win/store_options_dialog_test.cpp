@@ -277,7 +277,7 @@ TEST_F(OptionsDialogTest, EveryPageWritesItsValuesOnOk) {
   EXPECT_EQ(stored.rfind("dpapi:", 0), 0u) << stored;
   EXPECT_EQ(settings.smtpPass.clear, "s3cret pass");
   EXPECT_EQ(Purge(host.defaultId), "D00014");
-  EXPECT_EQ(Purge(host.trashId), "D00007") << "ticked and unchanged, its L becomes D";
+  EXPECT_EQ(Purge(host.trashId), "L00007") << "ticked and unchanged, it keeps its L";
   EXPECT_EQ(platform::win::WinSettingsRegistry().ReadString("SplashScreen4"), "N");
   const std::optional<std::string> run = platform::win::ReadRunAtStart();
   ASSERT_TRUE(run.has_value());

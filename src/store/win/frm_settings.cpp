@@ -513,9 +513,9 @@ class Form {
   // purge box is refused.
   bool Collect() {
     const std::optional<PurgeOption> defaultPurge =
-        PurgeFromBox(Checked(F::chkDelDef), Text(F::txtDefDays));
+        PurgeFromBox(state_.defaultPurge, Checked(F::chkDelDef), Text(F::txtDefDays));
     const std::optional<PurgeOption> trashPurge =
-        PurgeFromBox(Checked(F::chkDelTrash), Text(F::txtTrashDays));
+        PurgeFromBox(state_.trashPurge, Checked(F::chkDelTrash), Text(F::txtTrashDays));
     if (!defaultPurge || !trashPurge) {
       ShowPage(3);
       ui::ShowMessage(dialog_, kPurgeDaysMessage, "Options", MB_OK | MB_ICONWARNING);
