@@ -89,15 +89,23 @@ TextEdits EditorText::Reformat() const {
   return edits;
 }
 
-std::string EditorText::Apply(const TextEdits& edits) const {
-  std::string out;
-  std::size_t done = 0;
+TextEdit EditorText::Joined(const TextEdits& edits) const {
+  if (edits.empty()) return TextEdit{};
+  const std::size_t start = edits.front().range.start;
+  std::string replacement;
+  std::size_t done = start;
   for (const TextEdit& edit : edits) {
-    out += Slice(TextRange{done, edit.range.start - done});
-    out += edit.replacement;
+    replacement += Slice(TextRange{done, edit.range.start - done});
+    replacement += edit.replacement;
     done = edit.range.end();
   }
-  return out + Slice(TextRange{done, units_.size() - done});
+  return TextEdit{TextRange{start, done - start}, std::move(replacement)};
+}
+
+std::string EditorText::Apply(const TextEdits& edits) const {
+  const TextEdit all = Joined(edits);
+  return Slice(TextRange{0, all.range.start}) + all.replacement +
+         Slice(TextRange{all.range.end(), units_.size() - all.range.end()});
 }
 
 std::string EditorText::Slice(TextRange range) const {

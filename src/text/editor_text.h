@@ -58,6 +58,9 @@ class EditorText {
   // deleted. The deletions come as one edit per run of deleted positions.
   TextEdits Reformat() const;
 
+  // The edits as one edit over the span from the first to the last: one
+  // replacement instead of many, where the span's formatting allows it.
+  TextEdit Joined(const TextEdits& edits) const;
   // The text with the edits made, in UTF-8, each line break as a CR.
   std::string Apply(const TextEdits& edits) const;
   // The text of the range, in UTF-8, each line break as a CR.

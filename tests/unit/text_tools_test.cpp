@@ -115,4 +115,12 @@ TEST(EditorText, ReplaceAllGoesOnAfterEachReplacement) {
   }
 }
 
+TEST(EditorText, JoinedEditsSpanFromTheFirstToTheLast) {
+  const EditorText text("x a\r\nb a y");
+  const text::TextEdit joined = text.Joined(text.ReplaceAll("a", "[A]", 0, {}));
+  EXPECT_EQ(joined.range, (TextRange{2, 5}));
+  EXPECT_EQ(joined.replacement, "[A]\rb [A]");
+  EXPECT_EQ(text.Joined({}).replacement, "");
+}
+
 }  // namespace
