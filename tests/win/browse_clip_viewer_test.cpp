@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "paste/win/paste_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "text/editor_text.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "pixels.h"
@@ -1239,6 +1241,72 @@ TEST_F(TextToolsTest, TheDialogsOpenBesideTheMainWindowAndDriveTheSearch) {
   EXPECT_EQ(EditorText(), "find you, find you");
   EXPECT_EQ(messages_, std::vector<std::string>{"End of document reached."});
   SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// A measurement, run on demand (--gtest_also_run_disabled_tests): replace-all
+// on a 1 MB text with 10,000 matches (REPLACE_ALL_LINES sets the number of
+// lines, one match each), as one replacement of the span, as one
+// replacement per match, and as a find-and-replace loop with the messages
+// processed between steps (stopped after 30 s). The viewer shows such a big
+// clip only in part, so the editor is filled here directly.
+TEST_F(TextToolsTest, DISABLED_MeasureReplaceAllOnAMegabyte) {
+  const char* lines = std::getenv("REPLACE_ALL_LINES");
+  const int count = lines ? std::atoi(lines) : 10000;
+  std::string big;
+  for (int i = 0; i < count; ++i)
+    big += "line " + std::to_string(100000 + i) +
+           " holds the needle among words that fill the line up to its end, "
+           "a hundred bytes\r\n";
+  ShowText("Text", "");
+  HWND edit = viewer_->EditView();
+  const text::EditorText content(big);
+  const text::TextEdits edits = content.ReplaceAll("needle", "pin", 0, {});
+  ASSERT_EQ(edits.size(), static_cast<std::size_t>(count));
+  const std::string expected = text::WithCrLf(content.Apply(edits));
+  auto seconds = [](DWORD from) { return (GetTickCount() - from) / 1000.0; };
+  auto report = [&](const char* what, DWORD from) {
+    std::printf("%s: %.1f s\n", what, seconds(from));
+    std::fflush(stdout);
+  };
+  auto load = [&] {
+    SetWindowTextW(edit, L"");
+    const DWORD start = GetTickCount();
+    ui::SetPlainText(edit, big, main_.settings.defFont, main_.settings.defSize);
+    SelectChars(0, 0);
+    report(("load " + std::to_string(big.size()) + " bytes").c_str(), start);
+  };
+
+  load();
+  DWORD start = GetTickCount();
+  Tools().ReplaceAll("needle", "pin", {});
+  report("replace-all, one replacement of the span", start);
+  EXPECT_EQ(EditorText(), expected);
+
+  load();
+  start = GetTickCount();
+  SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
+  for (auto it = edits.rbegin(); it != edits.rend() && seconds(start) < 60; ++it) {
+    SelectChars(static_cast<LONG>(it->range.start), static_cast<LONG>(it->range.end()));
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"pin"));
+  }
+  SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
+  report("replace-all, one replacement per match from the end (60 s at most)", start);
+
+  load();
+  start = GetTickCount();
+  int done = 0;
+  FINDTEXTEXW find{};
+  find.lpstrText = L"needle";
+  find.chrg = CHARRANGE{0, -1};
+  while (seconds(start) < 30 &&
+         SendMessageW(edit, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)) >= 0) {
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&find.chrgText));
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"pin"));
+    find.chrg.cpMin = find.chrgText.cpMin + 3;
+    PumpMessages();
+    ++done;
+  }
+  std::printf("find-and-replace loop: %d matches in %.1f s\n", done, seconds(start));
 }
 
 }  // namespace
