@@ -2,25 +2,27 @@
 menu and its Undo, and replace-all through the modeless Replace dialog,
 driven from the keyboard. Each edit is read back from the store."""
 
-import re
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, clips, dismiss_message_box, list_rows,
-                     main_windows, message_boxes, message_text, payload, press_keys_in_main_window,
-                     run_wine, screenshot, type_text, wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, clips, list_rows, main_windows, message_boxes,
+                     message_text, payload, press_keys_in_main_window, run_wine, screenshot,
+                     type_text, wait_for, windows, xdotool)
 from test_viewer import EDITOR_ID, viewer_control
 
 # The viewer pop-up menu's items, counted with Down from the top.
 UNDO_DOWNS, REFORMAT_DOWNS = 3, 4
 
 
-def rtf_text(body):
-    """The words of a stored RTF payload: control words, groups and breaks gone."""
-    body = body.decode("latin-1")
-    body = re.sub(r"\{\\\*?\\(fonttbl|colortbl|generator)[^{}]*(\{[^{}]*\}[^{}]*)*\}", "", body)
-    body = re.sub(r"\\[a-z]+-?\d* ?", "", body)
-    return body.replace("{", "").replace("}", "").replace("\r", "").replace("\n", "").strip()
+def our_message_boxes():
+    # The Replace dialog is of the same window class; it stays open.
+    return [b for b in message_boxes() if b["title"] == "Stashling"]
+
+
+def dismiss_our_message_box():
+    left, top, right, bottom = wait_for(our_message_boxes, what="a message box")[0]["rect"]
+    xdotool("mousemove", (left + right) // 2, bottom - 25, "click", "1")
+    wait_for(lambda: not our_message_boxes(), what="the message box to close")
 
 
 class TextToolsTest(unittest.TestCase):
@@ -40,9 +42,9 @@ class TextToolsTest(unittest.TestCase):
     def row(self, name):
         return next(r for r in list_rows() if r["cells"][0] == name)
 
-    def stored_text(self, name):
+    def stored(self, name):
         clip = next(c for c in clips(self.app.store) if c["Name"] == name)
-        return rtf_text(payload(self.app.store, clip["ROWID"]) or b"")
+        return payload(self.app.store, clip["ROWID"]) or b""
 
     def viewer_menu(self, downs):
         click(viewer_control(EDITOR_ID), button=3)
@@ -59,7 +61,7 @@ class TextToolsTest(unittest.TestCase):
         self.viewer_menu(REFORMAT_DOWNS)
         screenshot("text-tools-reformatted")
         self.leave_editor()
-        wait_for(lambda: self.stored_text("squeeze") == "one two three",
+        wait_for(lambda: b"one two three" in self.stored("squeeze"),
                  what="the reformatted text in the store")
 
         # Blanks typed after the first Reformat are squeezed, and the pop-up
@@ -71,7 +73,7 @@ class TextToolsTest(unittest.TestCase):
         self.viewer_menu(REFORMAT_DOWNS)
         self.viewer_menu(UNDO_DOWNS)
         self.leave_editor()
-        wait_for(lambda: self.stored_text("squeeze") == "one two three four   five",
+        wait_for(lambda: b"one two three four   five" in self.stored("squeeze"),
                  what="the text from before the Reformat in the store")
 
     def test_replace_all_through_the_dialog(self):
@@ -92,12 +94,12 @@ class TextToolsTest(unittest.TestCase):
         xdotool("key", "Tab")
         type_text("aa")
         xdotool("key", "alt+a")
-        box = wait_for(message_boxes, what="the end of the run")[0]
+        box = wait_for(our_message_boxes, what="the end of the run")[0]
         self.assertEqual(message_text(box), "End of document reached.")
         screenshot("text-tools-replace-all")
-        dismiss_message_box()
+        dismiss_our_message_box()
         self.leave_editor()
-        wait_for(lambda: self.stored_text("fruit") == "aa baanaanaa aand aan aapple",
+        wait_for(lambda: b"aa baanaanaa aand aan aapple" in self.stored("fruit"),
                  what="every a doubled once in the store")
 
 

@@ -1246,8 +1246,8 @@ TEST_F(TextToolsTest, TheDialogsOpenBesideTheMainWindowAndDriveTheSearch) {
 // A measurement, run on demand (--gtest_also_run_disabled_tests): replace-all
 // on a 1 MB text with 10,000 matches (REPLACE_ALL_LINES sets the number of
 // lines, one match each), as one replacement of the span, as one
-// replacement per match, and as a find-and-replace loop with the messages
-// processed between steps (stopped after 30 s). The viewer shows such a big
+// replacement per match (stopped after 60 s), and as a find-and-replace
+// loop with the messages processed between steps (stopped after 30 s). The viewer shows such a big
 // clip only in part, so the editor is filled here directly.
 TEST_F(TextToolsTest, DISABLED_MeasureReplaceAllOnAMegabyte) {
   const char* lines = std::getenv("REPLACE_ALL_LINES");
@@ -1256,7 +1256,7 @@ TEST_F(TextToolsTest, DISABLED_MeasureReplaceAllOnAMegabyte) {
   for (int i = 0; i < count; ++i)
     big += "line " + std::to_string(100000 + i) +
            " holds the needle among words that fill the line up to its end, "
-           "a hundred bytes\r\n";
+           "a hundred bytes or a few more\r\n";
   ShowText("Text", "");
   HWND edit = viewer_->EditView();
   const text::EditorText content(big);
@@ -1285,16 +1285,19 @@ TEST_F(TextToolsTest, DISABLED_MeasureReplaceAllOnAMegabyte) {
   load();
   start = GetTickCount();
   SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
-  for (auto it = edits.rbegin(); it != edits.rend() && seconds(start) < 60; ++it) {
+  int done = 0;
+  for (auto it = edits.rbegin(); it != edits.rend() && seconds(start) < 60; ++it, ++done) {
     SelectChars(static_cast<LONG>(it->range.start), static_cast<LONG>(it->range.end()));
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"pin"));
   }
   SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
-  report("replace-all, one replacement per match from the end (60 s at most)", start);
+  std::printf("replace-all, one replacement per match from the end: %d matches in %.1f s\n",
+              done, seconds(start));
+  std::fflush(stdout);
 
   load();
   start = GetTickCount();
-  int done = 0;
+  done = 0;
   FINDTEXTEXW find{};
   find.lpstrText = L"needle";
   find.chrg = CHARRANGE{0, -1};

@@ -25,6 +25,19 @@ CHARRANGE Selection(HWND edit) {
   return range;
 }
 
+std::wstring SelectedText(HWND edit) {
+  const CHARRANGE selected = Selection(edit);
+  std::wstring chars(static_cast<std::size_t>(selected.cpMax - selected.cpMin) + 1, L'\0');
+  chars.resize(static_cast<std::size_t>(
+      SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(chars.data()))));
+  return chars;
+}
+
+text::TextRange AsRange(const CHARRANGE& chars) {
+  return text::TextRange{static_cast<std::size_t>(chars.cpMin),
+                         static_cast<std::size_t>(chars.cpMax - chars.cpMin)};
+}
+
 void Select(HWND edit, const text::TextRange& range) {
   CHARRANGE chars{static_cast<LONG>(range.start), static_cast<LONG>(range.end())};
   SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&chars));
@@ -106,10 +119,7 @@ void TextTools::ChangeCase(text::CaseChange change) {
                      settings_.defSize);
     return;
   }
-  std::wstring chars(static_cast<std::size_t>(selected.cpMax - selected.cpMin) + 1, L'\0');
-  chars.resize(static_cast<std::size_t>(
-      SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(chars.data()))));
-  ReplaceSelection(edit, text::ChangeCase(Narrow(chars), change));
+  ReplaceSelection(edit, text::ChangeCase(Narrow(SelectedText(edit)), change));
   // Case changes keep the length: the same characters stay selected.
   SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selected));
 }
@@ -137,11 +147,7 @@ void TextTools::OpenDialog(bool replace) {
   if (dialog_) DestroyWindow(dialog_);
   dialog_ = nullptr;
   if (replace) {
-    HWND edit = viewer_.EditView();
-    const CHARRANGE selected = Selection(edit);
-    std::wstring chars(static_cast<std::size_t>(selected.cpMax - selected.cpMin) + 1, L'\0');
-    chars.resize(static_cast<std::size_t>(
-        SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(chars.data()))));
+    std::wstring chars = SelectedText(viewer_.EditView());
     chars.resize(std::min(chars.size(), std::size(findWhat_) - 1));
     std::copy(chars.c_str(), chars.c_str() + chars.size() + 1, findWhat_);
   }
@@ -207,9 +213,7 @@ bool TextTools::FindNext(const std::string& what, const text::FindOptions& optio
 void TextTools::Replace(const std::string& what, const std::string& with,
                         const text::FindOptions& options) {
   HWND edit = viewer_.EditView();
-  const CHARRANGE selected = Selection(edit);
-  const text::TextRange range{static_cast<std::size_t>(selected.cpMin),
-                              static_cast<std::size_t>(selected.cpMax - selected.cpMin)};
+  const text::TextRange range = AsRange(Selection(edit));
   if (Editable() && text::EditorText(ui::GetPlainText(edit)).IsMatch(range, what, options))
     ReplaceSelection(edit, with);
   FindNext(what, options);
@@ -219,10 +223,8 @@ void TextTools::ReplaceAll(const std::string& what, const std::string& with,
                            const text::FindOptions& options) {
   HWND edit = viewer_.EditView();
   if (Editable()) {
-    const CHARRANGE selected = Selection(edit);
+    const text::TextRange range = AsRange(Selection(edit));
     const text::EditorText content(ui::GetPlainText(edit));
-    const text::TextRange range{static_cast<std::size_t>(selected.cpMin),
-                                static_cast<std::size_t>(selected.cpMax - selected.cpMin)};
     // From a selected match on; else from where Find would start.
     std::size_t from = range.start;
     if (range.length > 0 && !content.IsMatch(range, what, options)) ++from;
