@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "browse/win/clip_viewer.h"
 #include "store/settings.h"
