@@ -4,11 +4,13 @@
 // toolbar, the web address under the pointer, undo, and the drop target.
 #include <windows.h>
 #include <commctrl.h>
+#include <dlgs.h>
 #include <ole2.h>
 #include <richedit.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -23,10 +25,12 @@
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "browse/win/clip_viewer_commands.h"
+#include "browse/win/text_tools.h"
 #include "capture/clip_storage.h"
 #include "paste/win/paste_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "text/editor_text.h"
 #include "text/lines.h"
 #include "text/win/wide.h"
 #include "pixels.h"
@@ -238,7 +242,7 @@ class ClipViewerTest : public ::testing::Test {
     host_.viewer = nullptr;
     viewer_.reset();
     viewer_ = std::make_unique<ClipViewer>(main_.db, main_.settings, host_, frame_.Get(),
-                                           browserTab, temp_.Path());
+                                           browserTab);
     host_.viewer = viewer_.get();
     RegisterCommands(*viewer_);
     const RECT client = ui::ClientRect(frame_.Get());
@@ -257,8 +261,6 @@ class ClipViewerTest : public ::testing::Test {
       main_.commands.Add({id, [this, id] { main_.ran.push_back(id); }, std::move(enabled)});
     };
     add(cmdItemProperties, [&viewer] { return viewer.ClipShown(); });
-    for (int id : {cmdReformatClip, cmdUpperCase, cmdToggleCase})
-      add(id, [&viewer] { return viewer.TextToolsApply(); });
     add(cmdViewAsHTML, [&viewer] { return viewer.HtmlViewApplies(); });
     for (int id : {cmdCopy, cmdCut}) add(id, [&viewer] { return viewer.CopyCutApply(); });
   }
@@ -945,28 +947,36 @@ TEST_F(ClipViewerTest, ClipFontAppliesTheFontDialogsChoice) {
 
 // ---- Undo ---------------------------------------------------------------------------------------
 
-TEST_F(ClipViewerTest, UndoRestoresTheReformatBackupOnlyWhileMarked) {
-  const std::int64_t id = AddClip("Text", AsBytes("reformatted text"));
-  Show(id, "Text");
-  const std::string backup = temp_.Sub("bak.tmp");
-  win_test::WriteFileText(backup, "{\\rtf1\\ansi before   reformat\\par}");
+TEST_F(ClipViewerTest, ReformatKeepsFormattingAndThePopUpUndoGivesTheTextBack) {
+  const std::int64_t id = AddClip("RTF", AsBytes("{\\rtf1\\ansi a   {\\b bold}  end\\par}"));
+  Show(id, "RTF");
+  HWND edit = viewer_->EditView();
+  auto boldAt = [this](int from, int to) {
+    const CHARFORMAT2W format = FormatOf(from, to);
+    return (format.dwMask & CFM_BOLD) && (format.dwEffects & CFE_BOLD);
+  };
 
-  // Any change clears the mark.
-  viewer_->ReformatUndoMark = true;
-  SendMessageW(viewer_->EditView(), EM_SETSEL, 0, 0);
-  SendMessageW(viewer_->EditView(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed "));
-  EXPECT_FALSE(viewer_->ReformatUndoMark);
-  // Unmarked, the editor's own undo runs and the backup stays.
+  ASSERT_TRUE(main_.commands.Run(cmdReformatClip));
+  EXPECT_EQ(EditorText(), "a bold end");
+  EXPECT_TRUE(boldAt(2, 6)) << "the squeezed text keeps its formatting";
+  EXPECT_FALSE(boldAt(0, 1));
+  EXPECT_TRUE(viewer_->ReformatUndoMark);
+  EXPECT_EQ(GetFocus(), edit);
   viewer_->Undo1Click();
-  EXPECT_EQ(EditorText(), "reformatted text");
-  EXPECT_TRUE(win_test::ReadFileText(backup).has_value());
+  EXPECT_EQ(EditorText(), "a   bold  end");
+  EXPECT_TRUE(boldAt(4, 8));
+  EXPECT_FALSE(viewer_->ReformatUndoMark);
+  viewer_->Undo1Click();  // unmarked: the editor's undo, which has nothing left
+  EXPECT_EQ(EditorText(), "a   bold  end");
 
-  viewer_->ReformatUndoMark = true;
-  viewer_->Undo1Click();
-  EXPECT_EQ(EditorText(), "before   reformat");
-  EXPECT_FALSE(win_test::ReadFileText(backup).has_value()) << "the backup is used up";
+  // A typed character clears the mark: Undo then takes back only that.
+  main_.commands.Run(cmdReformatClip);
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  SendMessageW(edit, WM_CHAR, 'x', 0);
+  EXPECT_EQ(EditorText(), "xa bold end");
   EXPECT_FALSE(viewer_->ReformatUndoMark);
-  viewer_->Undo1Click();  // no mark: the editor's undo, no file needed
+  viewer_->Undo1Click();
+  EXPECT_EQ(EditorText(), "a bold end");
   EXPECT_TRUE(requests_.empty());
 }
 
@@ -1083,6 +1093,223 @@ TEST_F(ClipViewerTest, TheEditorTakesOnlyItsOwnDragFormat) {
   }
   // The editor carries such a target in place of its own.
   EXPECT_EQ(RegisterDragDrop(viewer_->EditView(), target.Get()), DRAGDROP_E_ALREADYREGISTERED);
+}
+
+// ---- Text tools --------------------------------------------------------------------------------
+
+class TextToolsTest : public ClipViewerTest {
+ protected:
+  void SetUp() override {
+    ClipViewerTest::SetUp();
+    respond_ = [this](const ui::DialogRequest& request) -> std::optional<int> {
+      messages_.push_back(request.text);
+      return IDOK;
+    };
+  }
+
+  void ShowText(const std::string& type, const std::string& payload) {
+    Show(AddClip(type, AsBytes(payload)), type);
+  }
+  browse::win::TextTools& Tools() { return viewer_->Tools(); }
+  CHARRANGE Selected() const {
+    CHARRANGE range{};
+    SendMessageW(viewer_->EditView(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return range;
+  }
+  void SelectChars(LONG from, LONG to) { SendMessageW(viewer_->EditView(), EM_SETSEL, from, to); }
+  bool HasEffect(int from, int to, DWORD effect) const {
+    const CHARFORMAT2W format = FormatOf(from, to);
+    return (format.dwMask & effect) && (format.dwEffects & effect);
+  }
+
+  std::vector<std::string> messages_;
+};
+
+bool operator==(const CHARRANGE& a, const CHARRANGE& b) {
+  return a.cpMin == b.cpMin && a.cpMax == b.cpMax;
+}
+
+TEST_F(TextToolsTest, CaseCommandsChangeTheSelectionOrTheWholeTextAsPlainText) {
+  ShowText("RTF", "{\\rtf1\\ansi Hello {\\b World} tail\\par}");
+  SelectChars(0, 5);
+  ASSERT_TRUE(main_.commands.Run(browse::win::cmdToggleCase));
+  EXPECT_EQ(EditorText(), "hELLO World tail");
+  EXPECT_TRUE(Selected() == (CHARRANGE{0, 5})) << "the changed characters stay selected";
+  EXPECT_TRUE(HasEffect(6, 11, CFE_BOLD)) << "the rest keeps its formatting";
+  EXPECT_EQ(GetFocus(), viewer_->EditView());
+
+  const struct {
+    int command;
+    std::string text;
+  } cases[] = {
+      {browse::win::cmdUpperCase, "HELLO WORLD TAIL"},
+      {browse::win::cmdMixedCase, "Hello World Tail"},
+      {browse::win::cmdLowerCase, "hello world tail"},
+  };
+  for (const auto& c : cases) {
+    SelectChars(3, 3);
+    ASSERT_TRUE(main_.commands.Run(c.command));
+    EXPECT_EQ(EditorText(), c.text);
+    EXPECT_FALSE(HasEffect(6, 11, CFE_BOLD)) << "the whole text became plain";
+  }
+}
+
+TEST_F(TextToolsTest, FindPassesASelectedMatchAndStartsAgainAfterTheEnd) {
+  ShowText("Text", "abc ABC abc");
+  const text::FindOptions anyCase{}, matchCase{true, false};
+  const struct {
+    const char* what;
+    text::FindOptions options;
+    std::optional<CHARRANGE> found;  // nullopt: the end was reported
+  } steps[] = {
+      {"abc", anyCase, CHARRANGE{0, 3}},   {"abc", anyCase, CHARRANGE{4, 7}},
+      {"abc", anyCase, CHARRANGE{8, 11}},  {"abc", anyCase, std::nullopt},
+      {"abc", anyCase, CHARRANGE{0, 3}},   {"ABC", matchCase, CHARRANGE{4, 7}},
+      {"ABC", matchCase, std::nullopt},
+  };
+  for (const auto& step : steps) {
+    messages_.clear();
+    EXPECT_EQ(Tools().FindNext(step.what, step.options), step.found.has_value());
+    if (step.found) {
+      EXPECT_TRUE(Selected() == *step.found) << Selected().cpMin;
+      EXPECT_TRUE(messages_.empty());
+    } else {
+      EXPECT_EQ(messages_, std::vector<std::string>{"End of document reached."});
+      EXPECT_TRUE(Selected() == (CHARRANGE{0, 0})) << "the caret goes to the start";
+    }
+  }
+}
+
+TEST_F(TextToolsTest, ReplaceActsOnTheSelectionOnlyWhenItIsAMatch) {
+  ShowText("Text", "one two one two");
+  SelectChars(4, 7);  // "two" is no match of "one"
+  Tools().Replace("one", "1", {});
+  EXPECT_EQ(EditorText(), "one two one two");
+  EXPECT_TRUE(Selected() == (CHARRANGE{8, 11})) << "it found the next match instead";
+  Tools().Replace("one", "1", {});
+  EXPECT_EQ(EditorText(), "one two 1 two");
+  EXPECT_EQ(messages_, std::vector<std::string>{"End of document reached."});
+}
+
+TEST_F(TextToolsTest, ReplaceAllReplacesFromTheCaretOnceAndStops) {
+  ShowText("Text", "a banana");
+  SelectChars(2, 2);
+  Tools().ReplaceAll("a", "aa", {});
+  EXPECT_EQ(EditorText(), "a baanaanaa");
+  EXPECT_EQ(messages_, std::vector<std::string>{"End of document reached."});
+  EXPECT_TRUE(Selected() == (CHARRANGE{0, 0}));
+  // The text was replaced in one piece: one undo takes it all back.
+  SendMessageW(viewer_->EditView(), EM_UNDO, 0, 0);
+  EXPECT_EQ(EditorText(), "a banana");
+}
+
+TEST_F(TextToolsTest, ReplaceAllKeepsTheFormattingBetweenMatches) {
+  ShowText("RTF", "{\\rtf1\\ansi {\\b cat} and cat and {\\i cat}\\par}");
+  SelectChars(0, 0);
+  Tools().ReplaceAll("cat", "lion", {});
+  EXPECT_EQ(EditorText(), "lion and lion and lion");
+  EXPECT_TRUE(HasEffect(0, 4, CFE_BOLD));
+  EXPECT_FALSE(HasEffect(5, 8, CFE_BOLD));
+  EXPECT_TRUE(HasEffect(18, 22, CFE_ITALIC));
+}
+
+TEST_F(TextToolsTest, TheDialogsOpenBesideTheMainWindowAndDriveTheSearch) {
+  ShowText("Text", "find me, find me");
+  ASSERT_TRUE(main_.commands.Run(browse::win::cmdFindInClip));
+  HWND dialog = Tools().Dialog();
+  ASSERT_TRUE(dialog);
+  RECT main{}, placed{};
+  GetWindowRect(frame_.Get(), &main);
+  GetWindowRect(dialog, &placed);
+  EXPECT_EQ(placed.left, main.left + 15);
+  EXPECT_EQ(placed.top, main.top + 90);
+  EXPECT_FALSE(HasStyle(GetDlgItem(dialog, rad1), WS_VISIBLE)) << "no direction choice";
+  SetDlgItemTextW(dialog, edt1, L"me");
+  SendMessageW(dialog, WM_COMMAND, IDOK, 0);  // Find Next
+  EXPECT_TRUE(Selected() == (CHARRANGE{5, 7}));
+  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  PumpMessages();
+  EXPECT_FALSE(Tools().Dialog());
+
+  // Replace starts from the selected text.
+  ASSERT_TRUE(main_.commands.Run(browse::win::cmdReplaceInClip));
+  dialog = Tools().Dialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(ui::WindowText(GetDlgItem(dialog, edt1)), "me");
+  SetDlgItemTextW(dialog, edt2, L"you");
+  SendMessageW(dialog, WM_COMMAND, psh2, 0);  // Replace All
+  EXPECT_EQ(EditorText(), "find you, find you");
+  EXPECT_EQ(messages_, std::vector<std::string>{"End of document reached."});
+  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// A measurement, run on demand (--gtest_also_run_disabled_tests): replace-all
+// on a 1 MB text with 10,000 matches (REPLACE_ALL_LINES sets the number of
+// lines, one match each), as one replacement of the span, as one
+// replacement per match (stopped after 60 s), and as a find-and-replace
+// loop with the messages processed between steps (stopped after 30 s). The viewer shows such a big
+// clip only in part, so the editor is filled here directly.
+TEST_F(TextToolsTest, DISABLED_MeasureReplaceAllOnAMegabyte) {
+  const char* lines = std::getenv("REPLACE_ALL_LINES");
+  const int count = lines ? std::atoi(lines) : 10000;
+  std::string big;
+  for (int i = 0; i < count; ++i)
+    big += "line " + std::to_string(100000 + i) +
+           " holds the needle among words that fill the line up to its end, "
+           "a hundred bytes or a few more\r\n";
+  ShowText("Text", "");
+  HWND edit = viewer_->EditView();
+  const text::EditorText content(big);
+  const text::TextEdits edits = content.ReplaceAll("needle", "pin", 0, {});
+  ASSERT_EQ(edits.size(), static_cast<std::size_t>(count));
+  const std::string expected = text::WithCrLf(content.Apply(edits));
+  auto seconds = [](DWORD from) { return (GetTickCount() - from) / 1000.0; };
+  auto report = [&](const char* what, DWORD from) {
+    std::printf("%s: %.1f s\n", what, seconds(from));
+    std::fflush(stdout);
+  };
+  auto load = [&] {
+    SetWindowTextW(edit, L"");
+    const DWORD start = GetTickCount();
+    ui::SetPlainText(edit, big, main_.settings.defFont, main_.settings.defSize);
+    SelectChars(0, 0);
+    report(("load " + std::to_string(big.size()) + " bytes").c_str(), start);
+  };
+
+  load();
+  DWORD start = GetTickCount();
+  Tools().ReplaceAll("needle", "pin", {});
+  report("replace-all, one replacement of the span", start);
+  EXPECT_EQ(EditorText(), expected);
+
+  load();
+  start = GetTickCount();
+  SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
+  int done = 0;
+  for (auto it = edits.rbegin(); it != edits.rend() && seconds(start) < 60; ++it, ++done) {
+    SelectChars(static_cast<LONG>(it->range.start), static_cast<LONG>(it->range.end()));
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"pin"));
+  }
+  SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
+  std::printf("replace-all, one replacement per match from the end: %d matches in %.1f s\n",
+              done, seconds(start));
+  std::fflush(stdout);
+
+  load();
+  start = GetTickCount();
+  done = 0;
+  FINDTEXTEXW find{};
+  find.lpstrText = L"needle";
+  find.chrg = CHARRANGE{0, -1};
+  while (seconds(start) < 30 &&
+         SendMessageW(edit, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)) >= 0) {
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&find.chrgText));
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"pin"));
+    find.chrg.cpMin = find.chrgText.cpMin + 3;
+    PumpMessages();
+    ++done;
+  }
+  std::printf("find-and-replace loop: %d matches in %.1f s\n", done, seconds(start));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "browse/clip_list.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer_commands.h"
+#include "browse/win/text_tools.h"
 #include "browse/win/web_view.h"
 #include "capture/win/capture_commands.h"
 #include "categories/category_store.h"
@@ -497,6 +498,8 @@ bool TfrmMain::PreTranslate(MSG& msg) {
     ui::HandleCurrentException(Handle());
     return true;
   }
+  // The modeless find and replace dialog takes its own keys.
+  if (viewer_ && viewer_->Tools().TranslateDialogMessage(msg)) return true;
   return Handle() && TranslateAcceleratorW(Handle(), accelerators_.Get(), &msg);
 }
 
@@ -548,7 +551,6 @@ void TfrmMain::FormCloseQuery() {
   // A tree that never loaded must not replace the stored one.
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
   SaveLayout();
-  DeleteFileW(Widen(JoinPath(context_.exeFolder, "bak.tmp")).c_str());
   if (settings_.backup) {
     platform::win::WinFileSystem fs;
     platform::win::WinClock clock;

@@ -107,8 +107,7 @@ void TfrmMain::CreateControls() {
   // The viewer panel: the tabs with the editor, the picture and the comments.
   LoadRichEdit();
   viewer_ = std::make_unique<browse::win::ClipViewer>(db_, settings_, *this, self,
-                                                      /*browserTab=*/false, context_.exeFolder,
-                                                      idViewer);
+                                                      /*browserTab=*/false, idViewer);
   // Capture, storage and paste-back move rich text through this hidden control.
   EditCache_ = ui::CreateChild(MSFTEDIT_CLASS, L"", ES_MULTILINE, 0, self, idEditCache);
 

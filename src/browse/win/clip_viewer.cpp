@@ -11,6 +11,7 @@
 #include "browse/viewer.h"
 #include "browse/win/edit_bar.h"
 #include "browse/win/image_viewer.h"
+#include "browse/win/text_tools.h"
 #include "capture/clip_storage.h"
 #include "platform/win/file_system.h"
 #include "store/clip_repository.h"
@@ -82,21 +83,6 @@ std::wstring LineText(HWND edit, LRESULT line) {
   return text;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
-  ui::UniqueKernelHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    file.Release();  // not a handle to close
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  return bytes;
-}
-
 int CALLBACK AddFontFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM faces) {
   // "@" faces are the vertical variants of the same fonts.
   if (font->lfFaceName[0] != L'@')
@@ -157,15 +143,19 @@ IDropTarget* NewEditorDropTarget() { return new EditorDropTarget; }
 // ---- Creation and layout -------------------------------------------------------
 
 ClipViewer::ClipViewer(store::Database& db, const store::Settings& settings, ClipViewerHost& host,
-                       HWND parent, bool browserTab, std::string exeFolder, int controlId)
-    : db_(db), settings_(settings), host_(host), exeFolder_(std::move(exeFolder)) {
+                       HWND parent, bool browserTab, int controlId)
+    : db_(db), settings_(settings), host_(host) {
   ui::LoadRichEditLibrary();
   Create(L"TClipViewer", WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, L"", 0, 0, 0,
          0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)));
   CreateControls(browserTab);
+  textTools_ = std::make_unique<TextTools>(*this, settings_);
 }
 
-ClipViewer::~ClipViewer() { Destroy(); }
+ClipViewer::~ClipViewer() {
+  textTools_.reset();  // an open dialog notifies this window
+  Destroy();
+}
 
 void ClipViewer::CreateControls(bool browserTab) {
   HWND self = Handle();
@@ -407,7 +397,7 @@ void ClipViewer::LoadEditor(const std::vector<std::uint8_t>& payload) {
   SendMessageW(EditView_, WM_SETREDRAW, TRUE, 0);
   // The scroll bars changed while drawing was off: the frame is drawn again too.
   RedrawWindow(EditView_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-  ReformatUndoMark = false;
+  ForgetReformat();
 }
 
 bool ClipViewer::TextToolsApply() const { return !store::IsImageType(shownClipType_); }
@@ -522,13 +512,20 @@ void ClipViewer::Undo1Click() {
     mnuUndoClick();
     return;
   }
-  const std::string backup = exeFolder_ + "\\bak.tmp";
-  const std::optional<std::vector<std::uint8_t>> saved = ReadFileBytes(backup);
-  if (!saved) throw std::runtime_error("Cannot read " + backup);
+  const ui::RichBytes before = std::move(reformatBackup_);
   ResetEditor();
-  ui::LoadRtf(EditView_, *saved);
-  DeleteFileW(Widen(backup).c_str());
+  ui::LoadRtf(EditView_, before);
+  ForgetReformat();
+}
+
+void ClipViewer::ReformatDone(ui::RichBytes before) {
+  reformatBackup_ = std::move(before);
+  ReformatUndoMark = true;
+}
+
+void ClipViewer::ForgetReformat() {
   ReformatUndoMark = false;
+  reformatBackup_ = ui::RichBytes();
 }
 
 // ---- Editor commands ------------------------------------------------------------------------
@@ -587,7 +584,7 @@ void ClipViewer::EditViewEnter() {
   host_.CommandStatesChanged();  // Copy and Cut now follow the editor's selection
 }
 
-void ClipViewer::EditViewChange() { ReformatUndoMark = false; }
+void ClipViewer::EditViewChange() { ForgetReformat(); }
 
 void ClipViewer::EditViewSelectionChange() {
   ui::FlagScope sync(ToolbarSync);
@@ -790,6 +787,11 @@ bool ClipViewer::OnNotify(const NMHDR* header, LRESULT& result) {
 }
 
 bool ClipViewer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == TextTools::FindMessage()) {
+    textTools_->OnDialogNotification(*reinterpret_cast<const FINDREPLACEW*>(lParam));
+    result = 0;
+    return true;
+  }
   switch (msg) {
     case WM_SIZE: LayoutControls(); return false;
     case WM_COMMAND:

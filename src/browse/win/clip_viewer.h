@@ -20,11 +20,13 @@
 #include "store/database.h"
 #include "store/settings.h"
 #include "ui/com.h"
+#include "ui/rich_edit.h"
 #include "ui/window.h"
 
 namespace browse::win {
 
 class ImageView;
+class TextTools;
 
 // The editor's drop target: it accepts only data in the clipboard format
 // "MyDragDrop Format", which nothing offers, so nothing can be dropped on
@@ -65,9 +67,8 @@ class ClipViewerHost {
 class ClipViewer : public ui::Window {
  public:
   // Tabs "Clip", "Comments", and "Web Browser" when browserTab is true.
-  // exeFolder is where "bak.tmp" of the Reformat undo lives.
   ClipViewer(store::Database& db, const store::Settings& settings, ClipViewerHost& host,
-             HWND parent, bool browserTab, std::string exeFolder, int controlId = 0);
+             HWND parent, bool browserTab, int controlId = 0);
   ~ClipViewer() override;
 
   HWND tc1() const { return tc1_; }
@@ -96,7 +97,11 @@ class ClipViewer : public ui::Window {
   void NotesChanged(std::int64_t clipId);
   void ClearForCategoryChange();  // clears the editor and shows the Clip tab
   void mnuUndoClick();            // the editor's own undo
-  void Undo1Click();              // undo with the Reformat restore from "bak.tmp"
+  void Undo1Click();              // undo, or the content from before a Reformat
+  // A Reformat changed the editor: until the next change the pop-up Undo
+  // gives back the content from before, kept here as RTF.
+  void ReformatDone(ui::RichBytes before);
+  TextTools& Tools() { return *textTools_; }
   void mnuFontClick();
   void mnuWordWrapClick();  // flips and stores "WordWrap" "1"/"0"
   // Full pane view: the viewer takes the window's whole client area below
@@ -153,6 +158,7 @@ class ClipViewer : public ui::Window {
   CHARFORMAT2W PlainTextFormat() const;
   void SetEditorWrap(bool wrap);
   void WriteBackEditor();
+  void ForgetReformat();
 
   bool OnCommand(WPARAM wParam, LPARAM lParam);
   bool OnNotify(const NMHDR* header, LRESULT& result);
@@ -177,7 +183,7 @@ class ClipViewer : public ui::Window {
   store::Database& db_;
   const store::Settings& settings_;
   ClipViewerHost& host_;
-  std::string exeFolder_;
+  std::unique_ptr<TextTools> textTools_;
 
   HWND tc1_ = nullptr;
   HWND EditBar_ = nullptr;
@@ -202,6 +208,7 @@ class ClipViewer : public ui::Window {
   std::int64_t shownClipId_ = 0;
   std::string shownClipType_;
   bool TextClipLoaded = false;
+  ui::RichBytes reformatBackup_;  // the content before the last Reformat, while marked
   std::string HoveredUrl;
   bool handCursor_ = false;
   std::wstring tip_;  // the tooltip text handed out last

@@ -1,6 +1,9 @@
 #include "browse/win/clip_viewer_commands.h"
 
+#include <utility>
+
 #include "browse/win/clip_viewer.h"
+#include "browse/win/text_tools.h"
 #include "ui/command_table.h"
 
 namespace browse::win {
@@ -17,6 +20,17 @@ void RegisterViewerCommands(ui::CommandTable& commands, ClipViewer& viewer) {
   commands.Add({cmdToggleClipComments, [&viewer] { viewer.ToggleClipComments1Click(); }});
   commands.Add({cmdFullPaneView, [&viewer] { viewer.FullPaneView1Click(); }, nullptr,
                 [&viewer] { return viewer.FullPane(); }});
+
+  TextTools& tools = viewer.Tools();
+  commands.Add({cmdReformatClip, [&tools] { tools.Reformat(); }, textTools});
+  const std::pair<int, text::CaseChange> cases[] = {{cmdUpperCase, text::CaseChange::Upper},
+                                                    {cmdLowerCase, text::CaseChange::Lower},
+                                                    {cmdMixedCase, text::CaseChange::Mixed},
+                                                    {cmdToggleCase, text::CaseChange::Toggle}};
+  for (const auto& [id, change] : cases)
+    commands.Add({id, [&tools, change = change] { tools.ChangeCase(change); }, textTools});
+  commands.Add({cmdFindInClip, [&tools] { tools.mnuFindInClipClick(); }, textTools});
+  commands.Add({cmdReplaceInClip, [&tools] { tools.mnuReplaceClick(); }, textTools});
 }
 
 }  // namespace browse::win

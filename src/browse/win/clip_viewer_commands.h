@@ -1,5 +1,6 @@
 // The viewer's commands (ids 1200-1299): undo, paste into the editor, the
-// clip font, word wrap, the Clip/Comments toggle and full pane view.
+// clip font, word wrap, the Clip/Comments toggle, full pane view and the
+// text tools.
 #pragma once
 
 namespace ui { class CommandTable; }
@@ -16,16 +17,15 @@ enum ViewerCommand : int {
   cmdWordWrap,
   cmdToggleClipComments,
   cmdFullPaneView,
-  // The text tools; not built yet.
   cmdFindInClip,
   cmdReplaceInClip,
-  cmdViewAsHTML,
+  cmdViewAsHTML,  // not built yet
   cmdReformatClip,
   cmdUpperCase,
   cmdLowerCase,
   cmdMixedCase,
   cmdToggleCase,
-  cmdSpellCheck,
+  cmdSpellCheck,  // not built yet
 };
 
 void RegisterViewerCommands(ui::CommandTable& commands, ClipViewer& viewer);
