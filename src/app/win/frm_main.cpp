@@ -44,6 +44,8 @@ constexpr UINT_PTR kTimer1 = 1;
 // Tries the store again while captured clips wait for it.
 constexpr UINT_PTR kRetryTimer = 2;
 constexpr UINT kRetryIntervalMs = 750;
+// The filter box above the clip list; the other controls' ids are below 110.
+constexpr int kFilterBoxId = 110;
 
 // The layout of a first start: the designed sizes, at 96 DPI, in pixels.
 Layout DefaultLayout(const ui::Dpi& dpi, int left) {
@@ -103,6 +105,8 @@ void TfrmMain::WireParts() {
   listView_ = std::make_unique<browse::ClipListView>(lstDetails);
   listCommands_ = std::make_unique<browse::win::ClipListCommands>(
       *this, commands_, db_, settings_, categoryPanel_, *listView_);
+  search_ = std::make_unique<browse::win::ClipSearchCommands>(
+      *this, commands_, db_, categoryPanel_, *listCommands_, Handle(), kFilterBoxId);
   categoryCommands_ = std::make_unique<categories::win::CategoryCommands>(
       *this, commands_, *categoryStore_, *treeView_, settings_, pastePanel_, *capture_);
   treeView_->onContextMenu = [this](POINT screen) { ShowPopup(CatPop.Get(), screen); };
@@ -195,6 +199,11 @@ void TfrmMain::ListCategory(std::optional<std::int64_t> id) { listCommands_->Sho
 void TfrmMain::RefillList() { listCommands_->FillClipList(); }
 
 void TfrmMain::CategoryNamesChanged() { listCommands_->WriteStatus(); }
+
+void TfrmMain::SetWindowBusy(bool busy) {
+  categoryCommands_->WindowBusy = busy;
+  listCommands_->WindowBusy = busy;
+}
 
 void TfrmMain::ForgetShownClip() { listCommands_->ForgetShownClip(); }
 
@@ -490,6 +499,7 @@ bool TfrmMain::PreTranslate(MSG& msg) {
     ui::HandleCurrentException(Handle());
     return true;
   }
+  if (search_ && search_->FilterBoxTakesKey(msg)) return false;
   return Handle() && TranslateAcceleratorW(Handle(), accelerators_.Get(), &msg);
 }
 
@@ -594,6 +604,7 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     return true;
   }
   if (listCommands_ && listCommands_->HandleMessage(msg, wParam, lParam, result)) return true;
+  if (search_ && search_->HandleMessage(msg, wParam, lParam, result)) return true;
   result = 0;
   switch (msg) {
     case WM_COMMAND:

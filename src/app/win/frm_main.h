@@ -10,6 +10,7 @@
 
 #include "app/layout.h"
 #include "browse/win/clip_list_commands.h"
+#include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
@@ -46,6 +47,7 @@ class TfrmMain : public ui::Window,
                  public capture::win::CaptureHost,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
+                 public browse::win::SearchHost,
                  public categories::win::CategoryHost,
                  public paste::win::PasteHost,
                  public rules::win::RuleEditorHost,
@@ -110,6 +112,11 @@ class TfrmMain : public ui::Window,
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
   std::vector<std::string> RegisterClipHotKeys() override { return paste_->RegisterClipHotKeys(); }
+
+  // SearchHost.
+  void SetWindowBusy(bool busy) override;
+  void ShowCommentsTab() override { viewer_->SelectCommentsTab(); }
+  void CatchUpSearchIndex() override {}
 
   // CategoryHost.
   std::optional<std::int64_t> ListedCategory() const override;
@@ -240,6 +247,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<categories::win::CategoryTreeView> treeView_;
   std::unique_ptr<browse::ClipListView> listView_;
   std::unique_ptr<browse::win::ClipListCommands> listCommands_;
+  std::unique_ptr<browse::win::ClipSearchCommands> search_;
   std::unique_ptr<categories::win::CategoryCommands> categoryCommands_;
   std::unique_ptr<browse::win::ClipViewer> viewer_;
   std::unique_ptr<paste::win::PasteCommands> paste_;
