@@ -236,6 +236,7 @@ TEST_F(SearchTest, TextSearchFindsAWordInsideARichTextClipButNeverInAnImage) {
   EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(host.commentsTabShown, 0);
+  EXPECT_EQ(host.indexCatchUps, 1);  // asked as the dialog opened
 }
 
 TEST_F(SearchTest, NameSearchOverAllCategoriesAndCurrentCategoryWithoutSelection) {

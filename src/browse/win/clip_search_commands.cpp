@@ -50,6 +50,7 @@ int ClipSearchCommands::FilterBoxHeight() const { return ui::Dpi::Of(box_).Scale
 // ---- Find -------------------------------------------------------------
 
 void ClipSearchCommands::Find1Click() {
+  host_.CatchUpSearchIndex();
   host_.SetWindowBusy(true);
   try {
     TfrmFind::Execute(host_.MainWindow(),
@@ -63,10 +64,6 @@ void ClipSearchCommands::Find1Click() {
 }
 
 std::size_t ClipSearchCommands::btnFindClick(const TfrmFind::Choice& choice) {
-  if (!indexAsked_) {
-    indexAsked_ = true;
-    host_.CatchUpSearchIndex();
-  }
   SearchRequest request{choice.text, choice.field, std::nullopt};
   if (!choice.allCategories)
     request.categoryId = host_.FocusedCategory().value_or(host_.DefaultCategoryId());
@@ -114,10 +111,7 @@ void ClipSearchCommands::ApplyFilter() {
     if (filtered_) list_.FillClipList();
     return;
   }
-  if (!indexAsked_) {
-    indexAsked_ = true;
-    host_.CatchUpSearchIndex();
-  }
+  if (!filtered_) host_.CatchUpSearchIndex();  // the box's first text
   ui::WaitCursor wait;
   // One more than is shown tells whether the list is cut.
   std::vector<store::ClipRecord> clips = FilterClips(db_, text, kFilterLimit + 1);

@@ -44,7 +44,8 @@ class SearchHost {
   virtual void SetWindowBusy(bool busy) = 0;
   virtual void ShowCommentsTab() = 0;
   // The store's text index is brought up to date in the background when it
-  // has fallen behind; searches answer meanwhile, more slowly.
+  // has fallen behind; searches answer meanwhile, more slowly. Asked when
+  // the Find dialog opens and when the filter box gets its first text.
   virtual void CatchUpSearchIndex() = 0;
 };
 
@@ -93,7 +94,6 @@ class ClipSearchCommands {
   WinLocaleDates locale_;
   bool settingText_ = false;  // our own change of the box's text, not typing
   bool filtered_ = false;     // the list shows the filter's clips
-  bool indexAsked_ = false;
 };
 
 }  // namespace browse::win
