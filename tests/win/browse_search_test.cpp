@@ -11,9 +11,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_win_fixtures.h"
+#include "dialog_steps.h"
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_search_commands.h"
@@ -33,34 +35,6 @@ namespace {
 
 using browse::win::TfrmFind;
 using Id = TfrmFind::Id;
-
-std::vector<std::function<void(HWND)>>* gSteps = nullptr;
-std::size_t gNext = 0;
-int gTicks = 0;
-
-BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM param) {
-  wchar_t className[32] = {}, caption[64] = {};
-  GetClassNameW(hwnd, className, 32);
-  GetWindowTextW(hwnd, caption, 64);
-  if (std::wstring(className) == L"#32770" && std::wstring(caption) == L"Find" &&
-      IsWindowVisible(hwnd)) {
-    *reinterpret_cast<HWND*>(param) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// One step per tick, so that what a step posts is handled before the next.
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  HWND dialog = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &MatchDialog, reinterpret_cast<LPARAM>(&dialog));
-  if (!dialog) return;
-  if (++gTicks > 300) {  // a step that never closed it
-    EndDialog(dialog, IDCANCEL);
-    return;
-  }
-  if (gNext < gSteps->size()) (*gSteps)[gNext++](dialog);
-}
 
 bool Checked(HWND dialog, int id) {
   return SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -173,14 +147,7 @@ class SearchTest : public ::testing::Test {
 
   // Runs the Find dialog with the steps, one per tick.
   void Find(std::vector<std::function<void(HWND)>> steps) {
-    gSteps = &steps;
-    gNext = 0;
-    gTicks = 0;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 15, &Tick);
-    search->Find1Click();
-    KillTimer(nullptr, timer);
-    EXPECT_EQ(gNext, steps.size()) << "steps left undone";
-    gSteps = nullptr;
+    win_test::WithDialogSteps(L"Find", std::move(steps), [this] { search->Find1Click(); });
   }
 
   std::vector<std::int64_t> Listed() const {
