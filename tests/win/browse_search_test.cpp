@@ -251,8 +251,10 @@ TEST_F(SearchTest, HitsStayUntilACategoryIsChosenAndNewClipsDoNotJoinThem) {
   const std::int64_t first = AddClip(work, "alpha one", "Text", "x");
   AddClip(work, "beta", "Text", "y");
   list->ShowCategory(work);
+  TypeInFilterBox("beta");
   Find({Search("alpha", Id::rbName, Id::rbCurrentCategory)});
   ASSERT_EQ(Listed(), std::vector<std::int64_t>{first});
+  EXPECT_EQ(ui::WindowText(search->FilterBox()), "");  // the hits are the search's
 
   // A copy stored meanwhile goes to its category, not among the hits.
   const std::int64_t stored = AddClip(work, "gamma", "Text", "z");

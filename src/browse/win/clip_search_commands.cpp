@@ -36,11 +36,7 @@ ClipSearchCommands::ClipSearchCommands(SearchHost& host, ui::CommandTable& comma
                reinterpret_cast<LPARAM>(L"Type to filter clips (Ctrl+E)"));
   SetWindowSubclass(box_, &BoxProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
   // Choosing a category (or anything else that lists one again) ends the filter.
-  list_.onCategoryListed = [this] {
-    KillTimer(host_.MainWindow(), kFilterTimer);
-    filtered_ = false;
-    if (!ui::WindowText(box_).empty()) SetBoxText("");
-  };
+  list_.onCategoryListed = [this] { EmptyFilterBox(); };
   commands.Add({cmdSearchClips, [this] { Find1Click(); }});
   commands.Add({cmdFilterClips, [this] { FocusFilterBox(); }});
 }
@@ -69,6 +65,7 @@ std::size_t ClipSearchCommands::btnFindClick(const TfrmFind::Choice& choice) {
     request.categoryId = host_.FocusedCategory().value_or(host_.DefaultCategoryId());
 
   ui::WaitCursor wait;
+  EmptyFilterBox();  // the list shows the search's hits, not the filter's
   list_.ShowFoundClips({}, SearchingStatus(0), request.categoryId);
   const std::vector<store::ClipRecord> hits =
       SearchClips(db_, request, [this](std::size_t examined) {
@@ -97,6 +94,12 @@ void ClipSearchCommands::SetBoxText(const std::string& text) {
   settingText_ = true;
   SetWindowTextW(box_, Widen(text).c_str());
   settingText_ = false;
+}
+
+void ClipSearchCommands::EmptyFilterBox() {
+  KillTimer(host_.MainWindow(), kFilterTimer);
+  filtered_ = false;
+  if (!ui::WindowText(box_).empty()) SetBoxText("");
 }
 
 void ClipSearchCommands::FilterTextChanged() {

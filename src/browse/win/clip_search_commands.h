@@ -82,6 +82,8 @@ class ClipSearchCommands {
   static LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                   UINT_PTR id, DWORD_PTR refData);
   void SetBoxText(const std::string& text);
+  // The box empty and no filter pending, the list left as it is.
+  void EmptyFilterBox();
   void FilterTextChanged();
   // Down or Enter in the box: to the list, on its first row.
   void GoToList();
