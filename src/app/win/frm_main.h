@@ -11,6 +11,7 @@
 #include "app/layout.h"
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_viewer.h"
+#include "browse/win/search_index_updater.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "paste/win/paste_commands.h"
@@ -246,6 +247,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
+  std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;
