@@ -33,13 +33,12 @@ bool HasTrigramRun(std::string_view pattern) {
   return false;
 }
 
-// The FTS5 query that narrows to rows holding the text, or "" when the text
-// is too short for a trigram.
-std::string TrigramQuery(std::string_view text, std::string_view column) {
-  if (store::CodePointCount(text) < 3) return std::string();
-  std::string query(column);
-  if (!query.empty()) query += " : ";
-  return query + store::FtsPhrase(text);
+// The pattern the index answers by its trigrams: the text with its own
+// wildcards left to act, so that it matches every clip the exact pattern
+// does; "" when the text has no run of 3 characters to look up.
+std::string CandidatePattern(std::string_view text) {
+  if (!HasTrigramRun(text)) return std::string();
+  return "%" + std::string(text) + "%";
 }
 
 std::string ContainsPattern(std::string_view text) {
@@ -79,8 +78,8 @@ std::vector<store::ClipRecord> SearchClips(store::Database& db, const SearchRequ
   if (request.text.empty()) return {};
   if (!db.SearchIndexCurrent()) return SearchTextSlowly(db, request, progress);
   // SQLite's LIKE folds a–z only, as the rule does; the trigram tokenizer
-  // folds more, so its rows are candidates that LIKE then checks.
-  return store::ReadClipsByIndexedText(db, TrigramQuery(request.text, "Text"),
+  // folds more, so the rows it gives are candidates that LIKE then checks.
+  return store::ReadClipsByIndexedText(db, CandidatePattern(request.text),
                                        ContainsPattern(request.text), request.categoryId);
 }
 
@@ -88,7 +87,7 @@ std::vector<store::ClipRecord> FilterClips(store::Database& db, std::string_view
                                            std::size_t limit) {
   if (text.empty() || limit == 0) return {};
   if (db.SearchIndexCurrent()) {
-    return store::ReadClipsByIndexedNameOrText(db, TrigramQuery(text, ""), ContainsPattern(text),
+    return store::ReadClipsByIndexedNameOrText(db, CandidatePattern(text), ContainsPattern(text),
                                                limit);
   }
   std::vector<store::ClipRecord> hits;

@@ -303,33 +303,44 @@ void ReadClipsNewestFirst(Database& db, const std::function<bool(const ClipRecor
   ReadClipRecordsWhile(query, take);
 }
 
-std::vector<ClipRecord> ReadClipsByIndexedText(Database& db, std::string_view ftsQuery,
+std::vector<ClipRecord> ReadClipsByIndexedText(Database& db, std::string_view candidates,
                                                std::string_view textPattern,
                                                const std::optional<std::int64_t>& categoryId) {
-  std::string sql =
-      "SELECT c.*, c.ROWID FROM CLIPSEARCH s JOIN CLIPDATA c ON c.ROWID = s.rowid WHERE ";
-  if (!ftsQuery.empty()) sql += "CLIPSEARCH MATCH ? AND ";
-  sql += "s.Text LIKE ? ESCAPE '\\'" + ScopeClause(categoryId) + " ORDER BY c.ROWID";
-  Statement query = db.Prepare(sql);
+  std::string sql;
   int index = 0;
-  if (!ftsQuery.empty()) query.BindText(++index, ftsQuery);
+  if (candidates.empty()) {
+    // Nothing for the trigrams: the stored texts of the scope are read.
+    sql = "SELECT c.*, c.ROWID FROM CLIPDATA c JOIN CLIPSEARCH s ON s.rowid = c.ROWID "
+          "WHERE s.Text LIKE ? ESCAPE '\\'";
+  } else {
+    // The index's own LIKE first (CROSS JOIN keeps that order), then the
+    // exact check on the few rows it gives.
+    sql = "SELECT c.*, c.ROWID FROM CLIPSEARCH s CROSS JOIN CLIPDATA c ON c.ROWID = s.rowid "
+          "WHERE s.Text LIKE ? AND s.Text LIKE ? ESCAPE '\\'";
+  }
+  sql += ScopeClause(categoryId) + " ORDER BY c.ROWID";
+  Statement query = db.Prepare(sql);
+  if (!candidates.empty()) query.BindText(++index, candidates);
   query.BindText(++index, textPattern);
   if (categoryId) query.BindInt64(++index, *categoryId);
   return CollectClipRecords(query);
 }
 
-std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_view ftsQuery,
+std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_view candidates,
                                                      std::string_view pattern,
                                                      std::size_t limit) {
-  std::string sql =
-      "SELECT c.*, c.ROWID FROM CLIPSEARCH s JOIN CLIPDATA c ON c.ROWID = s.rowid WHERE ";
-  if (!ftsQuery.empty()) sql += "CLIPSEARCH MATCH ? AND ";
-  sql +=
-      "(c.Name LIKE ? ESCAPE '\\' OR s.Text LIKE ? ESCAPE '\\') "
-      "ORDER BY c.ROWID DESC LIMIT ?";
-  Statement query = db.Prepare(sql);
+  std::string sql = "SELECT c.*, c.ROWID FROM CLIPSEARCH s CROSS JOIN CLIPDATA c ON c.ROWID = s.rowid WHERE ";
   int index = 0;
-  if (!ftsQuery.empty()) query.BindText(++index, ftsQuery);
+  if (!candidates.empty()) {
+    sql += "s.rowid IN (SELECT rowid FROM CLIPSEARCH WHERE Name LIKE ? "
+           "UNION SELECT rowid FROM CLIPSEARCH WHERE Text LIKE ?) AND ";
+  }
+  sql += "(c.Name LIKE ? ESCAPE '\\' OR s.Text LIKE ? ESCAPE '\\') ORDER BY s.rowid DESC LIMIT ?";
+  Statement query = db.Prepare(sql);
+  if (!candidates.empty()) {
+    query.BindText(++index, candidates);
+    query.BindText(++index, candidates);
+  }
   query.BindText(++index, pattern);
   query.BindText(++index, pattern);
   query.BindInt64(++index, static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));

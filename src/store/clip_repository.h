@@ -150,13 +150,15 @@ void ReadClipsOfScope(Database& db, const std::optional<std::int64_t>& categoryI
 void ReadClipsNewestFirst(Database& db, const std::function<bool(const ClipRecord& clip)>& take);
 
 // Answered by the search index alone, which must be current: the clips whose
-// indexed text is LIKE `textPattern` with '\' escaping; `ftsQuery`, when not
-// empty, is an FTS5 query over the index that narrows the candidates first.
-std::vector<ClipRecord> ReadClipsByIndexedText(Database& db, std::string_view ftsQuery,
+// indexed text is LIKE `textPattern` with '\' escaping. `candidates`, when
+// not empty, is a LIKE pattern the index answers by its trigrams (it needs
+// a run of 3 characters between wildcards); it must match every clip that
+// `textPattern` does, and narrows the rows checked to those it gives.
+std::vector<ClipRecord> ReadClipsByIndexedText(Database& db, std::string_view candidates,
                                                std::string_view textPattern,
                                                const std::optional<std::int64_t>& categoryId);
 // The same over Name or text, all categories, newest first, at most `limit`.
-std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_view ftsQuery,
+std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_view candidates,
                                                      std::string_view pattern,
                                                      std::size_t limit);
 

@@ -20,10 +20,13 @@ constexpr const char* kStaleClause =
 }  // namespace
 
 void CreateSearchIndex(Database& db) {
-  // Date and Size are kept, not searched: they tell a stale row.
+  // Date and Size are kept, not searched: they tell a stale row. Without
+  // positions (detail=none) the index is a third of the size and built in
+  // a third of the time; its LIKE still finds the candidates, which are
+  // checked against the stored text anyway.
   db.ExecSQL(
       "CREATE VIRTUAL TABLE IF NOT EXISTS CLIPSEARCH USING fts5("
-      "Name, Date UNINDEXED, Size UNINDEXED, Text, tokenize='trigram');");
+      "Name, Date UNINDEXED, Size UNINDEXED, Text, tokenize='trigram', detail=none);");
 }
 
 std::string SearchableText(std::string_view type, const Bytes& payload) {
@@ -67,6 +70,15 @@ std::vector<std::int64_t> StaleIndexedClips(Database& db, std::int64_t afterId, 
   return ids;
 }
 
+std::size_t UpdateStaleIndexRows(Database& db, std::int64_t& afterId, std::size_t limit) {
+  Savepoint change(db);
+  const std::vector<std::int64_t> ids = StaleIndexedClips(db, afterId, limit);
+  for (const std::int64_t id : ids) IndexClip(db, id);
+  change.Commit();
+  if (!ids.empty()) afterId = ids.back();
+  return ids.size();
+}
+
 std::int64_t CountStaleIndexedClips(Database& db) {
   Statement query = db.Prepare(std::string("SELECT COUNT(*)") + kStaleClause);
   query.Step();
@@ -81,15 +93,6 @@ std::string EscapeLike(std::string_view text) {
     escaped += c;
   }
   return escaped;
-}
-
-std::string FtsPhrase(std::string_view text) {
-  std::string phrase = "\"";
-  for (const char c : text) {
-    if (c == '"') phrase += '"';
-    phrase += c;
-  }
-  return phrase + '"';
 }
 
 std::size_t CodePointCount(std::string_view utf8) {

@@ -39,11 +39,13 @@ std::vector<std::int64_t> StaleIndexedClips(Database& db, std::int64_t afterId, 
 // How many there are in all (one pass over the clips).
 std::int64_t CountStaleIndexedClips(Database& db);
 
+// One step of a catch-up: rewrites the rows of up to `limit` stale clips
+// above `afterId`, as one change, and moves `afterId` past them. Returns how
+// many it rewrote; 0 when none is left.
+std::size_t UpdateStaleIndexRows(Database& db, std::int64_t& afterId, std::size_t limit);
+
 // Escapes a LIKE pattern's own wildcards with '\', for "LIKE ? ESCAPE '\'".
 std::string EscapeLike(std::string_view text);
-
-// The text as one FTS5 phrase: in double quotes, inner quotes doubled.
-std::string FtsPhrase(std::string_view text);
 
 // Characters (code points) of UTF-8 text; trigrams need 3 of them.
 std::size_t CodePointCount(std::string_view utf8);

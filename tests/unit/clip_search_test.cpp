@@ -101,6 +101,7 @@ TEST_F(ClipSearchTest, FindsWhatTheMatchRulesSay) {
       {SearchField::Text, "", std::nullopt, {}},
       {SearchField::Text, "50%", std::nullopt, {notes}},  // no wildcard in a text search
       {SearchField::Text, "5_%", std::nullopt, {}},
+      {SearchField::Text, "50_ off", std::nullopt, {}},  // the index's candidate, not a hit
       {SearchField::Text, "\"hi\"", std::nullopt, {report}},
       {SearchField::Text, "e", std::nullopt, {report, items, notes}},
       {SearchField::Text, "RGER", std::nullopt, {notes}},
@@ -240,7 +241,6 @@ TEST_F(SearchIndexTest, AFailedIndexWriteLeavesNoClip) {
 
 TEST(SearchIndexText, EscapesAndCounts) {
   EXPECT_EQ(store::EscapeLike("50%_a\\b"), "50\\%\\_a\\\\b");
-  EXPECT_EQ(store::FtsPhrase("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(store::CodePointCount("\xC3\x84rg"), 3u);
   EXPECT_EQ(store::SearchableText("Bitmap", {'B', 'M'}), "");
   EXPECT_EQ(store::SearchableText("Text", {'a', 0, 'b'}), "a b");

@@ -122,6 +122,8 @@ void TfrmMain::WireParts() {
         if (const auto row = SelectedRow(); row && row->id == clipId) ShowSelectedClip();
       });
   options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
+  searchIndex_ =
+      std::make_unique<browse::win::SearchIndexUpdater>(Handle(), db_, categoryPanel_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
   // Item Properties applies while the viewer shows a clip of the list.
@@ -465,6 +467,7 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
   platform::win::WinSettingsRegistry registry;
+  searchIndex_->Stop();  // its connection holds the file
   MoveClipStore(db_, dataFolder_, folder, fs, registry);
   dataFolder_ = folder;
   // Another store has other categories and clips.
@@ -561,6 +564,7 @@ void TfrmMain::FormCloseQuery() {
 
 void TfrmMain::FormClose() {
   TrayIcon1->Hide();
+  searchIndex_->Stop();
   db_.Close();
 }
 
@@ -605,6 +609,7 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
   }
   if (listCommands_ && listCommands_->HandleMessage(msg, wParam, lParam, result)) return true;
   if (search_ && search_->HandleMessage(msg, wParam, lParam, result)) return true;
+  if (searchIndex_ && searchIndex_->HandleMessage(msg)) return true;
   result = 0;
   switch (msg) {
     case WM_COMMAND:

@@ -12,6 +12,7 @@
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
+#include "browse/win/search_index_updater.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "paste/win/paste_commands.h"
@@ -116,7 +117,7 @@ class TfrmMain : public ui::Window,
   // SearchHost.
   void SetWindowBusy(bool busy) override;
   void ShowCommentsTab() override { viewer_->SelectCommentsTab(); }
-  void CatchUpSearchIndex() override {}
+  void CatchUpSearchIndex() override { searchIndex_->StartIfNeeded(); }
 
   // CategoryHost.
   std::optional<std::int64_t> ListedCategory() const override;
@@ -254,6 +255,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
+  std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;
