@@ -52,11 +52,12 @@ void MenuOn(HWND list, int row, const std::vector<WPARAM>& menuKeys) {
 }
 
 // Drives the picker once it exists; the list starts with the newest selected.
-TfrmCTRLV::Choice Pick(const std::function<void(HWND list)>& drive, bool propertiesEnabled = true) {
+TfrmCTRLV::Choice Pick(const std::function<void(HWND list)>& drive, bool propertiesEnabled = true,
+                       const TfrmCTRLV::Matcher& matcher = {}) {
   return TfrmCTRLV::Execute(
       nullptr, kClips,
       [&](HWND picker) { drive(GetDlgItem(picker, TfrmCTRLV::kLstClipsId)); },
-      [&] { return propertiesEnabled; });
+      [&] { return propertiesEnabled; }, matcher);
 }
 
 TEST(PastePicker, KeysMouseAndMenuChooseTheEntrysOwnClip) {
@@ -146,16 +147,13 @@ TEST(PastePicker, TypingNarrowsTheListToMatchesBeyondTheNewestAndBackspaceWidens
       {"second of the matches",
        [](HWND l) { Chars(l, L"t"); Key(l, VK_DOWN); Key(l, VK_RETURN); }, Result::Paste, 388},
       {"Backspace back to the full list",
-       [](HWND l) { Chars(l, L"xq"); Key(l, VK_DOWN); Key(l, VK_RETURN); }, Result::Paste, 512},
+       [](HWND l) { Chars(l, L"xq\b\b"); Key(l, VK_DOWN); Key(l, VK_RETURN); }, Result::Paste, 512},
       {"nothing matches: Enter chooses nothing",
        [](HWND l) { Chars(l, L"zz"); Key(l, VK_RETURN); Key(l, VK_ESCAPE); }, Result::Cancel, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const TfrmCTRLV::Choice choice = TfrmCTRLV::Execute(
-        nullptr, kClips,
-        [&](HWND picker) { c.drive(GetDlgItem(picker, TfrmCTRLV::kLstClipsId)); },
-        [] { return true; }, matcher);
+    const TfrmCTRLV::Choice choice = Pick(c.drive, true, matcher);
     EXPECT_EQ(choice.result, c.result);
     EXPECT_EQ(choice.clipId, c.clipId);
   }
