@@ -4,6 +4,7 @@
 // median times and the index's build time; asserts nothing.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -123,18 +124,22 @@ int main(int argc, char** argv) {
   std::printf("%-44s %13s %10zu clips\n", "", "1,000 clips", largeClips);
   Report("store the clips, index kept (one change)", fill[0], fill[1]);
 
-  double build[2];
+  // Wall time waits for the disk and for other processes; CPU time does not.
+  double build[2], buildCpu[2];
   n = 0;
   for (Store* s : {&small, &large}) {
     s->db.ExecSQL("DROP TABLE CLIPSEARCH");
     store::CreateTables(s->db);
-    build[n++] = Time([&] {
+    const std::clock_t cpu = std::clock();
+    build[n] = Time([&] {
       std::int64_t after = 0;
       while (store::UpdateStaleIndexRows(s->db, after, kCatchUpBatch) > 0) {
       }
     });
+    buildCpu[n++] = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
   }
   Report("build the index (batches of 300)", build[0], build[1]);
+  Report("  of it CPU time", buildCpu[0], buildCpu[1]);
   Report("check for stale rows (index current)",
          Median([&] { store::CountStaleIndexedClips(small.db); }),
          Median([&] { store::CountStaleIndexedClips(large.db); }));
