@@ -186,8 +186,16 @@ int main(int argc, char** argv) {
     slow[n++] = Median([&] { browse::SearchClips(s->db, queries[0].request); }, 1);
   }
   Report("Text \"zanzibar\" without the index (slow path)", slow[0], slow[1]);
-  std::printf("store file: %.0f MB, of it the index: see sqlite3_analyzer\n",
-              std::filesystem::file_size(large.file) / 1e6);
+  std::printf("store file: %.0f MB\n", std::filesystem::file_size(large.file) / 1e6);
+  // A purge or Empty Trash takes each clip's index row out too.
+  double purge[2];
+  n = 0;
+  for (Store* s : {&small, &large}) {
+    std::vector<std::int64_t> oldest;
+    for (std::size_t id = 1; id <= s->clips / 10; ++id) oldest.push_back(static_cast<std::int64_t>(id));
+    purge[n++] = Time([&] { store::DeleteClipsForGood(s->db, oldest); });
+  }
+  Report("delete the oldest 10% of the clips (one change)", purge[0], purge[1]);
   small.db.Close();
   large.db.Close();
   std::filesystem::remove_all(folder);
