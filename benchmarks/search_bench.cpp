@@ -4,6 +4,7 @@
 // median times and the index's build time; asserts nothing.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -123,18 +124,22 @@ int main(int argc, char** argv) {
   std::printf("%-44s %13s %10zu clips\n", "", "1,000 clips", largeClips);
   Report("store the clips, index kept (one change)", fill[0], fill[1]);
 
-  double build[2];
+  // Wall time waits for the disk and for other processes; CPU time does not.
+  double build[2], buildCpu[2];
   n = 0;
   for (Store* s : {&small, &large}) {
     s->db.ExecSQL("DROP TABLE CLIPSEARCH");
     store::CreateTables(s->db);
-    build[n++] = Time([&] {
+    const std::clock_t cpu = std::clock();
+    build[n] = Time([&] {
       std::int64_t after = 0;
       while (store::UpdateStaleIndexRows(s->db, after, kCatchUpBatch) > 0) {
       }
     });
+    buildCpu[n++] = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
   }
   Report("build the index (batches of 300)", build[0], build[1]);
+  Report("  of it CPU time", buildCpu[0], buildCpu[1]);
   Report("check for stale rows (index current)",
          Median([&] { store::CountStaleIndexedClips(small.db); }),
          Median([&] { store::CountStaleIndexedClips(large.db); }));
@@ -181,8 +186,16 @@ int main(int argc, char** argv) {
     slow[n++] = Median([&] { browse::SearchClips(s->db, queries[0].request); }, 1);
   }
   Report("Text \"zanzibar\" without the index (slow path)", slow[0], slow[1]);
-  std::printf("store file: %.0f MB, of it the index: see sqlite3_analyzer\n",
-              std::filesystem::file_size(large.file) / 1e6);
+  std::printf("store file: %.0f MB\n", std::filesystem::file_size(large.file) / 1e6);
+  // A purge or Empty Trash takes each clip's index row out too.
+  double purge[2];
+  n = 0;
+  for (Store* s : {&small, &large}) {
+    std::vector<std::int64_t> oldest;
+    for (std::size_t id = 1; id <= s->clips / 10; ++id) oldest.push_back(static_cast<std::int64_t>(id));
+    purge[n++] = Time([&] { store::DeleteClipsForGood(s->db, oldest); });
+  }
+  Report("delete the oldest 10% of the clips (one change)", purge[0], purge[1]);
   small.db.Close();
   large.db.Close();
   std::filesystem::remove_all(folder);

@@ -20,8 +20,8 @@ store::ClipTextColumn ColumnOf(SearchField field) {
 }
 
 // Whether a LIKE pattern has a run of 3 characters between its wildcards,
-// which the trigram index can look up; without one it would scan its whole
-// stored text, and CLIPDATA is the smaller scan.
+// which the trigram index can look up; without one the index would read
+// every row it holds.
 bool HasTrigramRun(std::string_view pattern) {
   std::size_t start = 0;
   while (start <= pattern.size()) {
@@ -46,8 +46,7 @@ std::string ContainsPattern(std::string_view text) {
 }
 
 std::string ClipText(store::Database& db, const store::ClipRecord& clip) {
-  if (store::KindOfType(clip.type) == store::ClipKind::Bitmap) return std::string();
-  return store::SearchableText(clip.type, store::ReadPayload(db, clip.id));
+  return store::ReadSearchableText(db, clip.id, clip.type);
 }
 
 std::vector<store::ClipRecord> SearchTextSlowly(store::Database& db, const SearchRequest& request,

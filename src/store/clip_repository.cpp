@@ -1,11 +1,11 @@
 #include "store/clip_repository.h"
 
-#include "store/search_index.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <climits>
+
+#include "store/search_index.h"
 
 namespace store {
 
@@ -252,7 +252,7 @@ void DeleteClipForGood(Database& db, std::int64_t clipId) { DeleteClipsForGood(d
 
 namespace {
 
-const char* ColumnName(ClipTextColumn column) {
+const char* ColumnSql(ClipTextColumn column) {
   switch (column) {
     case ClipTextColumn::Name: return "Name";
     case ClipTextColumn::Window: return "Window";
@@ -273,7 +273,7 @@ std::vector<ClipRecord> ReadClipsLike(Database& db, ClipTextColumn column,
                                       std::string_view pattern,
                                       const std::optional<std::int64_t>& categoryId,
                                       bool nameCandidatesFromIndex) {
-  const std::string where = std::string("c.") + ColumnName(column) + " LIKE ?";
+  const std::string where = std::string("c.") + ColumnSql(column) + " LIKE ?";
   // The index's own LIKE finds the candidates by their trigrams; the
   // clip's column is checked as well, so the answer is SQLite's LIKE.
   const bool viaIndex = nameCandidatesFromIndex && column == ClipTextColumn::Name;

@@ -37,15 +37,18 @@ std::string SearchableText(std::string_view type, const Bytes& payload) {
   return plain;
 }
 
-void UnindexClip(Database& db, std::int64_t clipId) {
-  Statement remove = db.Prepare("DELETE FROM CLIPSEARCH WHERE rowid=?");
-  remove.BindInt64(1, clipId);
-  remove.Step();
+std::string ReadSearchableText(Database& db, std::int64_t clipId, std::string_view type) {
+  if (KindOfType(type) == ClipKind::Bitmap) return std::string();
+  return SearchableText(type, ReadPayload(db, clipId));
 }
 
 void IndexClip(Database& db, std::int64_t clipId) {
   Savepoint change(db);
-  UnindexClip(db, clipId);
+  {
+    Statement remove = db.Prepare("DELETE FROM CLIPSEARCH WHERE rowid=?");
+    remove.BindInt64(1, clipId);
+    remove.Step();
+  }
   const std::optional<std::string> type = ReadClipType(db, clipId);
   if (type) {
     // The values are copied as stored, so that the stale check compares
@@ -53,7 +56,7 @@ void IndexClip(Database& db, std::int64_t clipId) {
     Statement insert = db.Prepare(
         "INSERT INTO CLIPSEARCH (rowid, Name, Date, Size, Text) "
         "SELECT ROWID, Name, Date, Size, ? FROM CLIPDATA WHERE ROWID=?");
-    insert.BindText(1, SearchableText(*type, ReadPayload(db, clipId)));
+    insert.BindText(1, ReadSearchableText(db, clipId, *type));
     insert.BindInt64(2, clipId);
     insert.Step();
   }

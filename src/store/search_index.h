@@ -28,10 +28,13 @@ void CreateSearchIndex(Database& db);
 // that SQL and C++ see the same text.
 std::string SearchableText(std::string_view type, const Bytes& payload);
 
+// The searchable text of the stored clip of that type; a bitmap's payload
+// is not even read.
+std::string ReadSearchableText(Database& db, std::int64_t clipId, std::string_view type);
+
 // (Re)writes the clip's row from its CLIPDATA row and payload; removes the
 // row when the clip is gone. Callers group it with the clip's own write.
 void IndexClip(Database& db, std::int64_t clipId);
-void UnindexClip(Database& db, std::int64_t clipId);
 
 // Up to `limit` clips above `afterId` whose row is missing or was made from
 // another Name, Date or Size, lowest id first.

@@ -39,9 +39,8 @@ void SearchIndexUpdater::Run(const Step& from, bool check) {
           // and the next need tries again.
           running_ = false;
           progress_.reset();
-          result.Get();  // to the general error handler
         }
-        Finished(result.Get());
+        Finished(result.Get());  // a failure goes on to the general error handler
       });
 }
 
