@@ -119,6 +119,11 @@ RowIcon RowIconFor(std::string_view type, std::string_view url) {
   }
 }
 
+RowIcon RowIconOf(const ClipRow& row) {
+  const RowIcon icon = RowIconFor(row.type, row.url);
+  return row.searchHit && icon == RowIcon::Metafile ? RowIcon::Text : icon;
+}
+
 bool IsLaunchableLink(std::string_view url) { return url.find("://") != std::string_view::npos; }
 
 std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
@@ -133,6 +138,19 @@ std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
 
 std::string StatusText(std::string_view categoryName, std::size_t count) {
   return std::string(categoryName) + " - " + std::to_string(count) + " items     ";
+}
+
+std::string SearchingStatus(std::size_t examined) {
+  return "Searching Item " + std::to_string(examined) + "        ";
+}
+
+std::string SearchResultsStatus(std::size_t hits) {
+  return "Search Results - " + std::to_string(hits) + " items        ";
+}
+
+std::string FilterStatus(std::string_view text, std::size_t shown, bool cut) {
+  return "Filter \"" + std::string(text) + "\" - " + (cut ? "first " : "") + std::to_string(shown) +
+         " items     ";
 }
 
 // ---- Sorting ----------------------------------------------------------

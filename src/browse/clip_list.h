@@ -39,6 +39,7 @@ enum class RowIcon { Text, Image, FileList, Metafile, Web };
 struct ClipRow : store::ClipRecord {
   std::string displayDate;  // the locale's short form, or the stored text
   std::string hotkey;       // HotkeyDisplayText of HotkeyChars
+  bool searchHit = false;   // a row of the Find dialog's results
 };
 
 // The user's locale as the list needs it. The shell implements it with the
@@ -67,6 +68,8 @@ std::string CellText(const ClipRow& row, int column);
 
 // Web icon for a non-blank address; otherwise by trimmed type.
 RowIcon RowIconFor(std::string_view type, std::string_view url);
+// The row's icon: a search hit shows a metafile with the text icon.
+RowIcon RowIconOf(const ClipRow& row);
 
 // A link in an address cell opens only when it names a scheme ("://").
 bool IsLaunchableLink(std::string_view url);
@@ -79,6 +82,12 @@ std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
 
 // The status bar's right panel: "<category> - N items     ".
 std::string StatusText(std::string_view categoryName, std::size_t count);
+// The same panel while a search examines clips, and when it has ended.
+std::string SearchingStatus(std::size_t examined);
+std::string SearchResultsStatus(std::size_t hits);
+// The same panel while the list shows the clips matching a filter text;
+// `cut` when more matched than are shown.
+std::string FilterStatus(std::string_view text, std::size_t shown, bool cut);
 
 // ---- Sorting ----------------------------------------------------------
 

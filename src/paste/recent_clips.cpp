@@ -1,5 +1,7 @@
 #include "paste/recent_clips.h"
 
+#include "browse/clip_search.h"
+#include "store/clip_repository.h"
 #include "text/utf.h"
 
 namespace paste {
@@ -42,6 +44,19 @@ std::vector<RecentClip> ReadPickerClips(store::Database& db, bool showTrash,
   query.BindInt64(1, trashId);
   query.BindInt64(2, kPickerClipCount);
   return ReadAll(query);
+}
+
+std::vector<RecentClip> ReadPickerMatches(store::Database& db, std::string_view typed,
+                                          bool showTrash, std::int64_t trashId) {
+  std::vector<RecentClip> clips;
+  for (const store::ClipRecord& clip : browse::FilterClips(db, typed, kPickerMatchLimit)) {
+    if (!showTrash) {
+      const std::optional<store::ClipDetails> details = store::ReadClipDetails(db, clip.id);
+      if (!details || details->categoryId == trashId) continue;
+    }
+    clips.push_back({clip.id, clip.name});
+  }
+  return clips;
 }
 
 std::vector<RecentClip> ReadNewestClips(store::Database& db, int count) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/database.h"
@@ -23,6 +24,13 @@ constexpr int kPickerClipCount = 10;
 // showTrash.
 std::vector<RecentClip> ReadPickerClips(store::Database& db, bool showTrash,
                                         std::int64_t trashId);
+
+// Typing in the PastePicker narrows its list to the clips of any category
+// whose name or text holds what is typed (a..z folded), newest first, at
+// most this many; those filed in Trash only when showTrash.
+constexpr std::size_t kPickerMatchLimit = 100;
+std::vector<RecentClip> ReadPickerMatches(store::Database& db, std::string_view typed,
+                                          bool showTrash, std::int64_t trashId);
 
 // The `count` newest clips, Trash included, newest first; none for a count
 // below 1.

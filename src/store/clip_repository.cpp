@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "store/search_index.h"
+
 namespace store {
 
 namespace {
@@ -54,9 +56,11 @@ void SetPayloadClipId(Database& db, std::int64_t payloadRowId, std::int64_t clip
 
 namespace {
 
-// Hands each row of a "SELECT *,ROWID FROM CLIPDATA ..." query to `take`.
-// Columns are found by name, so a table of an older layout reads too.
-void ReadClipRecords(Statement& query, const std::function<void(const ClipRecord& clip)>& take) {
+// Hands each row of a "SELECT *,ROWID FROM CLIPDATA ..." query to `take`
+// until it answers false. Columns are found by name, so a table of an older
+// layout reads too.
+void ReadClipRecordsWhile(Statement& query,
+                          const std::function<bool(const ClipRecord& clip)>& take) {
   const int colName = ColumnIndexByName(query, "Name");
   const int colSize = ColumnIndexByName(query, "Size");
   const int colDate = ColumnIndexByName(query, "Date");
@@ -75,8 +79,21 @@ void ReadClipRecords(Statement& query, const std::function<void(const ClipRecord
     clip.type = TextOrEmpty(query, colType);
     clip.url = TextOrEmpty(query, colUrl);
     clip.hotkeyChars = TextOrEmpty(query, colHotkey);
-    take(clip);
+    if (!take(clip)) return;
   }
+}
+
+void ReadClipRecords(Statement& query, const std::function<void(const ClipRecord& clip)>& take) {
+  ReadClipRecordsWhile(query, [&take](const ClipRecord& clip) {
+    take(clip);
+    return true;
+  });
+}
+
+std::vector<ClipRecord> CollectClipRecords(Statement& query) {
+  std::vector<ClipRecord> clips;
+  ReadClipRecords(query, [&clips](const ClipRecord& clip) { clips.push_back(clip); });
+  return clips;
 }
 
 }  // namespace
@@ -162,11 +179,14 @@ std::optional<std::int64_t> FindOtherClipWithHotkey(Database& db, std::string_vi
 }
 
 void UpdateClipProperties(Database& db, std::int64_t clipId, const ClipPropertiesUpdate& update) {
+  Savepoint change(db);
   Run(db,
       "UPDATE CLIPDATA SET Name=?, Window=?, URL=?, Notes=?, HotkeyChars=?, HotkeyAction=? "
       "WHERE ROWID=?",
       update.name, update.window, update.url, update.notes, update.hotkeyChars,
       static_cast<std::int64_t>(update.hotkeyAction), clipId);
+  IndexClip(db, clipId);
+  change.Commit();
 }
 
 std::int64_t CountClipsInCategory(Database& db, std::int64_t categoryId) {
@@ -190,6 +210,7 @@ std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload
       clip.categoryId, clip.name, clip.size, clip.date, clip.window, clip.type, clip.url);
   const std::int64_t clipId = db.LastInsertRowId();
   InsertPayloadStreamed(db, payload, clipId);
+  IndexClip(db, clipId);
   change.Commit();
   return clipId;
 }
@@ -200,8 +221,9 @@ void SetClipNotes(Database& db, std::int64_t clipId, std::string_view notes) {
 
 void WriteBackClip(Database& db, std::int64_t clipId, const Bytes& payload, std::string_view type) {
   Savepoint change(db);
-  ReplacePayload(db, clipId, payload);
+  // The type first: the payload's index row is made from it.
   Run(db, "UPDATE CLIPDATA SET Type=? WHERE ROWID=?", type, clipId);
+  ReplacePayload(db, clipId, payload);
   change.Commit();
 }
 
@@ -213,8 +235,9 @@ void DeleteClipsForGood(Database& db, const std::vector<std::int64_t>& clipIds) 
   Savepoint change(db);
   Statement payloads = db.Prepare("DELETE FROM BLOBS WHERE CLIPID=?");
   Statement clips = db.Prepare("DELETE FROM CLIPDATA WHERE ROWID=?");
+  Statement indexRows = db.Prepare("DELETE FROM CLIPSEARCH WHERE rowid=?");
   for (const std::int64_t id : clipIds) {
-    for (Statement* statement : {&payloads, &clips}) {
+    for (Statement* statement : {&payloads, &clips, &indexRows}) {
       statement->BindInt64(1, id);
       statement->Step();
       statement->Reset();
@@ -242,6 +265,105 @@ std::vector<ClipDate> ReadClipDatesOfCategory(Database& db, std::int64_t categor
   Statement query = Query(db, "SELECT ROWID, DATE FROM CLIPDATA WHERE CATID=?", categoryId);
   while (query.Step()) clips.push_back({query.ColumnInt64(0), query.ColumnText(1)});
   return clips;
+}
+
+// ---- Search -------------------------------------------------------------------
+
+namespace {
+
+const char* ColumnSql(ClipTextColumn column) {
+  switch (column) {
+    case ClipTextColumn::Name: return "Name";
+    case ClipTextColumn::Window: return "Window";
+    case ClipTextColumn::Url: return "URL";
+    case ClipTextColumn::Notes: return "Notes";
+  }
+  return "Name";
+}
+
+// " AND c.CATID=?" when the scope is one category.
+std::string ScopeClause(const std::optional<std::int64_t>& categoryId) {
+  return categoryId ? " AND c.CATID=?" : "";
+}
+
+}  // namespace
+
+std::vector<ClipRecord> ReadClipsLike(Database& db, ClipTextColumn column,
+                                      std::string_view pattern,
+                                      const std::optional<std::int64_t>& categoryId,
+                                      bool nameCandidatesFromIndex) {
+  const std::string where = std::string("c.") + ColumnSql(column) + " LIKE ?";
+  // The index's own LIKE finds the candidates by their trigrams; the
+  // clip's column is checked as well, so the answer is SQLite's LIKE.
+  const bool viaIndex = nameCandidatesFromIndex && column == ClipTextColumn::Name;
+  std::string sql = viaIndex ? "SELECT c.*, c.ROWID FROM CLIPSEARCH s JOIN CLIPDATA c "
+                               "ON c.ROWID = s.rowid WHERE s.Name LIKE ? AND " + where
+                             : "SELECT c.*, c.ROWID FROM CLIPDATA c WHERE " + where;
+  sql += ScopeClause(categoryId) + " ORDER BY c.ROWID";
+  Statement query = db.Prepare(sql);
+  int index = 0;
+  if (viaIndex) query.BindText(++index, pattern);
+  query.BindText(++index, pattern);
+  if (categoryId) query.BindInt64(++index, *categoryId);
+  return CollectClipRecords(query);
+}
+
+void ReadClipsOfScope(Database& db, const std::optional<std::int64_t>& categoryId,
+                      const std::function<void(const ClipRecord& clip)>& take) {
+  Statement query = categoryId
+                        ? Query(db, "SELECT *,ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID",
+                                *categoryId)
+                        : db.Prepare("SELECT *,ROWID FROM CLIPDATA ORDER BY ROWID");
+  ReadClipRecords(query, take);
+}
+
+void ReadClipsNewestFirst(Database& db, const std::function<bool(const ClipRecord& clip)>& take) {
+  Statement query = db.Prepare("SELECT *,ROWID FROM CLIPDATA ORDER BY ROWID DESC");
+  ReadClipRecordsWhile(query, take);
+}
+
+std::vector<ClipRecord> ReadClipsByIndexedText(Database& db, std::string_view candidates,
+                                               std::string_view textPattern,
+                                               const std::optional<std::int64_t>& categoryId) {
+  std::string sql;
+  int index = 0;
+  if (candidates.empty()) {
+    // Nothing for the trigrams: the stored texts of the scope are read.
+    sql = "SELECT c.*, c.ROWID FROM CLIPDATA c JOIN CLIPSEARCH s ON s.rowid = c.ROWID "
+          "WHERE s.Text LIKE ? ESCAPE '\\'";
+  } else {
+    // The index's own LIKE first (CROSS JOIN keeps that order), then the
+    // exact check on the few rows it gives.
+    sql = "SELECT c.*, c.ROWID FROM CLIPSEARCH s CROSS JOIN CLIPDATA c ON c.ROWID = s.rowid "
+          "WHERE s.Text LIKE ? AND s.Text LIKE ? ESCAPE '\\'";
+  }
+  sql += ScopeClause(categoryId) + " ORDER BY c.ROWID";
+  Statement query = db.Prepare(sql);
+  if (!candidates.empty()) query.BindText(++index, candidates);
+  query.BindText(++index, textPattern);
+  if (categoryId) query.BindInt64(++index, *categoryId);
+  return CollectClipRecords(query);
+}
+
+std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_view candidates,
+                                                     std::string_view pattern,
+                                                     std::size_t limit) {
+  std::string sql = "SELECT c.*, c.ROWID FROM CLIPSEARCH s CROSS JOIN CLIPDATA c ON c.ROWID = s.rowid WHERE ";
+  int index = 0;
+  if (!candidates.empty()) {
+    sql += "s.rowid IN (SELECT rowid FROM CLIPSEARCH WHERE Name LIKE ? "
+           "UNION SELECT rowid FROM CLIPSEARCH WHERE Text LIKE ?) AND ";
+  }
+  sql += "(c.Name LIKE ? ESCAPE '\\' OR s.Text LIKE ? ESCAPE '\\') ORDER BY s.rowid DESC LIMIT ?";
+  Statement query = db.Prepare(sql);
+  if (!candidates.empty()) {
+    query.BindText(++index, candidates);
+    query.BindText(++index, candidates);
+  }
+  query.BindText(++index, pattern);
+  query.BindText(++index, pattern);
+  query.BindInt64(++index, static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
+  return CollectClipRecords(query);
 }
 
 // ---- Payloads ---------------------------------------------------------------
@@ -272,6 +394,7 @@ void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload) {
   InsertPayload(db, payload, clipId);
   Run(db, "UPDATE CLIPDATA SET SIZE=? WHERE ROWID=?", static_cast<std::int64_t>(payload.size()),
       clipId);
+  IndexClip(db, clipId);
   change.Commit();
 }
 

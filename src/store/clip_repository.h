@@ -1,5 +1,7 @@
 // Every statement about clips, their payloads and categories: the CLIPDATA,
-// BLOBS, CATEGORIES and CATS tables. Every value is a bound parameter, ids
+// BLOBS, CATEGORIES and CATS tables. The functions that write a clip's
+// name or payload, or delete clips, keep its search index row
+// (store/search_index.h) in step in the same change. Every value is a bound parameter, ids
 // too. A statement that does not prepare throws StoreError as one that fails
 // does; only a row that is not there reads as nothing.
 #pragma once
@@ -137,7 +139,44 @@ struct ClipDate {
 // Every clip of the category, in no particular order.
 std::vector<ClipDate> ReadClipDatesOfCategory(Database& db, std::int64_t categoryId);
 
+// ---- Search -------------------------------------------------------------------
+// Hits come in the store's natural order (lowest id first) unless said
+// otherwise. `categoryId` nullopt: every category.
+
+enum class ClipTextColumn { Name, Window, Url, Notes };
+
+// The clips whose column is LIKE the pattern (bound; SQLite's LIKE: % and _
+// are wildcards, ASCII case is ignored). With nameCandidatesFromIndex, a
+// Name search takes its candidates from the search index, which must be
+// current; the clip's own Name is still what is compared.
+std::vector<ClipRecord> ReadClipsLike(Database& db, ClipTextColumn column,
+                                      std::string_view pattern,
+                                      const std::optional<std::int64_t>& categoryId,
+                                      bool nameCandidatesFromIndex);
+
+// Every clip of the scope.
+void ReadClipsOfScope(Database& db, const std::optional<std::int64_t>& categoryId,
+                      const std::function<void(const ClipRecord& clip)>& take);
+
+// Every clip, newest (highest id) first, until `take` answers false.
+void ReadClipsNewestFirst(Database& db, const std::function<bool(const ClipRecord& clip)>& take);
+
+// Answered by the search index alone, which must be current: the clips whose
+// indexed text is LIKE `textPattern` with '\' escaping. `candidates`, when
+// not empty, is a LIKE pattern the index answers by its trigrams (it needs
+// a run of 3 characters between wildcards); it must match every clip that
+// `textPattern` does, and narrows the rows checked to those it gives.
+std::vector<ClipRecord> ReadClipsByIndexedText(Database& db, std::string_view candidates,
+                                               std::string_view textPattern,
+                                               const std::optional<std::int64_t>& categoryId);
+// The same over Name or text, all categories, newest first, at most `limit`.
+std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_view candidates,
+                                                     std::string_view pattern,
+                                                     std::size_t limit);
+
 // ---- Payloads ---------------------------------------------------------------
+// Building blocks of the clip functions above; they do not touch the search
+// index, their callers do.
 
 // The first BLOBS row of the clip; empty when there is none.
 Bytes ReadPayload(Database& db, std::int64_t clipId);

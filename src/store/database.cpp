@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "store/search_index.h"
 #include "text/utf.h"
 
 namespace store {
@@ -176,6 +177,7 @@ void Database::Close() {
   sqlite3_close_v2(db_);
   db_ = nullptr;
   path_.clear();
+  searchIndexCurrent_ = false;
 }
 
 void Database::ExecSQL(std::string_view sql) {
@@ -305,6 +307,7 @@ void CreateTables(Database& db) {
       "CREATE INDEX IF NOT EXISTS RULES_Name ON RULES (Name);",
   };
   for (const char* sql : kIndexes) db.ExecSQL(sql);
+  CreateSearchIndex(db);
 }
 
 std::string ReadSetting(Database& db, std::string_view name) {

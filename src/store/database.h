@@ -136,9 +136,16 @@ class Database {
   // Tests replace the pause between busy retries.
   void SetRetryPauseForTesting(std::function<void(int milliseconds)> pause);
 
+  // Whether searches may be answered from the search text index (see
+  // store/search_index.h): set once a catch-up has brought every row in
+  // step; the repository's writes keep it so. Cleared by Open and Close.
+  bool SearchIndexCurrent() const { return searchIndexCurrent_; }
+  void SetSearchIndexCurrent(bool current) { searchIndexCurrent_ = current; }
+
  private:
   sqlite3* db_ = nullptr;
   std::string path_;
+  bool searchIndexCurrent_ = false;
   std::function<void(int)> pause_;
   int busyTimeoutMs_ = 0;
 };
@@ -179,7 +186,8 @@ class Savepoint {
 };
 
 // The six CREATE TABLE IF NOT EXISTS statements, in their order, and the
-// indexes of the lookups by clip, category, setting and rule name.
+// indexes of the lookups by clip, category, setting and rule name, and the
+// search text index (store/search_index.h).
 void CreateTables(Database& db);
 
 // SETTINGS rows: "" for a missing row or a NULL value. A store that is not

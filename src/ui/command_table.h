@@ -5,7 +5,7 @@
 //
 // Each part numbers its commands in its own hundred (app 1000, clip list
 // 1100, viewer 1200, categories 1300, paste 1400, capture 1500, output 1600,
-// rules 1700, options 1800), so that ids never meet.
+// rules 1700, options 1800, search 1900), so that ids never meet.
 #pragma once
 
 #include <windows.h>

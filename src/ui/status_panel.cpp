@@ -16,6 +16,10 @@ void StatusPanel::Show(const std::string& text) {
   Write(text_);
 }
 
+void StatusPanel::PaintNow() const {
+  if (bar_) UpdateWindow(bar_);
+}
+
 void StatusPanel::Write(const std::string& text) const {
   if (bar_) SendMessageW(bar_, SB_SETTEXTW, part_, reinterpret_cast<LPARAM>(Widen(text).c_str()));
 }

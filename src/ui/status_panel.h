@@ -18,6 +18,8 @@ class StatusPanel {
   // The status bar window; until then texts are only kept.
   void Attach(HWND bar);
   void Show(const std::string& text);
+  // Paints the panel at once, for progress shown while the GUI thread works.
+  void PaintNow() const;
   const std::string& Text() const { return text_; }
   // A text shown over the panel's own for a moment, such as a button's
   // hint while the mouse is on it; "" gives the panel's own text back.

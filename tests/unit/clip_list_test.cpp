@@ -258,29 +258,48 @@ TEST_F(ClipListTest, CategoryNameAndStatusText) {
   for (const Case& c : cases) EXPECT_EQ(browse::StatusText(c.name, c.count), c.status);
 }
 
+TEST(ClipListStatus, SearchAndFilterTexts) {
+  // Eight blanks after a search's texts, five after the filter's, as after a category's.
+  EXPECT_EQ(browse::SearchingStatus(1), "Searching Item 1        ");
+  EXPECT_EQ(browse::SearchingStatus(120000), "Searching Item 120000        ");
+  EXPECT_EQ(browse::SearchResultsStatus(0), "Search Results - 0 items        ");
+  EXPECT_EQ(browse::SearchResultsStatus(37), "Search Results - 37 items        ");
+  EXPECT_EQ(browse::FilterStatus("inv", 12, false), "Filter \"inv\" - 12 items     ");
+  EXPECT_EQ(browse::FilterStatus("a", 500, true), "Filter \"a\" - first 500 items     ");
+}
+
 TEST(ClipListRow, IconFollowsTypeUnlessThereIsAnAddress) {
+  // A search hit shows a metafile with the text icon; every other icon is the list's.
   struct Case {
     const char* type;
     const char* url;
     RowIcon icon;
+    RowIcon hitIcon;
   };
   const Case cases[] = {
-      {"Text", "", RowIcon::Text},
-      {"RTF", "", RowIcon::Text},
-      {"Bitmap", "", RowIcon::Image},
-      {" Bitmap ", "", RowIcon::Image},
-      {"bitmap", "", RowIcon::Text},
-      {"Drop Files", "", RowIcon::FileList},
-      {"Metafile", "", RowIcon::Metafile},
-      {"Metafile\t", " ", RowIcon::Metafile},
-      {"", "", RowIcon::Text},
-      {"Bitmap", "http://example.com", RowIcon::Web},
-      {"Drop Files", "x", RowIcon::Web},
-      {"Text", " mailto:a@b ", RowIcon::Web},
+      {"Text", "", RowIcon::Text, RowIcon::Text},
+      {"RTF", "", RowIcon::Text, RowIcon::Text},
+      {"Bitmap", "", RowIcon::Image, RowIcon::Image},
+      {" Bitmap ", "", RowIcon::Image, RowIcon::Image},
+      {"bitmap", "", RowIcon::Text, RowIcon::Text},
+      {"Drop Files", "", RowIcon::FileList, RowIcon::FileList},
+      {"Metafile", "", RowIcon::Metafile, RowIcon::Text},
+      {"Metafile\t", " ", RowIcon::Metafile, RowIcon::Text},
+      {"Metafile", "http://example.com", RowIcon::Web, RowIcon::Web},
+      {"", "", RowIcon::Text, RowIcon::Text},
+      {"Bitmap", "http://example.com", RowIcon::Web, RowIcon::Web},
+      {"Drop Files", "x", RowIcon::Web, RowIcon::Web},
+      {"Text", " mailto:a@b ", RowIcon::Web, RowIcon::Web},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "|" + c.url);
     EXPECT_EQ(browse::RowIconFor(c.type, c.url), c.icon);
+    browse::ClipRow row;
+    row.type = c.type;
+    row.url = c.url;
+    EXPECT_EQ(browse::RowIconOf(row), c.icon);
+    row.searchHit = true;
+    EXPECT_EQ(browse::RowIconOf(row), c.hitIcon);
   }
 }
 

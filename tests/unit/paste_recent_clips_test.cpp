@@ -58,6 +58,30 @@ TEST_F(RecentClipsTest, ThePickerListsTheTenNewestWithTrashOnlyWhenAsked) {
   EXPECT_TRUE(paste::ReadPickerClips(db, false, kWork).size() == 2u);
 }
 
+TEST_F(RecentClipsTest, TypingNarrowsThePickerToAnyMatchingClipWithTrashOnlyWhenAsked) {
+  AddClips(15, {15, 12});
+  store::NewClip notes{kWork, "Meeting", 30, "", "", "Text", ""};
+  std::istringstream payload("Agenda: quarterly numbers");
+  const std::int64_t meeting = store::InsertClip(db, notes, payload);
+  struct Case {
+    const char* typed;
+    bool showTrash;
+    const char* names;
+  };
+  const Case cases[] = {
+      {"c1", false, "c14 c13 c11 c10 c1 "},  // older than the ten newest too
+      {"c1", true, "c15 c14 c13 c12 c11 c10 c1 "},
+      {"C12", false, ""},                     // only in Trash
+      {"QUARTER", false, "Meeting "},         // by its text
+      {"zzz", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Names(paste::ReadPickerMatches(db, c.typed, c.showTrash, kTrash)), c.names);
+  }
+  EXPECT_EQ(paste::ReadPickerMatches(db, "agenda", false, kTrash).at(0).id, meeting);
+}
+
 TEST_F(RecentClipsTest, TheTrayMenuTakesNumClipsNewestTrashIncluded) {
   AddClips(15, {15});
   const struct {

@@ -65,8 +65,13 @@ TEST_F(StoreTest, NewFileGetsTheSixTablesInOrderAndNoRows) {
       {"CATS", "CREATE TABLE CATS (DATA BLOB)"},
       {"SETTINGS", "CREATE TABLE SETTINGS (NAME TEXT,VALUE TEXT)"},
   };
-  EXPECT_EQ(Rows(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+  // The search index's tables come after the six, and apart from them.
+  EXPECT_EQ(Rows(db,
+                 "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                 "AND name NOT LIKE 'CLIPSEARCH%' ORDER BY rowid"),
             expected);
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'CLIPSEARCH'"),
+            Table{{"1"}});
   for (const auto& table : expected) {
     EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM " + table[0]), Table{{"0"}}) << table[0];
   }
@@ -88,7 +93,10 @@ TEST_F(StoreTest, ExistingTablesAreLeftAsTheyAre) {
             Table{{"CREATE TABLE CLIPDATA (CatID INT64,Name TEXT,Extra TEXT)"}});
   EXPECT_EQ(Rows(old, "SELECT CatID FROM CLIPDATA"), Table{{"5"}});
   EXPECT_EQ(store::ReadSetting(old, "NumClips"), "25");
-  EXPECT_EQ(Rows(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Table{{"6"}});
+  EXPECT_EQ(Rows(old,
+                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                 "AND name NOT LIKE 'CLIPSEARCH%'"),
+            Table{{"6"}});
   // The lookups by clip, category, setting and rule name go through an index.
   for (const char* lookup : {"SELECT ITEM FROM BLOBS WHERE ClipID = 1",
                              "SELECT ROWID FROM CLIPDATA WHERE CatID = 5",
@@ -202,8 +210,7 @@ TEST_F(StoreTest, StatementMovesKeepOneOwner) {
   store::Statement third = db.Prepare("SELECT 2");
   third = std::move(second);  // finalizes "SELECT 2"
   EXPECT_EQ(third.Handle(), handle);
-  EXPECT_EQ(sqlite3_next_stmt(db.Handle(), nullptr), handle);
-  EXPECT_EQ(sqlite3_next_stmt(db.Handle(), handle), nullptr);
+  EXPECT_EQ(storetest::OpenStatements(db), std::vector<sqlite3_stmt*>{handle});
 }
 
 TEST_F(StoreTest, ColumnIndexByNameFoldsAsciiCaseOnly) {

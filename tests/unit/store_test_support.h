@@ -48,9 +48,18 @@ inline std::vector<std::vector<std::string>> Rows(store::Database& db, const std
   return rows;
 }
 
-// True when no prepared statement is left open on the connection.
-inline bool NoOpenStatements(store::Database& db) {
-  return sqlite3_next_stmt(db.Handle(), nullptr) == nullptr;
+// The prepared statements of ours left open on the connection. The search
+// index's FTS5 module keeps statements of its own for its tables, all
+// naming the schema in quotes ('main'), as ours never do.
+inline std::vector<sqlite3_stmt*> OpenStatements(store::Database& db) {
+  std::vector<sqlite3_stmt*> open;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db.Handle(), nullptr); s;
+       s = sqlite3_next_stmt(db.Handle(), s)) {
+    if (std::string(sqlite3_sql(s)).find("'main'.") == std::string::npos) open.push_back(s);
+  }
+  return open;
 }
+
+inline bool NoOpenStatements(store::Database& db) { return OpenStatements(db).empty(); }
 
 }  // namespace storetest

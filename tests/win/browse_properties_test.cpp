@@ -11,9 +11,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_win_fixtures.h"
+#include "dialog_steps.h"
 #include "browse/win/frm_properties.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
@@ -23,34 +25,6 @@
 namespace {
 
 using Form = browse::win::TfrmProperties;
-
-std::vector<std::function<void(HWND)>>* gSteps = nullptr;
-std::size_t gNext = 0;
-int gTicks = 0;
-
-BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM param) {
-  wchar_t className[32] = {}, caption[64] = {};
-  GetClassNameW(hwnd, className, 32);
-  GetWindowTextW(hwnd, caption, 64);
-  if (std::wstring(className) == L"#32770" && std::wstring(caption) == L"Properties" &&
-      IsWindowVisible(hwnd)) {
-    *reinterpret_cast<HWND*>(param) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// One step per tick, so that what a step posts is handled before the next.
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  HWND dialog = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &MatchDialog, reinterpret_cast<LPARAM>(&dialog));
-  if (!dialog) return;
-  if (++gTicks > 300) {  // a step that never closed it
-    EndDialog(dialog, IDCANCEL);
-    return;
-  }
-  if (gNext < gSteps->size()) (*gSteps)[gNext++](dialog);
-}
 
 HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 void Click(HWND dialog, int id) { SendMessageW(Item(dialog, id), BM_CLICK, 0, 0); }
@@ -121,15 +95,8 @@ class PropertiesDialogTest : public ::testing::Test {
 
   // Opens the dialog on the clip and runs the steps, one per tick; true when saved.
   bool Run(std::int64_t clipId, std::vector<std::function<void(HWND)>> steps) {
-    gSteps = &steps;
-    gNext = 0;
-    gTicks = 0;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 15, &Tick);
-    const bool saved = Form::Execute(nullptr, db, clipId);
-    KillTimer(nullptr, timer);
-    EXPECT_EQ(gNext, steps.size()) << "steps left undone";
-    gSteps = nullptr;
-    return saved;
+    return win_test::WithDialogSteps(L"Properties", std::move(steps),
+                                     [&] { return Form::Execute(nullptr, db, clipId); });
   }
 
   std::vector<std::string> Stored(std::int64_t id) {

@@ -52,11 +52,12 @@ void MenuOn(HWND list, int row, const std::vector<WPARAM>& menuKeys) {
 }
 
 // Drives the picker once it exists; the list starts with the newest selected.
-TfrmCTRLV::Choice Pick(const std::function<void(HWND list)>& drive, bool propertiesEnabled = true) {
+TfrmCTRLV::Choice Pick(const std::function<void(HWND list)>& drive, bool propertiesEnabled = true,
+                       const TfrmCTRLV::Matcher& matcher = {}) {
   return TfrmCTRLV::Execute(
       nullptr, kClips,
       [&](HWND picker) { drive(GetDlgItem(picker, TfrmCTRLV::kLstClipsId)); },
-      [&] { return propertiesEnabled; });
+      [&] { return propertiesEnabled; }, matcher);
 }
 
 TEST(PastePicker, KeysMouseAndMenuChooseTheEntrysOwnClip) {
@@ -118,6 +119,46 @@ TEST(PastePicker, ShowsEveryNameInItsDesignedSize) {
   EXPECT_EQ(client.right, dpi.Scale(187));
   EXPECT_EQ(client.bottom, dpi.Scale(76));
   EXPECT_FALSE(IsWindow(owner));  // released after use
+}
+
+void Chars(HWND list, const std::wstring& typed) {
+  for (wchar_t c : typed) PostMessageW(list, WM_CHAR, c, 1);
+}
+
+TEST(PastePicker, TypingNarrowsTheListToMatchesBeyondTheNewestAndBackspaceWidensIt) {
+  // What the store would match: the listed clips and one older clip.
+  std::vector<paste::RecentClip> all = kClips;
+  all.push_back({7, "ancient note"});
+  std::vector<std::string> asked;
+  const TfrmCTRLV::Matcher matcher = [&](const std::string& typed) {
+    asked.push_back(typed);
+    std::vector<paste::RecentClip> found;
+    for (const auto& clip : all)
+      if (clip.name.find(typed) != std::string::npos) found.push_back(clip);
+    return found;
+  };
+  const struct {
+    const char* what;
+    std::function<void(HWND)> drive;
+    Result result;
+    std::int64_t clipId;
+  } cases[] = {
+      {"an older clip", [](HWND l) { Chars(l, L"note"); Key(l, VK_RETURN); }, Result::Paste, 7},
+      {"second of the matches",
+       [](HWND l) { Chars(l, L"t"); Key(l, VK_DOWN); Key(l, VK_RETURN); }, Result::Paste, 388},
+      {"Backspace back to the full list",
+       [](HWND l) { Chars(l, L"xq\b\b"); Key(l, VK_DOWN); Key(l, VK_RETURN); }, Result::Paste, 512},
+      {"nothing matches: Enter chooses nothing",
+       [](HWND l) { Chars(l, L"zz"); Key(l, VK_RETURN); Key(l, VK_ESCAPE); }, Result::Cancel, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TfrmCTRLV::Choice choice = Pick(c.drive, true, matcher);
+    EXPECT_EQ(choice.result, c.result);
+    EXPECT_EQ(choice.clipId, c.clipId);
+  }
+  // Each character asks again with all that is typed; an emptied text asks nothing.
+  EXPECT_EQ(asked, (std::vector<std::string>{"n", "no", "not", "note", "t", "x", "xq", "x", "z", "zz"}));
 }
 
 TEST(PastePicker, ClosesWithNothingChosenWhenAnotherWindowIsActivated) {

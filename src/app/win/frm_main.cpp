@@ -47,6 +47,8 @@ constexpr UINT_PTR kRetryTimer = 2;
 constexpr UINT kRetryIntervalMs = 750;
 // Deletes the next batch of a large purge at start.
 constexpr UINT_PTR kPurgeTimer = 3;
+// The filter box above the clip list; the other controls' ids are below 110.
+constexpr int kFilterBoxId = 110;
 
 // The layout of a first start: the designed sizes, at 96 DPI, in pixels.
 Layout DefaultLayout(const ui::Dpi& dpi, int left) {
@@ -106,6 +108,8 @@ void TfrmMain::WireParts() {
   listView_ = std::make_unique<browse::ClipListView>(lstDetails);
   listCommands_ = std::make_unique<browse::win::ClipListCommands>(
       *this, commands_, db_, settings_, categoryPanel_, *listView_);
+  search_ = std::make_unique<browse::win::ClipSearchCommands>(
+      *this, commands_, db_, categoryPanel_, *listCommands_, Handle(), kFilterBoxId);
   categoryCommands_ = std::make_unique<categories::win::CategoryCommands>(
       *this, commands_, *categoryStore_, *treeView_, settings_, pastePanel_, *capture_);
   treeView_->onContextMenu = [this](POINT screen) { ShowPopup(CatPop.Get(), screen); };
@@ -122,6 +126,8 @@ void TfrmMain::WireParts() {
         if (const auto row = SelectedRow(); row && row->id == clipId) ShowSelectedClip();
       });
   options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
+  searchIndex_ =
+      std::make_unique<browse::win::SearchIndexUpdater>(Handle(), db_, categoryPanel_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
   // Item Properties applies while the viewer shows a clip of the list.
@@ -199,6 +205,11 @@ void TfrmMain::ListCategory(std::optional<std::int64_t> id) { listCommands_->Sho
 void TfrmMain::RefillList() { listCommands_->FillClipList(); }
 
 void TfrmMain::CategoryNamesChanged() { listCommands_->WriteStatus(); }
+
+void TfrmMain::SetWindowBusy(bool busy) {
+  categoryCommands_->WindowBusy = busy;
+  listCommands_->WindowBusy = busy;
+}
 
 void TfrmMain::ForgetShownClip() { listCommands_->ForgetShownClip(); }
 
@@ -464,6 +475,7 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
   platform::win::WinSettingsRegistry registry;
+  searchIndex_->Stop();  // its connection holds the file
   MoveClipStore(db_, dataFolder_, folder, fs, registry);
   dataFolder_ = folder;
   // Another store has other categories and clips.
@@ -500,6 +512,7 @@ bool TfrmMain::PreTranslate(MSG& msg) {
   }
   // The modeless find and replace dialog takes its own keys.
   if (viewer_ && viewer_->Tools().TranslateDialogMessage(msg)) return true;
+  if (search_ && search_->FilterBoxTakesKey(msg)) return false;
   return Handle() && TranslateAcceleratorW(Handle(), accelerators_.Get(), &msg);
 }
 
@@ -560,6 +573,7 @@ void TfrmMain::FormCloseQuery() {
 
 void TfrmMain::FormClose() {
   TrayIcon1->Hide();
+  searchIndex_->Stop();
   db_.Close();
 }
 
@@ -603,6 +617,8 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     return true;
   }
   if (listCommands_ && listCommands_->HandleMessage(msg, wParam, lParam, result)) return true;
+  if (search_ && search_->HandleMessage(msg, wParam, lParam, result)) return true;
+  if (searchIndex_ && searchIndex_->HandleMessage(msg)) return true;
   result = 0;
   switch (msg) {
     case WM_COMMAND:

@@ -10,7 +10,9 @@
 
 #include "app/layout.h"
 #include "browse/win/clip_list_commands.h"
+#include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
+#include "browse/win/search_index_updater.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/purge_commands.h"
@@ -47,6 +49,7 @@ class TfrmMain : public ui::Window,
                  public capture::win::CaptureHost,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
+                 public browse::win::SearchHost,
                  public categories::win::CategoryHost,
                  public categories::win::PurgeHost,
                  public paste::win::PasteHost,
@@ -113,6 +116,11 @@ class TfrmMain : public ui::Window,
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
   std::vector<std::string> RegisterClipHotKeys() override { return paste_->RegisterClipHotKeys(); }
+
+  // SearchHost.
+  void SetWindowBusy(bool busy) override;
+  void ShowCommentsTab() override { viewer_->SelectCommentsTab(); }
+  void CatchUpSearchIndex() override { searchIndex_->StartIfNeeded(); }
 
   // CategoryHost.
   std::optional<std::int64_t> ListedCategory() const override;
@@ -243,6 +251,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<categories::win::CategoryTreeView> treeView_;
   std::unique_ptr<browse::ClipListView> listView_;
   std::unique_ptr<browse::win::ClipListCommands> listCommands_;
+  std::unique_ptr<browse::win::ClipSearchCommands> search_;
   std::unique_ptr<categories::win::CategoryCommands> categoryCommands_;
   std::unique_ptr<categories::win::PurgeCommands> purge_;
   std::unique_ptr<browse::win::ClipViewer> viewer_;
@@ -250,6 +259,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
+  std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;

@@ -181,7 +181,11 @@ void TfrmMain::LayoutControls() {
   const int left = treeWidth + splitter;
   const int listHeight =
       fullPane ? 0 : std::clamp(listHeight_, 0, std::max(0, bottom - top - splitter));
-  ui::MoveTo(lstDetails, left, top, width - left, listHeight);
+  // The filter box heads the list's pane.
+  HWND filterBox = search_ ? search_->FilterBox() : nullptr;
+  const int boxHeight = filterBox && !fullPane ? std::min(search_->FilterBoxHeight(), listHeight) : 0;
+  if (filterBox) ui::MoveTo(filterBox, left, top, width - left, boxHeight);
+  ui::MoveTo(lstDetails, left, top + boxHeight, width - left, listHeight - boxHeight);
   ui::MoveTo(HSplit->Handle(), left, top + listHeight, width - left, splitter);
   const int viewerTop = top + listHeight + splitter;
   if (viewer_) ui::MoveTo(viewer_->Handle(), left, viewerTop, width - left, bottom - viewerTop);

@@ -2,6 +2,7 @@
 
 #include "app/win/app_commands.h"
 #include "browse/win/clip_list_commands.h"
+#include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer_commands.h"
 #include "capture/win/capture_commands.h"
 #include "categories/win/category_commands.h"
@@ -56,6 +57,7 @@ std::vector<MenuItem> MainMenuItems() {
           Separator(),
           {0, "&Find", "", {
               {cmdSearchClips, "&Search Clips...", "Ctrl+Shift+F", {}},
+              {cmdFilterClips, "F&ilter Clips", "Ctrl+E", {}},
               {cmdFindInClip, "Find Within Clip...", "Ctrl+F", {}},
               {cmdReplaceInClip, "Replace Within Clip...", "Ctrl+R", {}},
           }},

@@ -42,7 +42,19 @@ void ClipListCommands::FillClipList() {
   const std::int64_t id = host_.FocusedCategory().value_or(0);
   list_.SetRows(LoadClipRows(db_, id, hotKeyItemsOnly_, locale_));
   listedId_ = id;
+  showingFound_ = false;
   WriteStatus();
+  lstDetailsChange();
+  if (onCategoryListed) onCategoryListed();
+}
+
+void ClipListCommands::ShowFoundClips(std::vector<ClipRow> rows, const std::string& status,
+                                      std::optional<std::int64_t> category) {
+  list_.SetRows(std::move(rows));
+  showingFound_ = true;
+  foundCategory_ = category;
+  LastShownClipIndex = -1;
+  status_.Show(status);
   lstDetailsChange();
 }
 
@@ -103,8 +115,10 @@ void ClipListCommands::popDetDelClick() {
     // One transaction for the whole selection: a thousand clips are one
     // commit, and a failure leaves every one of them where it was.
     store::Savepoint change(db_);
-    for (int index : indexes)
-      DeleteClip(db_, list_.Row(index).id, current, trash);
+    for (int index : indexes) {
+      const std::int64_t id = list_.Row(index).id;
+      DeleteClip(db_, id, FoundClipCategory(id).value_or(current), trash);
+    }
     change.Commit();
   } catch (...) {
     ListEditing = false;
@@ -129,6 +143,16 @@ void ClipListCommands::popDetDelClick() {
   }
   lstDetailsChange();
   LastShownClipIndex = -1;
+}
+
+std::optional<std::int64_t> ClipListCommands::FoundClipCategory(std::int64_t clipId) {
+  // Found clips may come from any category: each is deleted as its own
+  // category's list would delete it, so a clip goes for good only from Trash.
+  if (!showingFound_) return std::nullopt;
+  if (foundCategory_) return foundCategory_;
+  if (const std::optional<store::ClipDetails> clip = store::ReadClipDetails(db_, clipId))
+    return clip->categoryId;
+  return std::nullopt;
 }
 
 void ClipListCommands::SelectAll1Click() { list_.SelectAll(); }
@@ -184,7 +208,7 @@ void ClipListCommands::lstDetailsColumnClick(int column) {
 
 void ClipListCommands::ClipStored(std::int64_t categoryId, const store::ClipRecord& clip, bool inserted) {
   const std::optional<std::int64_t> focused = host_.FocusedCategory();
-  if (!focused || *focused != categoryId) return;
+  if (showingFound_ || !focused || *focused != categoryId) return;
   if (inserted) {
     list_.InsertRowAtTop(MakeClipRow(clip, locale_.StoredDateSettings(), locale_));
     list_.ClearSelection();

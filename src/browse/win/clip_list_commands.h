@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,15 @@ class ClipListCommands {
 
   // The rows of the tree's focused category (the root when none is focused).
   void FillClipList();
+  // Clips found by a search or a filter in place of the category's rows,
+  // with their status text, until the next FillClipList. `category` is the
+  // one category they all belong to, when the search was limited to one.
+  void ShowFoundClips(std::vector<ClipRow> rows, const std::string& status,
+                      std::optional<std::int64_t> category);
+  bool ShowingFoundClips() const { return showingFound_; }
+  ClipListView& List() const { return list_; }
+  // Run by FillClipList: the list shows a category's rows again.
+  std::function<void()> onCategoryListed;
   // The list shows the category from now on (nullopt: none chosen yet).
   void ShowCategory(std::optional<std::int64_t> id);
   // The next click shows its row again, even the row shown now.
@@ -129,6 +139,8 @@ class ClipListCommands {
  private:
   void RegisterCommands();
   bool HandleNotify(const NMHDR* header, LRESULT& result);
+  // The category a listed clip is deleted from while found clips are shown.
+  std::optional<std::int64_t> FoundClipCategory(std::int64_t clipId);
   // The selected row's address, blanks trimmed; empty without one.
   std::string SelectedUrl() const;
 
@@ -145,6 +157,8 @@ class ClipListCommands {
   bool launchUrlOnSelect_ = false;
   bool ListEditing = false;
   bool dragging_ = false;
+  bool showingFound_ = false;
+  std::optional<std::int64_t> foundCategory_;
 };
 
 }  // namespace browse::win

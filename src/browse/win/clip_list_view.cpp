@@ -368,7 +368,7 @@ void ClipListView::OnGetDispInfo(NMLVDISPINFOW& info) const {
     lstrcpynW(item.pszText, cell.c_str(), item.cchTextMax);
   }
   if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) {
-    item.iImage = IconIndex(RowIconFor(row.type, row.url));
+    item.iImage = IconIndex(RowIconOf(row));
   }
 }
 

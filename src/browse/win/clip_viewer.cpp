@@ -454,6 +454,11 @@ void ClipViewer::SelectClipTab() {
   tc1Change(false);
 }
 
+void ClipViewer::SelectCommentsTab() {
+  SendMessageW(tc1_, TCM_SETCURSEL, 1, 0);
+  tc1Change(false);
+}
+
 void ClipViewer::ToggleClipComments1Click() {
   SendMessageW(tc1_, TCM_SETCURSEL, CurrentTab() == 0 ? 1 : 0, 0);
   tc1Change(false);

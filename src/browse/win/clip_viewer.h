@@ -89,6 +89,7 @@ class ClipViewer : public ui::Window {
   void AddWebBrowserTab();  // the third tab, once the browser is known to work
   void tc1Change(bool raisedByTabControl);
   void SelectClipTab();  // tab 0, then tc1Change(false)
+  void SelectCommentsTab();  // tab 1, then tc1Change(false)
   void ToggleClipComments1Click();
   void EditViewExit();  // write-back of the editor; also called by the main window
   void memoCommentsExit();

@@ -287,7 +287,10 @@ void PasteCommands::PastePicker() {
   host_.HideMainWindow();
   const TfrmCTRLV::Choice choice = TfrmCTRLV::Execute(
       host_.MainWindow(), clips, [this](HWND picker) { PlacePicker(picker); },
-      [this] { return commands_.Enabled(browse::win::cmdItemProperties); });
+      [this] { return commands_.Enabled(browse::win::cmdItemProperties); },
+      [this](const std::string& typed) {
+        return ReadPickerMatches(db_, typed, settings_.showTrash, host_.TrashId());
+      });
   if (choice.result == TfrmCTRLV::Result::Properties) ShowClipProperties(choice.clipId);
   if (choice.result != TfrmCTRLV::Result::Paste) return;
   PutClipOnClipboard(choice.clipId);

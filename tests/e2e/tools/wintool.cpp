@@ -350,9 +350,9 @@ int wmain(int argc, wchar_t** argv) {
     if (!child) return 2;
     RECT r{};
     GetWindowRect(child, &r);
-    std::printf("%llu\t%ld,%ld,%ld,%ld\n",
+    std::printf("%llu\t%ld,%ld,%ld,%ld\t%d\n",
                 static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(child)), r.left, r.top,
-                r.right, r.bottom);
+                r.right, r.bottom, IsWindowVisible(child) ? 1 : 0);
     return 0;
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"tvdump") == 0) return TvDump(ParseHwnd(argv[2]));

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browse/clip_search.h"
+#include "store/clip_repository.h"
+#include "store/database.h"
+#include "store/search_index.h"
+#include "store_test_support.h"
+#include "text/rtf.h"
+
+namespace {
+
+using browse::SearchField;
+using Ids = std::vector<std::int64_t>;
+
+Ids IdsOf(const std::vector<store::ClipRecord>& clips) {
+  Ids ids;
+  for (const store::ClipRecord& clip : clips) ids.push_back(clip.id);
+  return ids;
+}
+
+class ClipSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.File("stashling.db3"));
+    store::CreateTables(db);
+  }
+
+  std::int64_t Add(std::int64_t category, const std::string& name, const std::string& type,
+                   const std::string& payload, const std::string& window = "",
+                   const std::string& url = "") {
+    store::NewClip clip;
+    clip.categoryId = category;
+    clip.name = name;
+    clip.type = type;
+    clip.size = static_cast<std::int64_t>(payload.size());
+    clip.date = "15/12/2026 10:00:00";
+    clip.window = window;
+    clip.url = url;
+    std::istringstream stream(payload);
+    return store::InsertClip(db, clip, stream);
+  }
+
+  // Ids found by the index when it is current, and by reading the clips
+  // when it is not; the two must agree.
+  Ids Search(SearchField field, const std::string& text, std::optional<std::int64_t> category) {
+    return BothPaths([&] { return IdsOf(browse::SearchClips(db, {text, field, category})); });
+  }
+  Ids Filter(const std::string& text, std::size_t limit) {
+    return BothPaths([&] { return IdsOf(browse::FilterClips(db, text, limit)); });
+  }
+  template <typename F>
+  Ids BothPaths(F find) {
+    db.SetSearchIndexCurrent(false);
+    const Ids slow = find();
+    db.SetSearchIndexCurrent(true);
+    const Ids fast = find();
+    EXPECT_EQ(slow, fast) << "the index and the clips disagree";
+    return fast;
+  }
+
+  storetest::TempDir dir;
+  store::Database db;
+};
+
+TEST_F(ClipSearchTest, FindsWhatTheMatchRulesSay) {
+  const std::int64_t report = Add(1, "Monthly REPORT", "Text", "quarterly numbers, say \"hi\"");
+  const std::int64_t items = Add(1, "500 items", "RTF",
+                                 text::RtfFromPlainText("Meeting at noon\r\nwith the TEAM",
+                                                        "Arial", 10));
+  const std::int64_t picture = Add(2, "picture", "Bitmap", "BM report team");
+  const std::int64_t notes =
+      Add(2, "notes", "Text", "50% off; \xC3\x84rger", "Notepad", "http://example.com/report");
+  const std::int64_t empty = Add(2, "", "Text", "");
+  store::SetClipNotes(db, notes, "call back");
+
+  struct Case {
+    SearchField field;
+    std::string text;
+    std::optional<std::int64_t> category;
+    Ids hits;
+  };
+  const Case cases[] = {
+      {SearchField::Name, "report", std::nullopt, {report}},
+      {SearchField::Name, "50%", std::nullopt, {items}},  // % is a wildcard
+      {SearchField::Name, "it_ms", std::nullopt, {items}},
+      {SearchField::Name, "", std::nullopt, {report, items, picture, notes, empty}},
+      {SearchField::Name, "ITEMS", 1, {items}},
+      {SearchField::Name, "report", 2, {}},
+      {SearchField::Window, "note", std::nullopt, {notes}},
+      {SearchField::Url, "EXAMPLE", 2, {notes}},
+      {SearchField::Comments, "CALL", std::nullopt, {notes}},
+      {SearchField::Text, "team", std::nullopt, {items}},  // inside RTF, never an image
+      {SearchField::Text, "noon\r\nwith", std::nullopt, {items}},
+      {SearchField::Text, "team", 2, {}},
+      {SearchField::Text, "", std::nullopt, {}},
+      {SearchField::Text, "50%", std::nullopt, {notes}},  // no wildcard in a text search
+      {SearchField::Text, "5_%", std::nullopt, {}},
+      {SearchField::Text, "50_ off", std::nullopt, {}},  // the index's candidate, not a hit
+      {SearchField::Text, "\"hi\"", std::nullopt, {report}},
+      {SearchField::Text, "e", std::nullopt, {report, items, notes}},
+      {SearchField::Text, "RGER", std::nullopt, {notes}},
+      {SearchField::Text, "\xC3\xA4rger", std::nullopt, {}},  // only a-z fold
+      {SearchField::Text, "report", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Search(c.field, c.text, c.category), c.hits)
+        << "field " << static_cast<int>(c.field) << " text '" << c.text << "'";
+  }
+}
+
+TEST_F(ClipSearchTest, FiltersByNameOrTextNewestFirst) {
+  const std::int64_t report = Add(1, "Monthly REPORT", "Text", "quarterly numbers");
+  const std::int64_t team =
+      Add(1, "meeting", "RTF", text::RtfFromPlainText("with the TEAM", "Arial", 10));
+  const std::int64_t picture = Add(2, "picture", "Bitmap", "BM report");
+  const std::int64_t umlaut = Add(3, "notes", "Text", "\xC3\x84rger");
+
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    Ids hits;
+  };
+  const Case cases[] = {
+      {"report", 10, {report}},
+      {"TEAM", 10, {team}},
+      {"e", 10, {umlaut, picture, team, report}},
+      {"e", 2, {umlaut, picture}},
+      {"e", 0, {}},
+      {"", 10, {}},
+      {"\xC3\x84RGER", 10, {umlaut}},
+      {"\xC3\xA4RGER", 10, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Filter(c.text, c.limit), c.hits) << "text '" << c.text << "' limit " << c.limit;
+  }
+}
+
+TEST_F(ClipSearchTest, SlowPathReportsItsProgress) {
+  for (int i = 0; i < 100; ++i) Add(1, "clip", "Text", "some text");
+  std::vector<std::size_t> seen;
+  browse::SearchClips(db, {"text", SearchField::Text, std::nullopt},
+                      [&seen](std::size_t n) { seen.push_back(n); });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 100u);
+}
+
+// ---- Keeping the index in step ---------------------------------------------------
+
+class SearchIndexTest : public ClipSearchTest {
+ protected:
+  Ids Stale() { return store::StaleIndexedClips(db, 0, 1000); }
+  Ids TextHits(const std::string& text) {
+    return IdsOf(browse::SearchClips(db, {text, SearchField::Text, std::nullopt}));
+  }
+  void SetUp() override {
+    ClipSearchTest::SetUp();
+    db.SetSearchIndexCurrent(true);
+  }
+};
+
+TEST_F(SearchIndexTest, EveryClipWriteKeepsItsRowInStep) {
+  const std::int64_t a = Add(1, "alpha", "Text", "first words");
+  const std::int64_t b = Add(2, "beta", "Text", "second words");
+  EXPECT_EQ(TextHits("words"), (Ids{a, b}));
+
+  store::WriteBackClip(db, a, store::Bytes{'e', 'd', 'i', 't', 'e', 'd'}, "Text");
+  EXPECT_EQ(TextHits("edited"), Ids{a});
+  EXPECT_EQ(TextHits("first"), Ids{});
+
+  // Writing back as a picture leaves no text to find.
+  store::WriteBackClip(db, a, store::Bytes{'e', 'd', 'i', 't', 'e', 'd'}, "Bitmap");
+  EXPECT_EQ(TextHits("edited"), Ids{});
+
+  store::ReplacePayload(db, b, store::Bytes{'a', 'p', 'p', 'e', 'n', 'd', 'e', 'd'});
+  EXPECT_EQ(TextHits("appended"), Ids{b});
+
+  store::ClipPropertiesUpdate update;
+  update.name = "gamma";
+  store::UpdateClipProperties(db, b, update);
+  EXPECT_EQ(IdsOf(browse::SearchClips(db, {"gam", SearchField::Name, std::nullopt})), Ids{b});
+  EXPECT_EQ(IdsOf(browse::FilterClips(db, "gamma", 10)), Ids{b});
+  EXPECT_EQ(Stale(), Ids{});
+
+  store::DeleteClipForGood(db, a);
+  store::DeleteCategoriesWithClips(db, {2});
+  EXPECT_EQ(storetest::Rows(db, "SELECT COUNT(*) FROM CLIPSEARCH"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+TEST_F(SearchIndexTest, FindsRowsMissingOrChangedBehindItsBack) {
+  const std::int64_t a = Add(1, "alpha", "Text", "one");
+  const std::int64_t b = Add(1, "beta", "Text", "two");
+  const std::int64_t c = Add(1, "gamma", "Text", "three");
+  EXPECT_EQ(Stale(), Ids{});
+  EXPECT_EQ(store::CountStaleIndexedClips(db), 0);
+
+  // What another version or a hand edit leaves: a clip without its row,
+  // one renamed, one resized.
+  db.ExecSQL("DELETE FROM CLIPSEARCH WHERE rowid=" + std::to_string(a));
+  db.ExecSQL("UPDATE CLIPDATA SET Name='renamed' WHERE ROWID=" + std::to_string(b));
+  db.ExecSQL("UPDATE CLIPDATA SET Size=99 WHERE ROWID=" + std::to_string(c));
+  EXPECT_EQ(Stale(), (Ids{a, b, c}));
+  EXPECT_EQ(store::StaleIndexedClips(db, 0, 2), (Ids{a, b}));
+  EXPECT_EQ(store::StaleIndexedClips(db, a, 2), (Ids{b, c}));
+  EXPECT_EQ(store::CountStaleIndexedClips(db), 3);
+
+  for (const std::int64_t id : {a, b, c}) store::IndexClip(db, id);
+  EXPECT_EQ(Stale(), Ids{});
+  EXPECT_EQ(TextHits("one"), Ids{a});
+}
+
+TEST_F(SearchIndexTest, AStoreWithoutTheIndexHasEveryClipStale) {
+  const std::int64_t a = Add(1, "alpha", "Text", "one");
+  const std::int64_t b = Add(1, "beta", "Bitmap", "BM");
+  db.ExecSQL("DROP TABLE CLIPSEARCH");
+  store::CreateTables(db);
+  EXPECT_EQ(Stale(), (Ids{a, b}));
+}
+
+TEST_F(SearchIndexTest, AFailedIndexWriteLeavesNoClip) {
+  // An index that refuses one text stands for any failure of its write.
+  db.ExecSQL("DROP TABLE CLIPSEARCH");
+  db.ExecSQL(
+      "CREATE TABLE CLIPSEARCH (Name, Date, Size, Text CHECK (Text NOT LIKE '%refused%'))");
+  const std::int64_t kept = Add(1, "kept", "Text", "fine");
+  EXPECT_THROW(Add(1, "lost", "Text", "refused"), store::StoreError);
+  EXPECT_THROW(store::WriteBackClip(db, kept, store::Bytes{'r', 'e', 'f', 'u', 's', 'e', 'd'},
+                                    "Text"),
+               store::StoreError);
+  EXPECT_EQ(storetest::Rows(db, "SELECT Name, Type, Size FROM CLIPDATA"),
+            (std::vector<std::vector<std::string>>{{"kept", "Text", "4"}}));
+  EXPECT_EQ(storetest::Rows(db, "SELECT CAST(ITEM AS TEXT) FROM BLOBS"),
+            (std::vector<std::vector<std::string>>{{"fine"}}));
+}
+
+TEST(SearchIndexText, EscapesAndCounts) {
+  EXPECT_EQ(store::EscapeLike("50%_a\\b"), "50\\%\\_a\\\\b");
+  EXPECT_EQ(store::CodePointCount("\xC3\x84rg"), 3u);
+  EXPECT_EQ(store::SearchableText("Bitmap", {'B', 'M'}), "");
+  EXPECT_EQ(store::SearchableText("Text", {'a', 0, 'b'}), "a b");
+}
+
+}  // namespace
