@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +78,58 @@ bool IsLaunchableLink(std::string_view url);
 // no rows; a damaged one throws store::StoreError.
 std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
                                   bool hotkeyItemsOnly, const LocaleDates& locale);
+
+// The rows of the given clips that are still in the store, in no particular
+// order.
+std::vector<ClipRow> LoadClipRowsById(store::Database& db, const std::vector<std::int64_t>& ids,
+                                      const LocaleDates& locale);
+
+// The list's rows in the order shown. Rows handed over whole are kept; a list
+// filled with ids alone makes a row only when it is asked for, through its
+// loader, a block at a time, and keeps at most kMadeRows of them. A clip the
+// loader no longer finds shows as a row with its id alone.
+class ClipRows {
+ public:
+  // Makes the rows of those of the clips still in the store, in any order.
+  using Loader = std::function<std::vector<ClipRow>(const std::vector<std::int64_t>& ids)>;
+  static constexpr std::size_t kMadeRows = 4096;
+  static constexpr std::size_t kBlock = 64;  // rows made at once on a miss
+
+  void Assign(std::vector<ClipRow> rows);
+  void AssignIds(std::vector<std::int64_t> ids, Loader loader);
+
+  std::size_t Count() const { return slots_.size(); }
+  std::int64_t IdAt(std::size_t index) const { return slots_.at(index).id; }
+  // Index of the row of a clip, or -1.
+  int IndexOf(std::int64_t clipId) const;
+
+  // The row at index, made if needed. The reference holds until the next
+  // call that is not const.
+  const ClipRow& At(std::size_t index);
+  // Makes the rows first..last that are not made yet, in one load.
+  void Load(std::size_t first, std::size_t last);
+  // Every row in order, made as needed without filling the kept ones.
+  std::vector<ClipRow> All();
+
+  void InsertAtTop(ClipRow row);
+  void Update(std::size_t index, ClipRow row);
+  // Removes the rows at the indexes, which are ascending and distinct.
+  void Remove(const std::vector<int>& indexes);
+  // Puts the row at order[i] at index i.
+  void Reorder(const std::vector<std::size_t>& order);
+
+ private:
+  struct Slot {
+    std::int64_t id = 0;
+    std::unique_ptr<ClipRow> row;  // null until made
+  };
+  void Keep(Slot& slot, ClipRow row);
+  void Forget();
+
+  std::vector<Slot> slots_;
+  Loader loader_;        // empty: every row was handed over whole
+  std::size_t made_ = 0; // slots holding a row
+};
 
 // The status bar's right panel: "<category> - N items     ".
 std::string StatusText(std::string_view categoryName, std::size_t count);

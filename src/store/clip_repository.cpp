@@ -94,6 +94,37 @@ void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItems
   ReadClipRecords(query, take);
 }
 
+std::vector<std::int64_t> ReadClipIdsOfCategory(Database& db, std::int64_t categoryId,
+                                                bool hotkeyItemsOnly) {
+  std::vector<std::int64_t> ids;
+  if (!db.IsOpen()) return ids;
+  Statement query = Query(
+      db,
+      hotkeyItemsOnly
+          ? "SELECT ROWID FROM CLIPDATA WHERE CATID=? AND HotKeyChars<>'' ORDER BY ROWID DESC"
+          : "SELECT ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID DESC",
+      categoryId);
+  while (query.Step()) ids.push_back(query.ColumnInt64(0));
+  return ids;
+}
+
+void ReadClipsById(Database& db, const std::vector<std::int64_t>& clipIds,
+                   const std::function<void(const ClipRecord& clip)>& take) {
+  // Well below SQLite's limit of bound parameters in one statement.
+  constexpr std::size_t kIdsPerQuery = 500;
+  if (!db.IsOpen()) return;
+  for (std::size_t first = 0; first < clipIds.size(); first += kIdsPerQuery) {
+    const std::size_t count = std::min(kIdsPerQuery, clipIds.size() - first);
+    std::string sql = "SELECT *,ROWID FROM CLIPDATA WHERE ROWID IN (?";
+    for (std::size_t i = 1; i < count; ++i) sql += ",?";
+    sql += ")";
+    Statement query = db.Prepare(sql);
+    for (std::size_t i = 0; i < count; ++i)
+      query.BindInt64(static_cast<int>(i + 1), clipIds[first + i]);
+    ReadClipRecords(query, take);
+  }
+}
+
 std::optional<ClipRecord> ReadClip(Database& db, std::int64_t clipId) {
   Statement query = Query(db, "SELECT *,ROWID FROM CLIPDATA WHERE ROWID=?", clipId);
   std::optional<ClipRecord> found;
@@ -134,7 +165,11 @@ std::string ReadClipNotes(Database& db, std::int64_t clipId) {
 std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit) {
   std::vector<ClipHotkey> hotkeys;
   Statement query = Query(
-      db, "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' LIMIT ?",
+      db,
+      // "+ROWID" lets the partial index on HotKeyChars find the few clips
+      // instead of a walk of the whole table in id order.
+      "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' "
+      "ORDER BY +ROWID LIMIT ?",
       static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
   while (query.Step()) {
     hotkeys.push_back(

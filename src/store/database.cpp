@@ -305,6 +305,14 @@ void CreateTables(Database& db) {
       "CREATE INDEX IF NOT EXISTS RULES_Name ON RULES (Name);",
   };
   for (const char* sql : kIndexes) db.ExecSQL(sql);
+  // The clips with a hotkey, read at every start, are few among many: a
+  // partial index finds them. A table of an older layout may lack the column.
+  Statement hasHotkeys = db.Prepare(
+      "SELECT 1 FROM pragma_table_info('CLIPDATA') WHERE name='HotkeyChars' COLLATE NOCASE");
+  if (hasHotkeys.Step()) {
+    db.ExecSQL("CREATE INDEX IF NOT EXISTS CLIPDATA_HotkeyChars ON CLIPDATA (HotkeyChars) "
+               "WHERE HotkeyChars<>'';");
+  }
 }
 
 std::string ReadSetting(Database& db, std::string_view name) {
