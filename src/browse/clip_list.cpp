@@ -206,7 +206,7 @@ void ClipRows::Load(std::size_t first, std::size_t last) {
     Slot& slot = slots_[i];
     if (slot.row) continue;
     const auto found = loaded.find(slot.id);
-    Keep(slot, found == loaded.end() ? ClipRow{} : found->second);
+    Keep(slot, found == loaded.end() ? ClipRow{} : std::move(found->second));
   }
 }
 
@@ -226,7 +226,7 @@ std::vector<ClipRow> ClipRows::All() {
       continue;
     }
     const auto found = loaded.find(slot.id);
-    rows.push_back(found == loaded.end() ? ClipRow{} : found->second);
+    rows.push_back(found == loaded.end() ? ClipRow{} : std::move(found->second));
     rows.back().id = slot.id;
   }
   return rows;

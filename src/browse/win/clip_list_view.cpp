@@ -20,6 +20,7 @@ constexpr UINT_PTR kSubclassId = 0x5354;  // any value unique on this control
 constexpr int kIconSize = 16;  // the row icons are drawn for this square
 constexpr int kRowHeight = 19;
 constexpr COLORREF kMaskColor = RGB(255, 0, 255);
+constexpr int kFindBlock = 1024;  // rows made at once while typing looks for a name
 
 
 // Draws with a pen and a brush of the given colours (brush CLR_NONE: hollow).
@@ -389,6 +390,10 @@ LRESULT ClipListView::OnFindItem(const NMLVFINDITEMW& find) const {
   const int steps = wrap ? count : count - start;
   for (int step = 0; step < steps; ++step) {
     const int index = (start + step) % count;
+    // A search may walk the whole list: its rows are made in large blocks.
+    if (step % kFindBlock == 0) {
+      rows_.Load(static_cast<std::size_t>(index), static_cast<std::size_t>(index + kFindBlock - 1));
+    }
     const std::wstring caption =
         UpperWide(Widen(CellText(rows_.At(static_cast<std::size_t>(index)), kColName)));
     const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
