@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -199,8 +200,15 @@ void ClipRows::Load(std::size_t first, std::size_t last) {
     if (!slots_[i].row) missing.push_back(slots_[i].id);
   if (missing.empty()) return;
   std::unordered_map<std::int64_t, ClipRow> loaded;
-  if (loader_) {
-    for (ClipRow& row : loader_(missing)) loaded.emplace(row.id, std::move(row));
+  std::exception_ptr failure;
+  try {
+    if (loader_) {
+      for (ClipRow& row : loader_(missing)) loaded.emplace(row.id, std::move(row));
+    }
+  } catch (...) {
+    // Reported once: the rows stay empty until the list is filled again,
+    // rather than failing at every paint.
+    failure = std::current_exception();
   }
   for (std::size_t i = first; i <= last; ++i) {
     Slot& slot = slots_[i];
@@ -208,6 +216,7 @@ void ClipRows::Load(std::size_t first, std::size_t last) {
     const auto found = loaded.find(slot.id);
     Keep(slot, found == loaded.end() ? ClipRow{} : std::move(found->second));
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::vector<ClipRow> ClipRows::All() {

@@ -87,7 +87,8 @@ std::vector<ClipRow> LoadClipRowsById(store::Database& db, const std::vector<std
 // The list's rows in the order shown. Rows handed over whole are kept; a list
 // filled with ids alone makes a row only when it is asked for, through its
 // loader, a block at a time, and keeps at most kMadeRows of them. A clip the
-// loader no longer finds shows as a row with its id alone.
+// loader no longer finds shows as a row with its id alone, as do the rows of a
+// load that failed (its error is thrown once).
 class ClipRows {
  public:
   // Makes the rows of those of the clips still in the store, in any order.

@@ -608,6 +608,21 @@ TEST(ClipRows, AClipGoneFromTheStoreIsARowWithItsIdAlone) {
                                              "3:", "2:clip 2", "1:clip 1"}));
 }
 
+TEST(ClipRows, AFailedLoadIsThrownOnceAndLeavesEmptyRows) {
+  int calls = 0;
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(100), [&](const std::vector<std::int64_t>&) -> std::vector<ClipRow> {
+    ++calls;
+    throw store::StoreError(5, "database is locked");
+  });
+  EXPECT_THROW(rows.At(3), store::StoreError);
+  EXPECT_EQ(rows.At(3).id, 97);
+  EXPECT_EQ(rows.At(3).name, "");
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(rows.At(64), store::StoreError);  // another block tries again
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(ClipRows, EditsKeepIdsAndMadeRowsInStep) {
   FakeLoader loader;
   browse::ClipRows rows;
