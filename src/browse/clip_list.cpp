@@ -156,12 +156,13 @@ void ClipRows::Assign(std::vector<ClipRow> rows) {
   loader_ = nullptr;
 }
 
-void ClipRows::AssignIds(std::vector<std::int64_t> ids, Loader loader) {
+void ClipRows::AssignIds(std::vector<std::int64_t> ids, Loader loader, NameLoader names) {
   slots_.clear();
   slots_.resize(ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) slots_[i].id = ids[i];
   made_ = 0;
   loader_ = std::move(loader);
+  nameLoader_ = std::move(names);
 }
 
 int ClipRows::IndexOf(std::int64_t clipId) const {
@@ -239,6 +240,34 @@ std::vector<ClipRow> ClipRows::All() {
     rows.back().id = slot.id;
   }
   return rows;
+}
+
+std::vector<std::string> ClipRows::Names(std::size_t first, std::size_t count) {
+  const std::size_t end = first + std::min(count, Count() - std::min(first, Count()));
+  if (end <= first) return {};
+  std::unordered_map<std::int64_t, std::string> loaded;
+  if (nameLoader_) {
+    std::vector<std::int64_t> missing;
+    for (std::size_t i = first; i < end; ++i)
+      if (!slots_[i].row) missing.push_back(slots_[i].id);
+    if (!missing.empty()) loaded = nameLoader_(missing);
+  } else {
+    Load(first, end - 1);
+  }
+  std::vector<std::string> names;
+  names.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.row) {
+      names.push_back(slot.row->name);
+    } else if (nameLoader_) {
+      const auto found = loaded.find(slot.id);
+      names.push_back(found == loaded.end() ? std::string() : std::move(found->second));
+    } else {
+      names.push_back(At(i).name);
+    }
+  }
+  return names;
 }
 
 void ClipRows::InsertAtTop(ClipRow row) {

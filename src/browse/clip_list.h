@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/clip_repository.h"
@@ -93,11 +94,14 @@ class ClipRows {
  public:
   // Makes the rows of those of the clips still in the store, in any order.
   using Loader = std::function<std::vector<ClipRow>(const std::vector<std::int64_t>& ids)>;
+  // The names alone, for a walk through many rows (typing a name in the list).
+  using NameLoader = std::function<std::unordered_map<std::int64_t, std::string>(
+      const std::vector<std::int64_t>& ids)>;
   static constexpr std::size_t kMadeRows = 4096;
   static constexpr std::size_t kBlock = 64;  // rows made at once on a miss
 
   void Assign(std::vector<ClipRow> rows);
-  void AssignIds(std::vector<std::int64_t> ids, Loader loader);
+  void AssignIds(std::vector<std::int64_t> ids, Loader loader, NameLoader names = nullptr);
 
   std::size_t Count() const { return slots_.size(); }
   std::int64_t IdAt(std::size_t index) const { return slots_.at(index).id; }
@@ -111,6 +115,9 @@ class ClipRows {
   void Load(std::size_t first, std::size_t last);
   // Every row in order, made as needed without filling the kept ones.
   std::vector<ClipRow> All();
+  // The names of up to `count` rows from `first` on, without making rows
+  // when there is a name loader.
+  std::vector<std::string> Names(std::size_t first, std::size_t count);
 
   void InsertAtTop(ClipRow row);
   void Update(std::size_t index, ClipRow row);
@@ -129,6 +136,7 @@ class ClipRows {
 
   std::vector<Slot> slots_;
   Loader loader_;        // empty: every row was handed over whole
+  NameLoader nameLoader_;
   std::size_t made_ = 0; // slots holding a row
 };
 

@@ -70,6 +70,10 @@ std::vector<std::int64_t> ReadClipIdsOfCategory(Database& db, std::int64_t categ
 void ReadClipsById(Database& db, const std::vector<std::int64_t>& clipIds,
                    const std::function<void(const ClipRecord& clip)>& take);
 
+// The Name of each of the clips still in the store.
+std::unordered_map<std::int64_t, std::string> ReadClipNames(
+    Database& db, const std::vector<std::int64_t>& clipIds);
+
 // The clip's record as the list shows it; nullopt when there is no such clip.
 std::optional<ClipRecord> ReadClip(Database& db, std::int64_t clipId);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browse/clip_list.h"
@@ -621,6 +622,34 @@ TEST(ClipRows, AFailedLoadIsThrownOnceAndLeavesEmptyRows) {
   EXPECT_EQ(calls, 1);
   EXPECT_THROW(rows.At(64), store::StoreError);  // another block tries again
   EXPECT_EQ(calls, 2);
+}
+
+TEST(ClipRows, NamesComeFromMadeRowsAndTheNameLoaderWithoutMakingRows) {
+  FakeLoader loader;
+  std::vector<std::vector<std::int64_t>> nameLoads;
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(10), loader.Get(), [&](const std::vector<std::int64_t>& ids) {
+    nameLoads.push_back(ids);
+    std::unordered_map<std::int64_t, std::string> names;
+    for (std::int64_t id : ids)
+      if (id != 4) names[id] = "name " + std::to_string(id);  // clip 4 is gone
+    return names;
+  });
+  ClipRow renamed;
+  renamed.id = 9;
+  renamed.name = "renamed";
+  rows.Update(1, renamed);
+  EXPECT_EQ(rows.Names(0, 8), (std::vector<std::string>{"name 10", "renamed", "name 8", "name 7",
+                                                        "name 6", "name 5", "", "name 3"}));
+  EXPECT_EQ(nameLoads, (std::vector<std::vector<std::int64_t>>{{10, 8, 7, 6, 5, 4, 3}}));
+  EXPECT_TRUE(loader.loads.empty());
+  EXPECT_EQ(rows.Names(8, 5), (std::vector<std::string>{"name 2", "name 1"}));  // cut at the end
+  EXPECT_TRUE(rows.Names(10, 5).empty());
+
+  // Without a name loader the rows are made.
+  rows.AssignIds(Descending(10), loader.Get());
+  EXPECT_EQ(rows.Names(2, 2), (std::vector<std::string>{"clip 8", "clip 7"}));
+  EXPECT_EQ(loader.loads.size(), 1u);
 }
 
 TEST(ClipRows, EditsKeepIdsAndMadeRowsInStep) {

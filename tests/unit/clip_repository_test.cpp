@@ -69,6 +69,7 @@ const std::vector<std::function<void(store::Database&, std::int64_t clip, std::i
         [](store::Database& db, std::int64_t clip, std::int64_t) {
           store::ReadClipDates(db, {clip});
           store::ReadClipsById(db, {clip}, [](const store::ClipRecord&) {});
+          store::ReadClipNames(db, {clip});
           store::ReadClipType(db, clip);
           store::ReadClip(db, clip);
           store::ReadClipNotes(db, clip);
@@ -245,6 +246,10 @@ TEST_F(ClipRepositoryTest, ClipsReadByIdAreThoseStillThereInAnyNumber) {
   EXPECT_EQ(read.count(ids[600]), 0u);
   EXPECT_EQ(read[ids[0]], "clip 0");
   EXPECT_EQ(read[ids[1202]], "clip 1202");
+  const auto names = store::ReadClipNames(db, wanted);
+  EXPECT_EQ(names.size(), ids.size() - 1);
+  EXPECT_EQ(names.count(ids[600]), 0u);
+  EXPECT_EQ(names.at(ids[1202]), "clip 1202");
 
   // A category's ids, newest first.
   const std::vector<std::int64_t> second = store::ReadClipIdsOfCategory(db, 2, false);

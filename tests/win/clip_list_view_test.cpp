@@ -449,6 +449,9 @@ class StoredCategory {
                     [this](const std::vector<std::int64_t>& ids) {
                       made += ids.size();
                       return browse::LoadClipRowsById(db, ids, locale);
+                    },
+                    [this](const std::vector<std::int64_t>& ids) {
+                      return store::ReadClipNames(db, ids);
                     });
   }
 
@@ -488,6 +491,37 @@ TEST(ClipListView, RowsOfAListedCategoryAreMadeAsTheyAreShown) {
   }
   // Only the rows shown or asked for were read, not the whole category.
   EXPECT_LT(store.made, 1000u);
+
+  // Typing a name walks the names, wrapping past the end, and makes no rows for it.
+  const std::size_t madeBefore = store.made;
+  struct Case {
+    const wchar_t* text;
+    UINT flags;
+    std::int64_t foundId;  // 0: none
+  };
+  // Clip 1 is the one "clip 2919": n*7919 % 5000 takes each value once.
+  const Case cases[] = {
+      {L"CLIP 2919", LVFI_STRING | LVFI_WRAP, 1},
+      {L"clip 291", LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 0},  // checked by its name below
+      {L"clip 5000", LVFI_STRING | LVFI_WRAP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    LVFINDINFOW find{};
+    find.flags = c.flags;
+    find.psz = c.text;
+    const int found = static_cast<int>(
+        SendMessageW(host.List(), LVM_FINDITEMW, 4990, reinterpret_cast<LPARAM>(&find)));
+    if (c.foundId != 0) {
+      EXPECT_EQ(found, view.IndexOfClip(c.foundId));
+    } else if (c.flags & LVFI_PARTIAL) {
+      ASSERT_GE(found, 0);
+      EXPECT_EQ(view.Row(found).name.rfind("clip 291", 0), 0u);
+    } else {
+      EXPECT_EQ(found, -1);
+    }
+  }
+  EXPECT_LE(store.made, madeBefore + browse::ClipRows::kBlock);  // the row checked above
 }
 
 TEST(ClipListView, AListedCategoryTakesCapturesAndDeletesAndSurvivesAClipGoneElsewhere) {

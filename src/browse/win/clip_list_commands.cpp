@@ -43,6 +43,9 @@ void ClipListCommands::FillClipList() {
   list_.SetClipIds(store::ReadClipIdsOfCategory(db_, id, hotKeyItemsOnly_),
                    [this](const std::vector<std::int64_t>& ids) {
                      return LoadClipRowsById(db_, ids, locale_);
+                   },
+                   [this](const std::vector<std::int64_t>& ids) {
+                     return store::ReadClipNames(db_, ids);
                    });
   listedId_ = id;
   WriteStatus();

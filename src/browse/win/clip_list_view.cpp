@@ -20,7 +20,7 @@ constexpr UINT_PTR kSubclassId = 0x5354;  // any value unique on this control
 constexpr int kIconSize = 16;  // the row icons are drawn for this square
 constexpr int kRowHeight = 19;
 constexpr COLORREF kMaskColor = RGB(255, 0, 255);
-constexpr int kFindBlock = 1024;  // rows made at once while typing looks for a name
+constexpr int kFindBlock = 1024;  // names read at once while typing looks for a row
 
 
 // Draws with a pen and a brush of the given colours (brush CLR_NONE: hollow).
@@ -388,14 +388,17 @@ LRESULT ClipListView::OnFindItem(const NMLVFINDITEMW& find) const {
   const int start = std::clamp(find.iStart, 0, count);
   const bool wrap = (find.lvfi.flags & LVFI_WRAP) != 0;
   const int steps = wrap ? count : count - start;
+  // A search may walk the whole list: it reads the names alone, a block at a time.
+  std::vector<std::string> names;
+  int namesFrom = 0;
   for (int step = 0; step < steps; ++step) {
     const int index = (start + step) % count;
-    // A search may walk the whole list: its rows are made in large blocks.
-    if (step % kFindBlock == 0) {
-      rows_.Load(static_cast<std::size_t>(index), static_cast<std::size_t>(index + kFindBlock - 1));
+    if (index < namesFrom || index >= namesFrom + static_cast<int>(names.size())) {
+      namesFrom = index;
+      names = rows_.Names(static_cast<std::size_t>(index), kFindBlock);
     }
-    const std::wstring caption =
-        UpperWide(Widen(CellText(rows_.At(static_cast<std::size_t>(index)), kColName)));
+    const std::wstring caption = UpperWide(
+        Widen(std::string(TrimBlanks(names[static_cast<std::size_t>(index - namesFrom)]))));
     const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
     if (partial ? caption.compare(0, wanted.size(), wanted) == 0 : caption == wanted) return index;
   }
@@ -453,8 +456,9 @@ void ClipListView::SetRows(std::vector<ClipRow> rows) {
   Refill([&] { rows_.Assign(std::move(rows)); });
 }
 
-void ClipListView::SetClipIds(std::vector<std::int64_t> ids, ClipRows::Loader loader) {
-  Refill([&] { rows_.AssignIds(std::move(ids), std::move(loader)); });
+void ClipListView::SetClipIds(std::vector<std::int64_t> ids, ClipRows::Loader loader,
+                              ClipRows::NameLoader names) {
+  Refill([&] { rows_.AssignIds(std::move(ids), std::move(loader), std::move(names)); });
 }
 
 void ClipListView::Refill(const std::function<void()>& assign) {

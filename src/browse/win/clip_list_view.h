@@ -78,9 +78,10 @@ class ClipListView {
   // Replaces every row with painting suspended; no row is selected or
   // focused afterwards and the id column is put back to width 0.
   void SetRows(std::vector<ClipRow> rows);
-  // The same with the clips' ids in list order; the loader makes rows as
-  // they are shown (see ClipRows).
-  void SetClipIds(std::vector<std::int64_t> ids, ClipRows::Loader loader);
+  // The same with the clips' ids in list order; the loaders make rows as
+  // they are shown and read names as typing looks for one (see ClipRows).
+  void SetClipIds(std::vector<std::int64_t> ids, ClipRows::Loader loader,
+                  ClipRows::NameLoader names = nullptr);
   void Clear() { SetRows({}); }
   // The new row goes to index 0; the rows below keep their selection.
   void InsertRowAtTop(ClipRow row);
