@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -134,6 +135,177 @@ std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
     rows.push_back(MakeClipRow(clip, settings, locale));
   });
   return rows;
+}
+
+std::vector<ClipRow> LoadClipRowsById(store::Database& db, const std::vector<std::int64_t>& ids,
+                                      const LocaleDates& locale) {
+  const text::DateSettings settings = locale.StoredDateSettings();
+  std::vector<ClipRow> rows;
+  rows.reserve(ids.size());
+  store::ReadClipsById(db, ids, [&](const store::ClipRecord& clip) {
+    rows.push_back(MakeClipRow(clip, settings, locale));
+  });
+  return rows;
+}
+
+// ---- ClipRows ---------------------------------------------------------
+
+void ClipRows::Assign(std::vector<ClipRow> rows) {
+  slots_.clear();
+  slots_.reserve(rows.size());
+  for (ClipRow& row : rows) {
+    const std::int64_t id = row.id;
+    slots_.push_back({id, std::make_unique<ClipRow>(std::move(row))});
+  }
+  made_ = slots_.size();
+  loader_ = nullptr;
+}
+
+void ClipRows::AssignIds(std::vector<std::int64_t> ids, Loader loader, NameLoader names) {
+  slots_.clear();
+  slots_.resize(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) slots_[i].id = ids[i];
+  made_ = 0;
+  loader_ = std::move(loader);
+  nameLoader_ = std::move(names);
+}
+
+int ClipRows::IndexOf(std::int64_t clipId) const {
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].id == clipId) return static_cast<int>(i);
+  return -1;
+}
+
+void ClipRows::Keep(Slot& slot, ClipRow row) {
+  if (!slot.row) ++made_;
+  row.id = slot.id;
+  slot.row = std::make_unique<ClipRow>(std::move(row));
+}
+
+void ClipRows::Forget() {
+  for (Slot& slot : slots_) slot.row.reset();
+  made_ = 0;
+}
+
+const ClipRow& ClipRows::At(std::size_t index) {
+  Slot& slot = slots_.at(index);
+  if (!slot.row) {
+    const std::size_t first = index / kBlock * kBlock;
+    Load(first, std::min(first + kBlock, slots_.size()) - 1);
+  }
+  return *slot.row;
+}
+
+void ClipRows::Load(std::size_t first, std::size_t last) {
+  if (slots_.empty() || first > last) return;
+  last = std::min({last, slots_.size() - 1, first + kMadeRows - 1});
+  // Only rows that came as ids can be made again after being let go.
+  if (loader_ && made_ + (last - first + 1) > kMadeRows) Forget();
+  std::vector<std::int64_t> missing;
+  for (std::size_t i = first; i <= last; ++i)
+    if (!slots_[i].row) missing.push_back(slots_[i].id);
+  if (missing.empty()) return;
+  std::unordered_map<std::int64_t, ClipRow> loaded;
+  std::exception_ptr failure;
+  try {
+    if (loader_) {
+      for (ClipRow& row : loader_(missing)) loaded.emplace(row.id, std::move(row));
+    }
+  } catch (...) {
+    // Reported once: the rows stay empty until the list is filled again,
+    // rather than failing at every paint.
+    failure = std::current_exception();
+  }
+  for (std::size_t i = first; i <= last; ++i) {
+    Slot& slot = slots_[i];
+    if (slot.row) continue;
+    const auto found = loaded.find(slot.id);
+    Keep(slot, found == loaded.end() ? ClipRow{} : std::move(found->second));
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<ClipRow> ClipRows::All() {
+  std::vector<std::int64_t> missing;
+  for (const Slot& slot : slots_)
+    if (!slot.row) missing.push_back(slot.id);
+  std::unordered_map<std::int64_t, ClipRow> loaded;
+  if (loader_ && !missing.empty()) {
+    for (ClipRow& row : loader_(missing)) loaded.emplace(row.id, std::move(row));
+  }
+  std::vector<ClipRow> rows;
+  rows.reserve(slots_.size());
+  for (const Slot& slot : slots_) {
+    if (slot.row) {
+      rows.push_back(*slot.row);
+      continue;
+    }
+    const auto found = loaded.find(slot.id);
+    rows.push_back(found == loaded.end() ? ClipRow{} : std::move(found->second));
+    rows.back().id = slot.id;
+  }
+  return rows;
+}
+
+std::vector<std::string> ClipRows::Names(std::size_t first, std::size_t count) {
+  const std::size_t end = first + std::min(count, Count() - std::min(first, Count()));
+  if (end <= first) return {};
+  std::unordered_map<std::int64_t, std::string> loaded;
+  if (nameLoader_) {
+    std::vector<std::int64_t> missing;
+    for (std::size_t i = first; i < end; ++i)
+      if (!slots_[i].row) missing.push_back(slots_[i].id);
+    if (!missing.empty()) loaded = nameLoader_(missing);
+  } else {
+    Load(first, end - 1);
+  }
+  std::vector<std::string> names;
+  names.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.row) {
+      names.push_back(slot.row->name);
+    } else if (nameLoader_) {
+      const auto found = loaded.find(slot.id);
+      names.push_back(found == loaded.end() ? std::string() : std::move(found->second));
+    } else {
+      names.push_back(At(i).name);
+    }
+  }
+  return names;
+}
+
+void ClipRows::InsertAtTop(ClipRow row) {
+  slots_.insert(slots_.begin(), Slot{row.id, nullptr});
+  Keep(slots_.front(), std::move(row));
+}
+
+void ClipRows::Update(std::size_t index, ClipRow row) {
+  Slot& slot = slots_.at(index);
+  slot.id = row.id;
+  Keep(slot, std::move(row));
+}
+
+void ClipRows::Remove(const std::vector<int>& indexes) {
+  std::vector<Slot> kept;
+  kept.reserve(slots_.size() - std::min(indexes.size(), slots_.size()));
+  auto next = indexes.begin();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (next != indexes.end() && static_cast<std::size_t>(*next) == i) {
+      ++next;
+      if (slots_[i].row) --made_;
+    } else {
+      kept.push_back(std::move(slots_[i]));
+    }
+  }
+  slots_ = std::move(kept);
+}
+
+void ClipRows::Reorder(const std::vector<std::size_t>& order) {
+  std::vector<Slot> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t index : order) sorted.push_back(std::move(slots_.at(index)));
+  slots_ = std::move(sorted);
 }
 
 std::string StatusText(std::string_view categoryName, std::size_t count) {

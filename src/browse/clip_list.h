@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/clip_repository.h"
@@ -79,6 +82,66 @@ bool IsLaunchableLink(std::string_view url);
 // no rows; a damaged one throws store::StoreError.
 std::vector<ClipRow> LoadClipRows(store::Database& db, std::int64_t categoryId,
                                   bool hotkeyItemsOnly, const LocaleDates& locale);
+
+// The rows of the given clips that are still in the store, in no particular
+// order.
+std::vector<ClipRow> LoadClipRowsById(store::Database& db, const std::vector<std::int64_t>& ids,
+                                      const LocaleDates& locale);
+
+// The list's rows in the order shown. Rows handed over whole are kept; a list
+// filled with ids alone makes a row only when it is asked for, through its
+// loader, a block at a time, and keeps at most kMadeRows of them. A clip the
+// loader no longer finds shows as a row with its id alone, as do the rows of a
+// load that failed (its error is thrown once).
+class ClipRows {
+ public:
+  // Makes the rows of those of the clips still in the store, in any order.
+  using Loader = std::function<std::vector<ClipRow>(const std::vector<std::int64_t>& ids)>;
+  // The names alone, for a walk through many rows (typing a name in the list).
+  using NameLoader = std::function<std::unordered_map<std::int64_t, std::string>(
+      const std::vector<std::int64_t>& ids)>;
+  static constexpr std::size_t kMadeRows = 4096;
+  static constexpr std::size_t kBlock = 64;  // rows made at once on a miss
+
+  void Assign(std::vector<ClipRow> rows);
+  void AssignIds(std::vector<std::int64_t> ids, Loader loader, NameLoader names = nullptr);
+
+  std::size_t Count() const { return slots_.size(); }
+  std::int64_t IdAt(std::size_t index) const { return slots_.at(index).id; }
+  // Index of the row of a clip, or -1.
+  int IndexOf(std::int64_t clipId) const;
+
+  // The row at index, made if needed. The reference holds until the next
+  // call that is not const.
+  const ClipRow& At(std::size_t index);
+  // Makes the rows first..last that are not made yet, in one load.
+  void Load(std::size_t first, std::size_t last);
+  // Every row in order, made as needed without filling the kept ones.
+  std::vector<ClipRow> All();
+  // The names of up to `count` rows from `first` on, without making rows
+  // when there is a name loader.
+  std::vector<std::string> Names(std::size_t first, std::size_t count);
+
+  void InsertAtTop(ClipRow row);
+  void Update(std::size_t index, ClipRow row);
+  // Removes the rows at the indexes, which are ascending and distinct.
+  void Remove(const std::vector<int>& indexes);
+  // Puts the row at order[i] at index i.
+  void Reorder(const std::vector<std::size_t>& order);
+
+ private:
+  struct Slot {
+    std::int64_t id = 0;
+    std::unique_ptr<ClipRow> row;  // null until made
+  };
+  void Keep(Slot& slot, ClipRow row);
+  void Forget();
+
+  std::vector<Slot> slots_;
+  Loader loader_;        // empty: every row was handed over whole
+  NameLoader nameLoader_;
+  std::size_t made_ = 0; // slots holding a row
+};
 
 // The status bar's right panel: "<category> - N items     ".
 std::string StatusText(std::string_view categoryName, std::size_t count);

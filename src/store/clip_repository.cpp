@@ -111,6 +111,58 @@ void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItems
   ReadClipRecords(query, take);
 }
 
+std::vector<std::int64_t> ReadClipIdsOfCategory(Database& db, std::int64_t categoryId,
+                                                bool hotkeyItemsOnly) {
+  std::vector<std::int64_t> ids;
+  if (!db.IsOpen()) return ids;
+  Statement query = Query(
+      db,
+      hotkeyItemsOnly
+          ? "SELECT ROWID FROM CLIPDATA WHERE CATID=? AND HotKeyChars<>'' ORDER BY ROWID DESC"
+          : "SELECT ROWID FROM CLIPDATA WHERE CATID=? ORDER BY ROWID DESC",
+      categoryId);
+  while (query.Step()) ids.push_back(query.ColumnInt64(0));
+  return ids;
+}
+
+namespace {
+
+// Runs `select` + " WHERE ROWID IN (?,...)" for the ids, a few hundred at a
+// time, and hands each statement to `read`.
+void ForEachIdBatch(Database& db, const std::vector<std::int64_t>& clipIds, std::string_view select,
+                    const std::function<void(Statement& query)>& read) {
+  // Well below SQLite's limit of bound parameters in one statement.
+  constexpr std::size_t kIdsPerQuery = 500;
+  if (!db.IsOpen()) return;
+  for (std::size_t first = 0; first < clipIds.size(); first += kIdsPerQuery) {
+    const std::size_t count = std::min(kIdsPerQuery, clipIds.size() - first);
+    std::string sql = std::string(select) + " WHERE ROWID IN (?";
+    for (std::size_t i = 1; i < count; ++i) sql += ",?";
+    sql += ")";
+    Statement query = db.Prepare(sql);
+    for (std::size_t i = 0; i < count; ++i)
+      query.BindInt64(static_cast<int>(i + 1), clipIds[first + i]);
+    read(query);
+  }
+}
+
+}  // namespace
+
+void ReadClipsById(Database& db, const std::vector<std::int64_t>& clipIds,
+                   const std::function<void(const ClipRecord& clip)>& take) {
+  ForEachIdBatch(db, clipIds, "SELECT *,ROWID FROM CLIPDATA",
+                 [&](Statement& query) { ReadClipRecords(query, take); });
+}
+
+std::unordered_map<std::int64_t, std::string> ReadClipNames(
+    Database& db, const std::vector<std::int64_t>& clipIds) {
+  std::unordered_map<std::int64_t, std::string> names;
+  ForEachIdBatch(db, clipIds, "SELECT ROWID, Name FROM CLIPDATA", [&](Statement& query) {
+    while (query.Step()) names[query.ColumnInt64(0)] = query.ColumnText(1);
+  });
+  return names;
+}
+
 std::optional<ClipRecord> ReadClip(Database& db, std::int64_t clipId) {
   Statement query = Query(db, "SELECT *,ROWID FROM CLIPDATA WHERE ROWID=?", clipId);
   std::optional<ClipRecord> found;
@@ -151,7 +203,11 @@ std::string ReadClipNotes(Database& db, std::int64_t clipId) {
 std::vector<ClipHotkey> ReadClipHotkeys(Database& db, std::size_t limit) {
   std::vector<ClipHotkey> hotkeys;
   Statement query = Query(
-      db, "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' LIMIT ?",
+      db,
+      // "+ROWID" lets the partial index on HotKeyChars find the few clips
+      // instead of a walk of the whole table in id order.
+      "SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>'' "
+      "ORDER BY +ROWID LIMIT ?",
       static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
   while (query.Step()) {
     hotkeys.push_back(

@@ -62,6 +62,20 @@ struct ClipHotkey {
 void ReadClipsOfCategory(Database& db, std::int64_t categoryId, bool hotkeyItemsOnly,
                          const std::function<void(const ClipRecord& clip)>& take);
 
+// The ids of a category's clips, newest first; with hotkeyItemsOnly only
+// those with a hotkey. A store that is not open has none.
+std::vector<std::int64_t> ReadClipIdsOfCategory(Database& db, std::int64_t categoryId,
+                                                bool hotkeyItemsOnly);
+
+// Hands `take` the record of each of the clips still in the store, in no
+// particular order.
+void ReadClipsById(Database& db, const std::vector<std::int64_t>& clipIds,
+                   const std::function<void(const ClipRecord& clip)>& take);
+
+// The Name of each of the clips still in the store.
+std::unordered_map<std::int64_t, std::string> ReadClipNames(
+    Database& db, const std::vector<std::int64_t>& clipIds);
+
 // The clip's record as the list shows it; nullopt when there is no such clip.
 std::optional<ClipRecord> ReadClip(Database& db, std::int64_t clipId);
 

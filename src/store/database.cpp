@@ -307,6 +307,16 @@ void CreateTables(Database& db) {
       "CREATE INDEX IF NOT EXISTS RULES_Name ON RULES (Name);",
   };
   for (const char* sql : kIndexes) db.ExecSQL(sql);
+  // The clips with a hotkey, read at every start, are few among many: a
+  // partial index finds them. A table of an older layout may lack the column.
+  const bool hasHotkeys =
+      db.Prepare("SELECT 1 FROM pragma_table_info('CLIPDATA') WHERE name='HotkeyChars' "
+                 "COLLATE NOCASE")
+          .Step();
+  if (hasHotkeys) {
+    db.ExecSQL("CREATE INDEX IF NOT EXISTS CLIPDATA_HotkeyChars ON CLIPDATA (HotkeyChars) "
+               "WHERE HotkeyChars<>'';");
+  }
   CreateSearchIndex(db);
 }
 

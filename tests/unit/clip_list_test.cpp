@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browse/clip_list.h"
@@ -546,3 +548,175 @@ TEST_F(ClipListTest, CountsClipsOfOneCategory) {
 }
 
 }  // namespace
+
+// ---- Rows made on demand ----------------------------------------------
+
+// Makes "clip <id>" rows as a store would, for the ids it still holds, and
+// notes every load.
+struct FakeLoader {
+  std::vector<std::vector<std::int64_t>> loads;
+  std::vector<std::int64_t> gone;
+
+  browse::ClipRows::Loader Get() {
+    return [this](const std::vector<std::int64_t>& ids) {
+      loads.push_back(ids);
+      std::vector<ClipRow> rows;
+      for (std::int64_t id : ids) {
+        if (std::find(gone.begin(), gone.end(), id) != gone.end()) continue;
+        ClipRow row;
+        row.id = id;
+        row.name = "clip " + std::to_string(id);
+        rows.push_back(row);
+      }
+      std::reverse(rows.begin(), rows.end());  // the store's order is not the list's
+      return rows;
+    };
+  }
+};
+
+std::vector<std::int64_t> Descending(std::int64_t count) {
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = count; id >= 1; --id) ids.push_back(id);
+  return ids;
+}
+
+TEST(ClipRows, IdsBecomeRowsABlockAtATimeAndOnlySoManyAreKept) {
+  FakeLoader loader;
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(10000), loader.Get());
+  EXPECT_EQ(rows.Count(), 10000u);
+  EXPECT_EQ(rows.IdAt(9999), 1);
+  EXPECT_TRUE(loader.loads.empty());  // nothing is made before it is asked for
+
+  EXPECT_EQ(rows.At(5).name, "clip 9995");
+  ASSERT_EQ(loader.loads.size(), 1u);
+  EXPECT_EQ(loader.loads[0].size(), browse::ClipRows::kBlock);
+  EXPECT_EQ(rows.At(0).name, "clip 10000");  // same block: no load
+  EXPECT_EQ(loader.loads.size(), 1u);
+
+  // The control's hint for the rows about to be drawn: one load, of the rows not made.
+  rows.Load(60, 99);
+  ASSERT_EQ(loader.loads.size(), 2u);
+  std::vector<std::int64_t> notMade;
+  for (std::int64_t index = 64; index <= 99; ++index) notMade.push_back(10000 - index);
+  EXPECT_EQ(loader.loads[1], notMade);
+  EXPECT_EQ(rows.At(99).name, "clip 9901");
+
+  // Walking the whole list: every row right, and the first ones let go of.
+  for (std::size_t i = 0; i < rows.Count(); ++i) ASSERT_EQ(rows.At(i).id, rows.IdAt(i)) << i;
+  const std::size_t walked = loader.loads.size();
+  EXPECT_EQ(rows.At(9999).name, "clip 1");
+  EXPECT_EQ(loader.loads.size(), walked);
+  EXPECT_EQ(rows.At(0).name, "clip 10000");
+  EXPECT_EQ(loader.loads.size(), walked + 1);
+  // A hint wider than what is kept is cut to it.
+  rows.Load(0, 9999);
+  EXPECT_EQ(loader.loads.back().size(), browse::ClipRows::kMadeRows);
+}
+
+TEST(ClipRows, AClipGoneFromTheStoreIsARowWithItsIdAlone) {
+  FakeLoader loader;
+  loader.gone = {7, 3};
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(8), loader.Get());
+  EXPECT_EQ(rows.At(1).id, 7);
+  EXPECT_EQ(rows.At(1).name, "");
+  EXPECT_EQ(rows.At(2).name, "clip 6");
+  std::vector<std::string> names;
+  for (const ClipRow& row : rows.All()) names.push_back(std::to_string(row.id) + ":" + row.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"8:clip 8", "7:", "6:clip 6", "5:clip 5", "4:clip 4",
+                                             "3:", "2:clip 2", "1:clip 1"}));
+}
+
+TEST(ClipRows, AFailedLoadIsThrownOnceAndLeavesEmptyRows) {
+  int calls = 0;
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(100), [&](const std::vector<std::int64_t>&) -> std::vector<ClipRow> {
+    ++calls;
+    throw store::StoreError(5, "database is locked");
+  });
+  EXPECT_THROW(rows.At(3), store::StoreError);
+  EXPECT_EQ(rows.At(3).id, 97);
+  EXPECT_EQ(rows.At(3).name, "");
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(rows.At(64), store::StoreError);  // another block tries again
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(ClipRows, NamesComeFromMadeRowsAndTheNameLoaderWithoutMakingRows) {
+  FakeLoader loader;
+  std::vector<std::vector<std::int64_t>> nameLoads;
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(10), loader.Get(), [&](const std::vector<std::int64_t>& ids) {
+    nameLoads.push_back(ids);
+    std::unordered_map<std::int64_t, std::string> names;
+    for (std::int64_t id : ids)
+      if (id != 4) names[id] = "name " + std::to_string(id);  // clip 4 is gone
+    return names;
+  });
+  ClipRow renamed;
+  renamed.id = 9;
+  renamed.name = "renamed";
+  rows.Update(1, renamed);
+  EXPECT_EQ(rows.Names(0, 8), (std::vector<std::string>{"name 10", "renamed", "name 8", "name 7",
+                                                        "name 6", "name 5", "", "name 3"}));
+  EXPECT_EQ(nameLoads, (std::vector<std::vector<std::int64_t>>{{10, 8, 7, 6, 5, 4, 3}}));
+  EXPECT_TRUE(loader.loads.empty());
+  EXPECT_EQ(rows.Names(8, 5), (std::vector<std::string>{"name 2", "name 1"}));  // cut at the end
+  EXPECT_TRUE(rows.Names(10, 5).empty());
+
+  // Without a name loader the rows are made.
+  rows.AssignIds(Descending(10), loader.Get());
+  EXPECT_EQ(rows.Names(2, 2), (std::vector<std::string>{"clip 8", "clip 7"}));
+  EXPECT_EQ(loader.loads.size(), 1u);
+}
+
+TEST(ClipRows, EditsKeepIdsAndMadeRowsInStep) {
+  FakeLoader loader;
+  browse::ClipRows rows;
+  rows.AssignIds(Descending(300), loader.Get());
+  rows.At(0);  // rows 0..63 made, the rest not
+  ClipRow fresh;
+  fresh.id = 301;
+  fresh.name = "captured";
+  rows.InsertAtTop(fresh);
+  ClipRow renamed;
+  renamed.id = 299;
+  renamed.name = "renamed";
+  rows.Update(2, renamed);
+  rows.Remove({1, 3, 200});  // ids 300, 298 and 101
+  const std::size_t loadsBefore = loader.loads.size();
+  EXPECT_EQ(rows.At(0).name, "captured");
+  EXPECT_EQ(rows.At(1).name, "renamed");
+  EXPECT_EQ(rows.At(2).name, "clip 297");
+  EXPECT_EQ(loader.loads.size(), loadsBefore);
+  EXPECT_EQ(rows.Count(), 298u);
+  EXPECT_EQ(rows.IndexOf(101), -1);
+  EXPECT_EQ(rows.IndexOf(100), 198);
+
+  // Reversed: All reads only what is not made yet, and the new order is the one kept.
+  std::vector<std::size_t> order(rows.Count());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  rows.Reorder(order);
+  const std::vector<ClipRow> all = rows.All();
+  EXPECT_EQ(loader.loads.back().size(), 298u - 63u);
+  ASSERT_EQ(all.size(), 298u);
+  EXPECT_EQ(all.front().name, "clip 1");
+  EXPECT_EQ(all.back().name, "captured");
+  EXPECT_EQ(rows.At(297).name, "captured");
+  EXPECT_EQ(rows.At(296).name, "renamed");
+  EXPECT_EQ(rows.IdAt(0), 1);
+}
+
+TEST(ClipRows, RowsHandedOverWholeAreAllKeptAndNeverLoaded) {
+  std::vector<ClipRow> whole(browse::ClipRows::kMadeRows + 500);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    whole[i].id = 7;  // search hits may be given in any form; rows are kept by place
+    whole[i].name = "hit " + std::to_string(i);
+  }
+  browse::ClipRows rows;
+  rows.Assign(whole);
+  rows.Load(0, whole.size() - 1);
+  for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(rows.At(i).name, whole[i].name);
+  EXPECT_EQ(rows.All().back().name, whole.back().name);
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -57,6 +59,7 @@ const std::vector<std::function<void(store::Database&, std::int64_t clip, std::i
           for (bool hotkeyItemsOnly : {false, true}) {
             store::ReadClipsOfCategory(db, category, hotkeyItemsOnly,
                                        [](const store::ClipRecord&) {});
+            store::ReadClipIdsOfCategory(db, category, hotkeyItemsOnly);
           }
           store::CountClipsInCategory(db, category);
           store::NewestClipOfCategory(db, category);
@@ -65,6 +68,8 @@ const std::vector<std::function<void(store::Database&, std::int64_t clip, std::i
         },
         [](store::Database& db, std::int64_t clip, std::int64_t) {
           store::ReadClipDates(db, {clip});
+          store::ReadClipsById(db, {clip}, [](const store::ClipRecord&) {});
+          store::ReadClipNames(db, {clip});
           store::ReadClipType(db, clip);
           store::ReadClip(db, clip);
           store::ReadClipNotes(db, clip);
@@ -207,6 +212,54 @@ TEST_F(ClipRepositoryTest, HotkeysAreTheClipsWithAValueInIdOrderUpToTheLimit) {
   const std::vector<store::ClipHotkey> first = store::ReadClipHotkeys(db, 1);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].clipId, blank);
+}
+
+TEST_F(ClipRepositoryTest, HotkeysComeInIdOrderThroughTheirIndex) {
+  // Ids ascending while the values descend: an index walk alone would reverse them.
+  const std::vector<std::int64_t> ids = {AddClip(1, "z"), AddClip(1, "m"), AddClip(1, "a")};
+  SetHotkey(ids[0], "Z", 0);
+  SetHotkey(ids[1], "M", 0);
+  SetHotkey(ids[2], "A", 0);
+  std::vector<std::int64_t> read;
+  for (const store::ClipHotkey& hotkey : store::ReadClipHotkeys(db, 255))
+    read.push_back(hotkey.clipId);
+  EXPECT_EQ(read, ids);
+  EXPECT_EQ(store::ReadClipHotkeys(db, 2).back().clipId, ids[1]);
+
+  std::string plan;
+  for (const auto& row : Rows(db, "EXPLAIN QUERY PLAN SELECT HotKeyChars, HotKeyAction, ROWID "
+                                   "FROM CLIPDATA WHERE HotKeyChars<>'' ORDER BY +ROWID LIMIT 9"))
+    plan += row.back() + "; ";
+  EXPECT_NE(plan.find("USING INDEX CLIPDATA_HotkeyChars"), std::string::npos) << plan;
+}
+
+TEST_F(ClipRepositoryTest, ClipsReadByIdAreThoseStillThereInAnyNumber) {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 1203; ++i) ids.push_back(AddClip(i % 2 + 1, "clip " + std::to_string(i)));
+  store::DeleteClipForGood(db, ids[600]);
+  std::vector<std::int64_t> wanted = ids;
+  wanted.push_back(999999);  // never was
+
+  std::map<std::int64_t, std::string> read;
+  store::ReadClipsById(db, wanted, [&](const store::ClipRecord& clip) { read[clip.id] = clip.name; });
+  EXPECT_EQ(read.size(), ids.size() - 1);
+  EXPECT_EQ(read.count(ids[600]), 0u);
+  EXPECT_EQ(read[ids[0]], "clip 0");
+  EXPECT_EQ(read[ids[1202]], "clip 1202");
+  const auto names = store::ReadClipNames(db, wanted);
+  EXPECT_EQ(names.size(), ids.size() - 1);
+  EXPECT_EQ(names.count(ids[600]), 0u);
+  EXPECT_EQ(names.at(ids[1202]), "clip 1202");
+
+  // A category's ids, newest first.
+  const std::vector<std::int64_t> second = store::ReadClipIdsOfCategory(db, 2, false);
+  ASSERT_EQ(second.size(), 601u);
+  EXPECT_EQ(second.front(), ids[1201]);
+  EXPECT_EQ(second.back(), ids[1]);
+  EXPECT_TRUE(std::is_sorted(second.rbegin(), second.rend()));
+  SetHotkey(ids[3], "F3", 0);
+  EXPECT_EQ(store::ReadClipIdsOfCategory(db, 2, true), std::vector<std::int64_t>{ids[3]});
+  EXPECT_TRUE(NoOpenStatements(db));
 }
 
 TEST_F(ClipRepositoryTest, DeletingClipsTakesTheirPayloadsAndIsOneChange) {

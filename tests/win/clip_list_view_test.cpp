@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app_win_fixtures.h"
 #include "browse/win/clip_list_view.h"
+#include "store/clip_repository.h"
+#include "store/database.h"
 #include "text/win/wide.h"
 
 namespace {
@@ -421,6 +424,164 @@ TEST(ClipListView, TypingFindsTheNextRowByName) {
     EXPECT_EQ(SendMessageW(host.List(), LVM_FINDITEMW, c.after, reinterpret_cast<LPARAM>(&find)),
               c.found);
   }
+}
+
+// ---- A category listed by its ids --------------------------------------
+
+// A store with 5,000 clips in category 1, named "clip <n>" with n a shuffle of
+// 0..4999, listed by ids through a loader that notes how many rows it made.
+class StoredCategory {
+ public:
+  static constexpr int kClips = 5000;
+
+  StoredCategory() {
+    db.Open(folder_.Sub("stashling.db3"));
+    store::CreateTables(db);
+    db.ExecSQL(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5000) "
+        "INSERT INTO CLIPDATA (CatID,Name,Size,Date,Window,Type,URL) "
+        "SELECT 1, 'clip ' || (i*7919 % 5000), i, '12/15/2024 14:05:09', 'Notepad', 'Text', '' "
+        "FROM n;");
+  }
+
+  void List(ClipListView& view) {
+    view.SetClipIds(store::ReadClipIdsOfCategory(db, 1, false),
+                    [this](const std::vector<std::int64_t>& ids) {
+                      made += ids.size();
+                      return browse::LoadClipRowsById(db, ids, locale);
+                    },
+                    [this](const std::vector<std::int64_t>& ids) {
+                      return store::ReadClipNames(db, ids);
+                    });
+  }
+
+  // The name the store holds for clip `id`.
+  static std::string NameOf(std::int64_t id) { return "clip " + std::to_string(id * 7919 % 5000); }
+
+  store::Database db;
+  browse::WinLocaleDates locale;
+  std::size_t made = 0;
+
+ private:
+  win_test::TempFolder folder_;
+};
+
+void ScrollTo(HWND list, int index) {
+  ListView_EnsureVisible(list, index, FALSE);
+  UpdateWindow(list);
+}
+
+TEST(ClipListView, RowsOfAListedCategoryAreMadeAsTheyAreShown) {
+  StoredCategory store;
+  ListHost host;
+  ShowWindow(host.Frame(), SW_SHOWNOACTIVATE);
+  ClipListView& view = host.MakeView();
+  store.List(view);
+  UpdateWindow(host.List());
+  ASSERT_EQ(ListView_GetItemCount(host.List()), StoredCategory::kClips);
+  EXPECT_EQ(ItemText(host.List(), 0, browse::kColName), StoredCategory::NameOf(5000));
+  EXPECT_EQ(ItemText(host.List(), 0, browse::kColSize), "5000");
+  EXPECT_EQ(ItemText(host.List(), 0, browse::kColWindow), "Notepad");
+
+  ScrollTo(host.List(), StoredCategory::kClips - 1);
+  for (int index : {4999, 4990, 4975, 2500, 0}) {
+    const std::int64_t id = StoredCategory::kClips - index;  // newest first
+    EXPECT_EQ(ItemText(host.List(), index, browse::kColName), StoredCategory::NameOf(id)) << index;
+    EXPECT_EQ(ItemText(host.List(), index, browse::kColId), std::to_string(id)) << index;
+  }
+  // Only the rows shown or asked for were read, not the whole category.
+  EXPECT_LT(store.made, 1000u);
+
+  // Typing a name walks the names, wrapping past the end, and makes no rows for it.
+  const std::size_t madeBefore = store.made;
+  struct Case {
+    const wchar_t* text;
+    UINT flags;
+    std::int64_t foundId;  // 0: none
+  };
+  // Clip 1 is the one "clip 2919": n*7919 % 5000 takes each value once.
+  const Case cases[] = {
+      {L"CLIP 2919", LVFI_STRING | LVFI_WRAP, 1},
+      {L"clip 291", LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 0},  // checked by its name below
+      {L"clip 5000", LVFI_STRING | LVFI_WRAP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    LVFINDINFOW find{};
+    find.flags = c.flags;
+    find.psz = c.text;
+    const int found = static_cast<int>(
+        SendMessageW(host.List(), LVM_FINDITEMW, 4990, reinterpret_cast<LPARAM>(&find)));
+    if (c.foundId != 0) {
+      EXPECT_EQ(found, view.IndexOfClip(c.foundId));
+    } else if (c.flags & LVFI_PARTIAL) {
+      ASSERT_GE(found, 0);
+      EXPECT_EQ(view.Row(found).name.rfind("clip 291", 0), 0u);
+    } else {
+      EXPECT_EQ(found, -1);
+    }
+  }
+  EXPECT_LE(store.made, madeBefore + browse::ClipRows::kBlock);  // the row checked above
+}
+
+TEST(ClipListView, AListedCategoryTakesCapturesAndDeletesAndSurvivesAClipGoneElsewhere) {
+  StoredCategory store;
+  ListHost host;
+  ClipListView& view = host.MakeView();
+  store.List(view);
+
+  // A capture: stored, then put on top.
+  store.db.ExecSQL("INSERT INTO CLIPDATA (CatID,Name,Type) VALUES (1,'captured','Text')");
+  const std::optional<store::ClipRecord> captured = store::ReadClip(store.db, 5001);
+  ASSERT_TRUE(captured);
+  view.InsertRowAtTop(browse::MakeClipRow(*captured, store.locale.StoredDateSettings(), store.locale));
+  EXPECT_EQ(view.Count(), 5001);
+  EXPECT_EQ(ItemText(host.List(), 0, browse::kColName), "captured");
+  EXPECT_EQ(ItemText(host.List(), 1, browse::kColName), StoredCategory::NameOf(5000));
+
+  // A delete of rows 1 and 3 (clips 5000 and 4998).
+  store::DeleteClipsForGood(store.db, {5000, 4998});
+  view.RemoveRows({1, 3});
+  EXPECT_EQ(view.Count(), 4999);
+  EXPECT_EQ(ItemText(host.List(), 1, browse::kColId), "4999");
+  EXPECT_EQ(ItemText(host.List(), 2, browse::kColId), "4997");
+  EXPECT_EQ(view.IndexOfClip(5000), -1);
+
+  // A clip deleted behind the list's back, before its row was made: an empty row.
+  store::DeleteClipsForGood(store.db, {10});
+  const int gone = view.IndexOfClip(10);
+  ASSERT_GE(gone, 0);
+  ScrollTo(host.List(), gone);
+  EXPECT_EQ(ItemText(host.List(), gone, browse::kColName), "");
+  EXPECT_EQ(ItemText(host.List(), gone, browse::kColId), "10");
+  EXPECT_EQ(ItemText(host.List(), gone + 1, browse::kColName), StoredCategory::NameOf(9));
+}
+
+TEST(ClipListView, SortByNameOrdersEveryRowOfAListedCategoryAndTheOrderStays) {
+  StoredCategory store;
+  ListHost host;
+  ClipListView& view = host.MakeView();
+  store.List(view);
+  view.SelectFocusAndShow(2);  // clip 4998
+  browse::SortState state;     // key 0 ascending
+  view.Sort(state, store.db, store.locale.StoredDateSettings());
+
+  // Read twice through the whole list: the second pass remakes rows let go of.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::set<std::int64_t> ids;
+    std::string previous;
+    for (int i = 0; i < view.Count(); ++i) {
+      const std::string name = ItemText(host.List(), i, browse::kColName);
+      ASSERT_LE(previous, name) << "pass " << pass << " row " << i;
+      ids.insert(std::stoll(ItemText(host.List(), i, browse::kColId)));
+      previous = name;
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(StoredCategory::kClips));
+  }
+  // "clip 0" < "clip 1" < "clip 10" ...: the third is "clip 10".
+  EXPECT_EQ(ItemText(host.List(), 2, browse::kColName), "clip 10");
+  EXPECT_EQ(view.SelectedIds(), std::vector<std::int64_t>{4998});
+  EXPECT_EQ(view.Row(view.FocusedIndex()).name, StoredCategory::NameOf(4998));
 }
 
 // ---- Order ------------------------------------------------------------

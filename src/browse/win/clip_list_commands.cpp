@@ -40,7 +40,13 @@ void ClipListCommands::RegisterCommands() {
 
 void ClipListCommands::FillClipList() {
   const std::int64_t id = host_.FocusedCategory().value_or(0);
-  list_.SetRows(LoadClipRows(db_, id, hotKeyItemsOnly_, locale_));
+  list_.SetClipIds(store::ReadClipIdsOfCategory(db_, id, hotKeyItemsOnly_),
+                   [this](const std::vector<std::int64_t>& ids) {
+                     return LoadClipRowsById(db_, ids, locale_);
+                   },
+                   [this](const std::vector<std::int64_t>& ids) {
+                     return store::ReadClipNames(db_, ids);
+                   });
   listedId_ = id;
   showingFound_ = false;
   WriteStatus();
@@ -188,7 +194,7 @@ void ClipListCommands::mnuPropClick() {
 void ClipListCommands::mnuProcessRulesClick() {
   std::vector<rules::StoredClip> clips;
   for (int index : list_.SelectedIndexes()) {
-    const ClipRow& row = list_.Row(index);
+    const ClipRow row = list_.Row(index);
     clips.push_back({row.id, row.name, row.window, row.url, row.type});
   }
   if (clips.empty()) return;

@@ -20,6 +20,7 @@ constexpr UINT_PTR kSubclassId = 0x5354;  // any value unique on this control
 constexpr int kIconSize = 16;  // the row icons are drawn for this square
 constexpr int kRowHeight = 19;
 constexpr COLORREF kMaskColor = RGB(255, 0, 255);
+constexpr int kFindBlock = 1024;  // names read at once while typing looks for a row
 
 
 // Draws with a pen and a brush of the given colours (brush CLR_NONE: hollow).
@@ -322,8 +323,14 @@ bool ClipListView::HandleNotify(const NMHDR* header, LRESULT& result) {
     case LVN_ODFINDITEMW:
       result = OnFindItem(*reinterpret_cast<const NMLVFINDITEMW*>(header));
       return true;
-    case LVN_ODCACHEHINT:
-      return true;  // every row is in memory already
+    case LVN_ODCACHEHINT: {
+      // The rows about to be drawn, made in one read of the store.
+      const auto& hint = *reinterpret_cast<const NMLVCACHEHINT*>(header);
+      if (hint.iFrom >= 0 && hint.iTo >= hint.iFrom) {
+        rows_.Load(static_cast<std::size_t>(hint.iFrom), static_cast<std::size_t>(hint.iTo));
+      }
+      return true;
+    }
     case NM_CUSTOMDRAW:
       result = OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(header)));
       return true;
@@ -362,7 +369,7 @@ bool ClipListView::HandleNotify(const NMHDR* header, LRESULT& result) {
 void ClipListView::OnGetDispInfo(NMLVDISPINFOW& info) const {
   LVITEMW& item = info.item;
   if (item.iItem < 0 || item.iItem >= Count()) return;
-  const ClipRow& row = rows_[static_cast<std::size_t>(item.iItem)];
+  const ClipRow& row = rows_.At(static_cast<std::size_t>(item.iItem));
   if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
     const std::wstring cell = Widen(CellText(row, item.iSubItem));
     lstrcpynW(item.pszText, cell.c_str(), item.cchTextMax);
@@ -381,9 +388,17 @@ LRESULT ClipListView::OnFindItem(const NMLVFINDITEMW& find) const {
   const int start = std::clamp(find.iStart, 0, count);
   const bool wrap = (find.lvfi.flags & LVFI_WRAP) != 0;
   const int steps = wrap ? count : count - start;
+  // A search may walk the whole list: it reads the names alone, a block at a time.
+  std::vector<std::string> names;
+  int namesFrom = 0;
   for (int step = 0; step < steps; ++step) {
     const int index = (start + step) % count;
-    const std::wstring caption = UpperWide(Widen(CellText(rows_[index], kColName)));
+    if (index < namesFrom || index >= namesFrom + static_cast<int>(names.size())) {
+      namesFrom = index;
+      names = rows_.Names(static_cast<std::size_t>(index), kFindBlock);
+    }
+    const std::wstring caption = UpperWide(
+        Widen(std::string(TrimBlanks(names[static_cast<std::size_t>(index - namesFrom)]))));
     const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
     if (partial ? caption.compare(0, wanted.size(), wanted) == 0 : caption == wanted) return index;
   }
@@ -392,7 +407,7 @@ LRESULT ClipListView::OnFindItem(const NMLVFINDITEMW& find) const {
 
 bool ClipListView::IsLinkCell(int item, int subItem) const {
   if (!linksEnabled_ || subItem != kColUrl || item < 0 || item >= Count()) return false;
-  return !TrimBlanks(rows_[static_cast<std::size_t>(item)].url).empty();
+  return !TrimBlanks(rows_.At(static_cast<std::size_t>(item)).url).empty();
 }
 
 LRESULT ClipListView::OnCustomDraw(NMLVCUSTOMDRAW& draw) {
@@ -427,7 +442,7 @@ std::optional<std::string> ClipListView::LinkAt(POINT client) const {
   if (SendMessageW(list_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0)
     return std::nullopt;
   if (!(hit.flags & LVHT_ONITEM) || !IsLinkCell(hit.iItem, hit.iSubItem)) return std::nullopt;
-  return rows_[static_cast<std::size_t>(hit.iItem)].url;
+  return rows_.At(static_cast<std::size_t>(hit.iItem)).url;
 }
 
 // ---- Rows -------------------------------------------------------------
@@ -438,16 +453,25 @@ void ClipListView::SetItemCount() {
 }
 
 void ClipListView::SetRows(std::vector<ClipRow> rows) {
+  Refill([&] { rows_.Assign(std::move(rows)); });
+}
+
+void ClipListView::SetClipIds(std::vector<std::int64_t> ids, ClipRows::Loader loader,
+                              ClipRows::NameLoader names) {
+  Refill([&] { rows_.AssignIds(std::move(ids), std::move(loader), std::move(names)); });
+}
+
+void ClipListView::Refill(const std::function<void()>& assign) {
   const bool hadSelection = SelectedCount() > 0;
   ++quietDepth_;
   SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
   ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   ListView_SetItemCountEx(list_, 0, 0);
-  rows_ = std::move(rows);
+  assign();
   ListView_SetItemCountEx(list_, Count(), 0);
   ListView_SetSelectionMark(list_, -1);
   ListView_SetColumnWidth(list_, kColId, 0);
-  if (!rows_.empty()) ListView_EnsureVisible(list_, 0, FALSE);
+  if (Count() > 0) ListView_EnsureVisible(list_, 0, FALSE);
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list_, nullptr, TRUE);
   --quietDepth_;
@@ -459,7 +483,7 @@ void ClipListView::InsertRowAtTop(ClipRow row) {
   for (int& index : selected) ++index;
   int focused = FocusedIndex();
   if (focused >= 0) ++focused;
-  rows_.insert(rows_.begin(), std::move(row));
+  rows_.InsertAtTop(std::move(row));
   ++quietDepth_;
   SetItemCount();
   --quietDepth_;
@@ -468,7 +492,7 @@ void ClipListView::InsertRowAtTop(ClipRow row) {
 
 void ClipListView::UpdateRow(int index, ClipRow row) {
   if (index < 0 || index >= Count()) return;
-  rows_[static_cast<std::size_t>(index)] = std::move(row);
+  rows_.Update(static_cast<std::size_t>(index), std::move(row));
   ListView_RedrawItems(list_, index, index);
 }
 
@@ -502,23 +526,13 @@ void ClipListView::RemoveRows(std::vector<int> indexes) {
   int focused = FocusedIndex();
   focused = focused < 0 || isRemoved(focused) ? -1 : focused - removedBefore(focused);
 
-  std::vector<ClipRow> kept;
-  kept.reserve(rows_.size() - indexes.size());
-  for (int i = 0; i < Count(); ++i)
-    if (!isRemoved(i)) kept.push_back(std::move(rows_[static_cast<std::size_t>(i)]));
-  rows_ = std::move(kept);
+  rows_.Remove(indexes);
 
   ++quietDepth_;
   SetItemCount();
   --quietDepth_;
   ApplySelection(selected, focused);
   if (selectionLost && onSelectionChange) onSelectionChange();
-}
-
-int ClipListView::IndexOfClip(std::int64_t clipId) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].id == clipId) return static_cast<int>(i);
-  return -1;
 }
 
 // ---- Selection --------------------------------------------------------
@@ -529,8 +543,8 @@ std::vector<int> ClipListView::SelectedIndexes() const {
   if (selectedCount <= 0) return indexes;
   if (selectedCount >= Count()) {
     // Select All: no need to walk the control item by item.
-    indexes.resize(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) indexes[i] = static_cast<int>(i);
+    indexes.resize(rows_.Count());
+    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = static_cast<int>(i);
     return indexes;
   }
   int index = -1;
@@ -545,7 +559,7 @@ std::vector<int> ClipListView::SelectedIndexes() const {
 
 std::vector<std::int64_t> ClipListView::SelectedIds() const {
   std::vector<std::int64_t> ids;
-  for (int index : SelectedIndexes()) ids.push_back(rows_[static_cast<std::size_t>(index)].id);
+  for (int index : SelectedIndexes()) ids.push_back(rows_.IdAt(static_cast<std::size_t>(index)));
   return ids;
 }
 
@@ -609,8 +623,9 @@ void ClipListView::ApplySelection(const std::vector<int>& selected, int focused)
 
 void ClipListView::Sort(const SortState& state, store::Database& db,
                         const text::DateSettings& settings) {
-  const std::vector<std::size_t> order = SortOrder(rows_, state, db, settings);
-  std::vector<int> newIndex(rows_.size());
+  // A sort is asked for: every row is made for it, and only its order kept.
+  const std::vector<std::size_t> order = SortOrder(rows_.All(), state, db, settings);
+  std::vector<int> newIndex(order.size());
   for (std::size_t position = 0; position < order.size(); ++position)
     newIndex[order[position]] = static_cast<int>(position);
 
@@ -620,11 +635,7 @@ void ClipListView::Sort(const SortState& state, store::Database& db,
   const int oldFocus = FocusedIndex();
   const int focused = oldFocus >= 0 ? newIndex[static_cast<std::size_t>(oldFocus)] : -1;
 
-  std::vector<ClipRow> sorted;
-  sorted.reserve(rows_.size());
-  for (std::size_t index : order) sorted.push_back(std::move(rows_[index]));
-  rows_ = std::move(sorted);
-
+  rows_.Reorder(order);
   ApplySelection(selected, focused);
   InvalidateRect(list_, nullptr, FALSE);
   ShowSortArrow(state.key, state.descending);

@@ -1,6 +1,7 @@
 // lstDetails, the clip list control: a report-style list view in owner-data
-// mode whose rows live in a vector here, so a category of ten thousand clips
-// fills at once. It draws the row icons and the address cells as links.
+// mode. A category is listed by its clip ids alone and a row is made only when
+// the control shows or asks for it, so a category of any size fills at once.
+// It draws the row icons and the address cells as links.
 //
 // The main window creates the control with
 //   LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA
@@ -77,6 +78,10 @@ class ClipListView {
   // Replaces every row with painting suspended; no row is selected or
   // focused afterwards and the id column is put back to width 0.
   void SetRows(std::vector<ClipRow> rows);
+  // The same with the clips' ids in list order; the loaders make rows as
+  // they are shown and read names as typing looks for one (see ClipRows).
+  void SetClipIds(std::vector<std::int64_t> ids, ClipRows::Loader loader,
+                  ClipRows::NameLoader names = nullptr);
   void Clear() { SetRows({}); }
   // The new row goes to index 0; the rows below keep their selection.
   void InsertRowAtTop(ClipRow row);
@@ -87,11 +92,11 @@ class ClipListView {
   // Removes several rows at once, the fast way for a large selection.
   void RemoveRows(std::vector<int> indexes);
 
-  int Count() const { return static_cast<int>(rows_.size()); }
-  const ClipRow& Row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
-  const std::vector<ClipRow>& Rows() const { return rows_; }
+  int Count() const { return static_cast<int>(rows_.Count()); }
+  // A copy: the row may be let go of when others are made.
+  ClipRow Row(int index) const { return rows_.At(static_cast<std::size_t>(index)); }
   // Index of the row of a clip, or -1.
-  int IndexOfClip(std::int64_t clipId) const;
+  int IndexOfClip(std::int64_t clipId) const { return rows_.IndexOf(clipId); }
 
   // ---- Selection ----
   std::vector<int> SelectedIndexes() const;
@@ -136,6 +141,8 @@ class ClipListView {
   // Moves the control's selection and focus to the given rows, changing
   // only the rows whose state differs; no selection callback meanwhile.
   void ApplySelection(const std::vector<int>& selected, int focused);
+  // Shows the rows just assigned, from the top, with nothing selected.
+  void Refill(const std::function<void()>& assign);
   void SetItemCount();
   void MakeImageList(int height);
   int MeasureRowHeight();
@@ -144,7 +151,7 @@ class ClipListView {
   void ShowSortArrow(int column, bool descending);
 
   HWND list_;
-  std::vector<ClipRow> rows_;
+  mutable ClipRows rows_;  // made on demand, also while answering the control
   HIMAGELIST images_ = nullptr;
   int iconSize_ = 0;   // in pixels at the list's DPI, as is the row height
   int rowHeight_ = 0;
