@@ -153,7 +153,7 @@ class SearchTest : public ::testing::Test {
 
   std::vector<std::int64_t> Listed() const {
     std::vector<std::int64_t> ids;
-    for (const browse::ClipRow& row : view->Rows()) ids.push_back(row.id);
+    for (int i = 0; i < view->Count(); ++i) ids.push_back(view->Row(i).id);
     return ids;
   }
 
