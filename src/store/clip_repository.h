@@ -189,8 +189,9 @@ std::vector<ClipRecord> ReadClipsByIndexedNameOrText(Database& db, std::string_v
                                                      std::size_t limit);
 
 // ---- Payloads ---------------------------------------------------------------
-// Building blocks of the clip functions above; they do not touch the search
-// index, their callers do.
+// InsertPayload and InsertPayloadStreamed are building blocks of the clip
+// functions above and leave the search index to them; ReplacePayload keeps
+// it in step itself.
 
 // The first BLOBS row of the clip; empty when there is none.
 Bytes ReadPayload(Database& db, std::int64_t clipId);

@@ -3,8 +3,9 @@
 // a substring search over 100,000 clips asks the index for the few
 // candidates instead of parsing every payload. The trigram tokenizer answers
 // substrings of 3 characters or more. Each row also keeps the Date and Size
-// it was made from: a row that differs from its clip (or is missing) is
-// stale, which is how a store written by another version is caught up.
+// it was made from: a row whose Name, Date or Size differs from its clip's
+// (or a missing row) is stale, which is how a store written by another
+// version is caught up.
 //
 // The clip functions of store/clip_repository.h keep the rows in step in the
 // same savepoint as the clip's own write. The six tables are untouched.

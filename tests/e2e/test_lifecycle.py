@@ -45,9 +45,13 @@ class LifecycleTest(unittest.TestCase):
         self.app.wait_started()
         screenshot("main_window_first_start")
 
+        # The six tables, and apart from them the search index's own.
         tables = [r[0] for r in store_rows(
-            self.app.store, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid")]
+            self.app.store, "SELECT name FROM sqlite_master WHERE type='table' "
+                            "AND name NOT LIKE 'CLIPSEARCH%' ORDER BY rowid")]
         self.assertEqual(tables, ["CATEGORIES", "CLIPDATA", "BLOBS", "RULES", "CATS", "SETTINGS"])
+        self.assertEqual(store_rows(
+            self.app.store, "SELECT COUNT(*) FROM sqlite_master WHERE name='CLIPSEARCH'"), [(1,)])
         # The defaults, and the ids of the default category and Trash made now.
         categories = dict(store_rows(self.app.store, "SELECT CatName, ROWID FROM CATEGORIES"))
         self.assertEqual(settings(self.app.store),
