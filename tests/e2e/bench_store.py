@@ -17,6 +17,7 @@ the sizes and the number of runs."""
 import os
 import re
 import shutil
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -289,33 +290,136 @@ MAIN_OPERATIONS = {
 # (inside Wine: waitrows for any list view, waittext) and poll_ms (from Linux,
 # e.g. on the store file) time an action, bench.median_of_runs() repeats one.
 
-def name_search(bench):
-    """A Name search over all categories, until its hits are listed."""
-    return None
+# The Find dialog's controls.
+TXT_FIND, RB_TEXT, RB_NAME, RB_ALL, FIND_NOW = 102, 104, 105, 111, 1
+MARKERS = 3  # clips only the searches find, in every store size
 
 
-def text_search(bench):
-    """A Text search over all categories, until its hits are listed."""
-    return None
+def add_markers(app, category_id):
+    """Files MARKERS clips that the searches look for, named and worded so
+    that no generated clip matches, as a program of an earlier version would
+    (no search index rows: the index catches them up)."""
+    con = sqlite3.connect(app.store)
+    for n in range(MARKERS):
+        body = f"the zephyrine marker text {n}".encode()
+        cur = con.execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+            "HotkeyChars, HotkeyAction) VALUES (?, ?, ?, '12/15/2026 10:00:00', 'bench', "
+            "'Text', '', '', '', 0)", (category_id, f"Zephyrine marker {n}", len(body)))
+        con.execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)", (cur.lastrowid, body))
+    con.commit()
+    con.close()
+
+
+def open_find(harness):
+    harness.press_keys_in_main_window("ctrl+shift+f")
+    dialog = harness.wait_for(
+        lambda: next((w for w in harness.windows() if w["title"] == "Find" and w["visible"]), None),
+        what="the Find dialog")
+    xid = harness.wait_for(lambda: harness.xdotool("search", "--onlyvisible", "--name",
+                                                   "^Find$").split(), what="Find on screen")[0]
+    harness.xdotool("windowfocus", "--sync", xid)
+    return dialog["hwnd"]
+
+
+def dialog_point(harness, dialog, control_id):
+    out = harness.run_wine([harness.WINTOOL, "child", dialog, str(control_id)])[1].split("\t")
+    left, top, right, bottom = (int(v) for v in out[1].split(","))
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def searches(bench):
+    """Name and Text searches over all categories for the marker clips, until
+    the list holds their hits; the medians {op: ms}. The first search of a
+    session starts the index's catch-up in the background (printed apart),
+    and the searches are timed once it has finished."""
+    harness = bench.harness
+    app, categories = bench.install()
+    start_id = categories[START][0]
+    add_markers(app, start_id)
+    bench.start(app, start_id)
+    list_hwnd, _ = harness.control(harness.LIST_ID)
+    began = time.monotonic()
+    harness.press_keys_in_main_window("Escape")
+    catch_up = open_find(harness)
+    harness.xdotool("key", "Escape")
+    time.sleep(0.5)
+    harness.wait_for(lambda: not any("Indexing" in t for t in harness.status_texts()),
+                     timeout=900, interval=0.5, what="the search index caught up")
+    print(f"{bench.size:,} clips: the search index caught up "
+          f"{time.monotonic() - began:.1f} s after the first need", flush=True)
+    del catch_up
+    results = {}
+    for op, radio, text in (("name_search", RB_NAME, "zephyrine"),
+                            ("text_search", RB_TEXT, "zephyrine marker text")):
+        def one_run():
+            # The start category's list again, so that the hits replace it.
+            click_now(harness, harness.tree_point(START))
+            harness.wait_for(lambda: bench_rows(harness, list_hwnd) > MARKERS,
+                             what="the category listed")
+            dialog = open_find(harness)
+            harness.type_text(text)
+            for control in (radio, RB_ALL):
+                click_now(harness, dialog_point(harness, dialog, control))
+            waiter = Waiter(harness, "waitrows", list_hwnd, MARKERS, WAIT_MS)
+            return waiter.time(lambda: click_now(harness, dialog_point(harness, dialog, FIND_NOW)))
+        results[op] = bench.median_of_runs(one_run)
+    app.exit_through_tray()
+    return results
+
+
+def bench_rows(harness, list_hwnd):
+    out = harness.run_wine([harness.WINTOOL, "lvdump", list_hwnd, "1000000"])[1]
+    return len(out.splitlines())
 
 
 def purge_at_start(bench):
     """A start on a store whose "Archive" has a purge by age covering its
-    10,000 old clips (bench.install(old=10000)), until they are gone."""
-    return None
+    10,000 old clips, until they are gone from the store."""
+    harness = bench.harness
+
+    def one_run():
+        app, categories = bench.install(old=10000)
+        archive, clips = categories["Archive"]
+        con = sqlite3.connect(app.store)
+        con.execute("UPDATE CATEGORIES SET PurgeOpts = 'D00800' WHERE ROWID = ?", (archive,))
+        con.commit()
+        con.close()
+        left = clips - 10000
+
+        def purged():
+            return bench.clips_in(app, archive) == left
+        ms = poll_ms(lambda: app.start(wait_window=False), purged, timeout=600)
+        harness.wait_for(harness.tray_window, what="the tray icon")
+        app.exit_through_tray()
+        return ms
+    return bench.median_of_runs(one_run)
 
 
 def empty_trash(bench):
-    """Empty Trash holding 10,000 clips (bench.install(trash=10000)), until
-    the clips are gone and the window answers."""
-    return None
+    """Empty Trash holding 10,000 clips, from the answer Yes until the
+    clips are gone from the store."""
+    harness = bench.harness
+
+    def one_run():
+        app, categories = bench.install(trash=10000)
+        trash = categories["Trash"][0]
+        bench.start(app, categories[START][0])
+        harness.press_keys_in_main_window("alt+t", "e")
+        harness.wait_for(harness.message_boxes, what="the question")
+        ms = poll_ms(lambda: harness.xdotool("key", "y"),
+                     lambda: bench.clips_in(app, trash) == 0, timeout=600)
+        harness.wait_for(lambda: not harness.message_boxes(), what="the question to close")
+        app.exit_through_tray()
+        return ms
+    return bench.median_of_runs(one_run)
 
 
-LATER_OPERATIONS = {
-    "name_search": ("Name search", name_search),
-    "text_search": ("Text search", text_search),
-    "purge": ("Purge of 10,000 old clips at start", purge_at_start),
-    "empty_trash": ("Empty Trash of 10,000 clips", empty_trash),
+OTHER_OPERATIONS = {
+    "name_search": "Name search (all categories, 3 hits)",
+    "text_search": "Text search (all categories, 3 hits)",
+    "purge": "Purge of 10,000 old clips at start",
+    "empty_trash": "Empty Trash of 10,000 clips",
 }
 
 
@@ -326,7 +430,7 @@ def cell(ms):
 def print_table(results):
     """results: {size: {operation: median ms or None}}."""
     labels = {op: label for op, label in MAIN_OPERATIONS.items()}
-    labels.update({op: label for op, (label, _) in LATER_OPERATIONS.items()})
+    labels.update(OTHER_OPERATIONS)
     header = ["operation"] + [f"{size:,} clips" for size in SIZES] + ["ratio"]
     lines = []
     for op, label in labels.items():
@@ -351,8 +455,9 @@ def main():
                 times = measure_main(bench)
                 results[size] = {op: statistics.median(t) if t else None
                                  for op, t in times.items()}
-                for op, (_, measure) in LATER_OPERATIONS.items():
-                    results[size][op] = measure(bench)
+                results[size].update(searches(bench))
+                results[size]["purge"] = purge_at_start(bench)
+                results[size]["empty_trash"] = empty_trash(bench)
                 runs = "; ".join(f"{op} " + " ".join(f"{ms:.0f}" for ms in t)
                                  for op, t in times.items())
                 print(f"{size:,} clips, ms per run: {runs} ({time.monotonic() - started:.0f} s)",

@@ -50,6 +50,9 @@ def height(rect):
     return rect[3] - rect[1]
 
 
+FILTER_BOX_ID = 110  # above the clip list
+
+
 class HighDpiTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -126,8 +129,11 @@ class HighDpiTest(unittest.TestCase):
         self.assertEqual(main["rect"], (20, 10, 20 + 700, 10 + 500))
         _, tree = control(TREE_ID)
         list_hwnd, clips = control(LIST_ID)
+        _, box = control(FILTER_BOX_ID)
         self.assertEqual(width(tree), 150)
-        self.assertEqual(height(clips), 200)
+        # The list's pane, the filter box at its head, is as high as stored.
+        self.assertEqual(box[3], clips[1])
+        self.assertEqual(clips[3] - box[1], 200)
         self.assertEqual(numbers(sizes(list_hwnd)["columns"])[:3], [210, 60, scaled(75)])
 
 
