@@ -35,6 +35,7 @@ RUNS = int(os.environ.get("STASHLING_BENCH_RUNS", "3"))
 GENERATOR = os.path.join(run_all.BUILD, "native", "make_bench_store")
 LARGEST = "Work"       # the generator files half the clips there
 START = "Stashling"    # the default category, listed at start
+OTHERS = ("Code", "Web")  # small categories, one listed before each search
 VIEWER_ID, EDITOR_ID = 105, 6  # the viewer panel of the main window, its editor
 WAIT_MS = 600000
 
@@ -291,7 +292,7 @@ MAIN_OPERATIONS = {
 # e.g. on the store file) time an action, bench.median_of_runs() repeats one.
 
 # The Find dialog's controls.
-TXT_FIND, RB_TEXT, RB_NAME, RB_ALL, FIND_NOW = 102, 104, 105, 111, 1
+RB_TEXT, RB_NAME, RB_ALL, FIND_NOW, CANCEL = 104, 105, 111, 1, 2
 MARKERS = 3  # clips only the searches find, in every store size
 
 
@@ -340,23 +341,20 @@ def searches(bench):
     bench.start(app, start_id)
     list_hwnd, _ = harness.control(harness.LIST_ID)
     began = time.monotonic()
-    harness.press_keys_in_main_window("Escape")
-    catch_up = open_find(harness)
-    harness.xdotool("key", "Escape")
-    time.sleep(0.5)
+    dialog = open_find(harness)
+    click_now(harness, dialog_point(harness, dialog, CANCEL))
+    harness.wait_for(lambda: not any(w["title"] == "Find" and w["visible"]
+                                     for w in harness.windows()), what="Find closed")
     harness.wait_for(lambda: not any("Indexing" in t for t in harness.status_texts()),
                      timeout=900, interval=0.5, what="the search index caught up")
     print(f"{bench.size:,} clips: the search index caught up "
           f"{time.monotonic() - began:.1f} s after the first need", flush=True)
-    del catch_up
     results = {}
     for op, radio, text in (("name_search", RB_NAME, "zephyrine"),
                             ("text_search", RB_TEXT, "zephyrine marker text")):
         def one_run():
-            # The start category's list again, so that the hits replace it.
-            click_now(harness, harness.tree_point(START))
-            harness.wait_for(lambda: bench_rows(harness, list_hwnd) > MARKERS,
-                             what="the category listed")
+            # Another category's list, so that the hits replace it.
+            list_other(harness, list_hwnd)
             dialog = open_find(harness)
             harness.type_text(text)
             for control in (radio, RB_ALL):
@@ -366,6 +364,22 @@ def searches(bench):
         results[op] = bench.median_of_runs(one_run)
     app.exit_through_tray()
     return results
+
+
+def list_other(harness, list_hwnd):
+    """Lists a small category that is not the tree's selection (a click on
+    the selected one does not list it again)."""
+    for _ in range(5):
+        selected = {name for _, name, _, chosen in harness.tree_items() if chosen}
+        click_now(harness, harness.tree_point(OTHERS[0] if OTHERS[0] not in selected
+                                              else OTHERS[1]))
+        try:
+            harness.wait_for(lambda: bench_rows(harness, list_hwnd) > MARKERS, timeout=5,
+                             what="the category listed")
+            return
+        except AssertionError:
+            harness.screenshot("bench-store-not-listed")
+    raise AssertionError("the category was not listed")
 
 
 def bench_rows(harness, list_hwnd):
