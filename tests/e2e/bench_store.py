@@ -383,7 +383,8 @@ def list_other(harness, list_hwnd):
 
 
 def bench_rows(harness, list_hwnd):
-    out = harness.run_wine([harness.WINTOOL, "lvdump", list_hwnd, "1000000"])[1]
+    """The list's rows, counted up to MARKERS + 1."""
+    out = harness.run_wine([harness.WINTOOL, "lvdump", list_hwnd, str(MARKERS + 1)])[1]
     return len(out.splitlines())
 
 
