@@ -29,9 +29,8 @@ enum ClipListCommand : int {
   cmdHotKeyItemsOnly,
   cmdFilterSelected,
   cmdItemProperties,
-  // Not built yet.
-  cmdSearchClips,
-  cmdEmptyTrash,
+  cmdSearchClips,  // registered by ClipSearchCommands
+  cmdEmptyTrash,   // registered by the purge commands
 };
 
 // Posted to the main window to run the click handling once pending

@@ -29,8 +29,7 @@ enum CategoryCommand : int {
   cmdDeleteCategory,
   cmdTraySetDefaultCategory,
   cmdTrayMoveLastClip,
-  // Not built yet.
-  cmdCategoryProperties,
+  cmdCategoryProperties,  // registered by the purge commands
 };
 
 // What the category commands need of the main window around the tree.
