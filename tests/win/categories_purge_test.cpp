@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_win_fixtures.h"
+#include "dialog_steps.h"
 #include "browse/win/clip_list_commands.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/frm_cat_props.h"
@@ -29,42 +30,9 @@ namespace {
 using Form = categories::win::TfrmCatProps;
 using categories::win::PurgeCommands;
 
-std::vector<std::function<void(HWND)>>* gSteps = nullptr;
-std::size_t gNext = 0;
-int gTicks = 0;
-
-BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM param) {
-  wchar_t caption[64] = {};
-  GetWindowTextW(hwnd, caption, 64);
-  if (std::wstring(caption) == L"Category Properties" && IsWindowVisible(hwnd)) {
-    *reinterpret_cast<HWND*>(param) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// One step per tick, so that what a step posts is handled before the next.
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  HWND dialog = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &MatchDialog, reinterpret_cast<LPARAM>(&dialog));
-  if (!dialog) return;
-  if (++gTicks > 300) {  // a step that never closed it
-    EndDialog(dialog, IDCANCEL);
-    return;
-  }
-  if (gNext < gSteps->size()) (*gSteps)[gNext++](dialog);
-}
-
-// Runs `open`, which opens the dialog, with the steps run one per tick.
+// Runs `open`, which opens Category Properties, with the steps run on it.
 void WithSteps(std::vector<std::function<void(HWND)>> steps, const std::function<void()>& open) {
-  gSteps = &steps;
-  gNext = 0;
-  gTicks = 0;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 15, &Tick);
-  open();
-  KillTimer(nullptr, timer);
-  EXPECT_EQ(gNext, steps.size()) << "steps left undone";
-  gSteps = nullptr;
+  win_test::WithDialogSteps(L"Category Properties", std::move(steps), open);
 }
 
 std::optional<std::string> RunDialog(const std::string& opts,
