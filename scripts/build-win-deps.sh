@@ -3,6 +3,7 @@
 # packages, once per machine, into .deps/ (outside git):
 #   .deps/sqlite/sqlite3.c, sqlite3.h     the SQLite amalgamation
 #   .deps/<arch>/pcre2/{include,lib}      PCRE2, static, 8- and 16-bit, with JIT
+#   .deps/<arch>/curl/{include,lib}       libcurl, static, SMTP(S) only, Schannel TLS
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
@@ -52,5 +53,38 @@ for arch in x86_64 i686; do
     cmake --install "$DEPS/pcre2-build-$arch" >/dev/null
     rm -rf "$DEPS/pcre2-build-$arch"
     echo "$PCRE2_OPTIONS" >"$stamp"
+  fi
+done
+
+# Only mail is sent, so every other protocol is left out; TLS comes from
+# Windows itself (Schannel), which also checks certificates against the
+# system's trusted roots.
+CURL_OPTIONS="-DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+  -DENABLE_MANUAL=OFF -DCURL_ENABLE_EXPORT_TARGET=OFF -DPICKY_COMPILER=OFF \
+  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
+  -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
+  -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_GSSAPI=OFF \
+  -DENABLE_ARES=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON \
+  -DCURL_DISABLE_HTTP=ON -DCURL_DISABLE_FTP=ON -DCURL_DISABLE_FILE=ON \
+  -DCURL_DISABLE_TELNET=ON -DCURL_DISABLE_DICT=ON -DCURL_DISABLE_TFTP=ON \
+  -DCURL_DISABLE_GOPHER=ON -DCURL_DISABLE_POP3=ON -DCURL_DISABLE_IMAP=ON \
+  -DCURL_DISABLE_RTSP=ON -DCURL_DISABLE_MQTT=ON -DCURL_DISABLE_SMB=ON \
+  -DCURL_DISABLE_PROXY=ON -DCURL_DISABLE_NETRC=ON -DENABLE_UNIX_SOCKETS=OFF \
+  -DCURL_DISABLE_SMTP=OFF"
+
+for arch in x86_64 i686; do
+  stamp="$DEPS/$arch/curl/build-options"
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$CURL_OPTIONS" ]; then
+    dir=$(fetch curl)
+    echo "building libcurl for $arch from $dir"
+    rm -rf "$DEPS/curl-build-$arch" "$DEPS/$arch/curl"
+    # shellcheck disable=SC2086 # the options are words
+    cmake -S "$dir" -B "$DEPS/curl-build-$arch" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
+      -DCMAKE_INSTALL_PREFIX="$DEPS/$arch/curl" $CURL_OPTIONS >/dev/null
+    cmake --build "$DEPS/curl-build-$arch" -j2 >/dev/null
+    cmake --install "$DEPS/curl-build-$arch" >/dev/null
+    rm -rf "$DEPS/curl-build-$arch"
+    echo "$CURL_OPTIONS" >"$stamp"
   fi
 done
