@@ -139,6 +139,13 @@ const char* AttachmentFileName(std::string_view clipType) {
   return type == "Bitmap" || type == "Metafile" ? "clip.bmp" : "clip.rtf";
 }
 
+const char* AttachmentContentType(std::string_view clipType) {
+  const std::string_view type = Trimmed(clipType);
+  if (type == "Bitmap") return "image/bmp";
+  if (type == "Metafile") return "image/emf";
+  return "application/rtf";
+}
+
 std::string SendStatusText(SendOutcome outcome) {
   const char* reason = nullptr;
   switch (outcome) {
@@ -166,6 +173,9 @@ std::string SendStatusText(SendOutcome outcome) {
       break;
     case SendOutcome::Rejected:
       reason = "the server rejected the sender, the recipient or the message";
+      break;
+    case SendOutcome::BadServer:
+      reason = "the SMTP server in Options is not a host name or host:port";
       break;
     case SendOutcome::Failed:
       reason = "the connection failed";

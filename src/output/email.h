@@ -54,6 +54,8 @@ constexpr const char* kEmailSubject = "Stashling Clip";
 std::string EmailBody();
 // "clip.bmp" for a picture clip, "clip.rtf" for every other kind.
 const char* AttachmentFileName(std::string_view clipType);
+// The attachment's MIME type: the picture's own format, or rich text.
+const char* AttachmentContentType(std::string_view clipType);
 
 // How a sending ended.
 enum class SendOutcome {
@@ -66,6 +68,7 @@ enum class SendOutcome {
   NoEncryption,     // a user name is set and the server offers no TLS
   TlsFailed,        // the TLS handshake failed for another reason
   Rejected,         // the server refused the sender, the recipient or the message
+  BadServer,        // the server setting names no usable host or port
   Failed,           // anything else
 };
 

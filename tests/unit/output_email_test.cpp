@@ -100,13 +100,26 @@ TEST(EmailMessageTest, BodyAndAttachmentName) {
   EXPECT_EQ(body.rfind("Stashling Image Clip Attached ... \r\n\r\n\r\n", 0), 0u);
   // Every line ends in CR LF, the last one empty.
   EXPECT_EQ(body.substr(body.size() - 4), "\r\n\r\n");
-  for (std::size_t i = 0; i < body.size(); ++i)
+  for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] == '\n') EXPECT_EQ(body[i - 1], '\r') << i;
+  }
 
-  EXPECT_STREQ(output::AttachmentFileName("Bitmap"), "clip.bmp");
-  EXPECT_STREQ(output::AttachmentFileName(" Metafile "), "clip.bmp");
-  for (const char* type : {"Text", "RTF", "Drop Files", ""})
-    EXPECT_STREQ(output::AttachmentFileName(type), "clip.rtf") << type;
+  const struct {
+    const char* type;
+    const char* file;
+    const char* contentType;
+  } cases[] = {
+      {"Bitmap", "clip.bmp", "image/bmp"},
+      {" Metafile ", "clip.bmp", "image/emf"},
+      {"Text", "clip.rtf", "application/rtf"},
+      {"RTF", "clip.rtf", "application/rtf"},
+      {"Drop Files", "clip.rtf", "application/rtf"},
+      {"", "clip.rtf", "application/rtf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(output::AttachmentFileName(c.type), c.file) << c.type;
+    EXPECT_STREQ(output::AttachmentContentType(c.type), c.contentType) << c.type;
+  }
 }
 
 TEST(EmailStatusTest, EveryFailureSaysUnableToConnectAndWhy) {
@@ -124,6 +137,7 @@ TEST(EmailStatusTest, EveryFailureSaysUnableToConnectAndWhy) {
       {SendOutcome::TimedOut, "did not answer in time"},
       {SendOutcome::TlsFailed, "encrypted connection"},
       {SendOutcome::Rejected, "rejected"},
+      {SendOutcome::BadServer, "host name or host:port"},
       {SendOutcome::Failed, "failed"},
   };
   for (const auto& c : cases) {
