@@ -101,7 +101,9 @@ TEST(EmailMessageTest, BodyAndAttachmentName) {
   // Every line ends in CR LF, the last one empty.
   EXPECT_EQ(body.substr(body.size() - 4), "\r\n\r\n");
   for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\n') EXPECT_EQ(body[i - 1], '\r') << i;
+    if (body[i] == '\n') {
+      EXPECT_EQ(body[i - 1], '\r') << i;
+    }
   }
 
   const struct {

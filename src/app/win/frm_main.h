@@ -16,6 +16,7 @@
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/purge_commands.h"
+#include "output/win/email_commands.h"
 #include "paste/win/paste_commands.h"
 #include "rules/win/rule_actions.h"
 #include "rules/win/rule_editors.h"
@@ -54,7 +55,8 @@ class TfrmMain : public ui::Window,
                  public categories::win::PurgeHost,
                  public paste::win::PasteHost,
                  public rules::win::RuleEditorHost,
-                 public store::win::OptionsHost {
+                 public store::win::OptionsHost,
+                 public output::win::EmailHost {
  public:
   explicit TfrmMain(const StartupContext& context);
   ~TfrmMain() override;
@@ -259,6 +261,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
+  std::unique_ptr<output::win::EmailCommands> email_;
   std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;

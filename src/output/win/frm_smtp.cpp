@@ -173,6 +173,7 @@ void btnSendClick(HWND dialog, SmtpState& state) {
 
   state.progress = std::make_shared<SmtpProgress>();
   ShowSending(dialog, true);
+  SetStatus(dialog, "Connecting to " + endpoint->host + " ...");
   state.work->Start(
       [message = std::move(message), progress = state.progress](const ui::CancelToken& cancel) {
         return SendSmtp(message, cancel, *progress);

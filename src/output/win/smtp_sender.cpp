@@ -188,7 +188,6 @@ SendOutcome SendSmtp(const SmtpMessage& message, const ui::CancelToken& cancel,
   Check(curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer));
   Check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
 
-  progress.SetStatus("Connecting to " + message.endpoint.host + " ...");
   const CURLcode result = curl_easy_perform(c);
   long response = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);

@@ -13,6 +13,8 @@
 //   wintool lvdump <hwnd> [n]       the list view's rows (the first n of them when n is given):
 //                                   index<TAB>selected<TAB>x,y<TAB>col0<TAB>…<TAB>col7
 //   wintool sbtexts <hwnd>          the status bar's parts, one text per line
+//   wintool press <hwnd> <id>       clicks the dialog's button with that id and returns once
+//                                   the dialog has handled the click
 //   wintool foreground              the foreground window's handle (0 for none)
 //   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
 //                                   page), with CR and LF written as \r and \n
@@ -403,12 +405,18 @@ int wmain(int argc, wchar_t** argv) {
     return WaitText(ParseHwnd(argv[2]), argv[3], static_cast<DWORD>(_wtoi(argv[4])));
   if (argc >= 3 && std::wcscmp(argv[1], L"openclip") == 0)
     return OpenClipboardWithin(static_cast<DWORD>(_wtoi(argv[2])));
+  if (argc >= 4 && std::wcscmp(argv[1], L"press") == 0) {
+    HWND button = GetDlgItem(ParseHwnd(argv[2]), _wtoi(argv[3]));
+    if (!button) return 2;
+    SendMessageW(button, BM_CLICK, 0, 0);
+    return 0;
+  }
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
     HWND hwnd = ParseHwnd(argv[2]);
     WPARAM cmd = std::wcscmp(argv[3], L"close") == 0 ? SC_CLOSE : SC_MINIMIZE;
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
   return 1;
 }
