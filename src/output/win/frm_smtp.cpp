@@ -53,6 +53,8 @@ struct SmtpState {
   const std::function<EmailAttachment()>* attachment = nullptr;
   std::unique_ptr<ui::BackgroundWork> work;
   std::shared_ptr<SmtpProgress> progress;
+  std::size_t typedLength = 0;  // of the address as typed, before a look-up completed it
+  bool completing = false;      // the look-up's own change of the text
 
   std::string PathOf(const std::string& name) const { return dataFolder + "\\" + name; }
 };
@@ -104,6 +106,26 @@ void ShowProgress(HWND dialog, const SmtpState& state) {
   if (now.total > 0)
     SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>((now.total + 1023) / 1024));
   SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>((now.done + 1023) / 1024), 0);
+}
+
+// Look-up while typing: the first address of the history that starts with
+// what was typed completes it, the added part selected so that typing on
+// replaces it. Deleting completes nothing.
+void cboEmailChange(HWND dialog, SmtpState& state) {
+  if (state.completing) return;
+  HWND combo = GetDlgItem(dialog, Id::cboEmail);
+  const std::wstring typed = Widen(ui::WindowText(combo));
+  const bool grew = typed.size() > state.typedLength;
+  state.typedLength = typed.size();
+  if (!grew) return;
+  const LRESULT index =
+      SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed.c_str()));
+  if (index == CB_ERR) return;
+  std::wstring entry(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, index, 0)), L'\0');
+  SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(entry.data()));
+  ui::FlagScope own(state.completing);
+  SetWindowTextW(combo, entry.c_str());
+  SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(typed.size(), -1));
 }
 
 void FormShow(HWND dialog, SmtpState& state) {
@@ -199,6 +221,10 @@ INT_PTR CALLBACK SmtpProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam == kProgressTimer && state) ShowProgress(dialog, *state);
         return TRUE;
       case WM_COMMAND:
+        if (LOWORD(wParam) == Id::cboEmail && HIWORD(wParam) == CBN_EDITUPDATE && state) {
+          cboEmailChange(dialog, *state);
+          return TRUE;
+        }
         if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED && state) {
           btnSendClick(dialog, *state);
           return TRUE;
