@@ -118,10 +118,11 @@ void cboEmailChange(HWND dialog, SmtpState& state) {
   const bool grew = typed.size() > state.typedLength;
   state.typedLength = typed.size();
   if (!grew) return;
-  const LRESULT index =
-      SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed.c_str()));
+  const LRESULT index = SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(typed.c_str()));
   if (index == CB_ERR) return;
-  std::wstring entry(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, index, 0)), L'\0');
+  const auto length = static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, index, 0));
+  std::wstring entry(length, L'\0');
   SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(entry.data()));
   ui::FlagScope own(state.completing);
   SetWindowTextW(combo, entry.c_str());
