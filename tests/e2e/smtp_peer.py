@@ -55,7 +55,8 @@ class Authenticator:
         record({"event": "credentials", "mechanism": mechanism,
                 "login": auth_data.login.decode(), "password": auth_data.password.decode(),
                 "ok": ok})
-        return AuthResult(success=ok)
+        # Not handled: the server itself answers 535 to a refusal.
+        return AuthResult(success=ok, handled=False)
 
 
 class PeerController(Controller):

@@ -153,8 +153,9 @@ class EmailTest(unittest.TestCase):
         return found
 
     def close_dialog(self):
-        if self.dialog():
-            xdotool("key", "Escape")
+        dialog = self.dialog()
+        if dialog:
+            run_wine([WINTOOL, "press", dialog["hwnd"], "2"])  # Cancel
             wait_for(lambda: not self.dialog(), timeout=15, what="the dialog to close")
 
     def status(self, dialog, timeout=20):
@@ -202,7 +203,8 @@ class EmailTest(unittest.TestCase):
             self.assertEqual(mail["To"], RECIPIENT)
             self.assertEqual(mail["Subject"], "Stashling Clip")
             body = mail.get_body(preferencelist=("plain",)).get_content()
-            self.assertTrue(body.startswith("Stashling Image Clip Attached ... \n\n\n"), body)
+            self.assertTrue(body.startswith("Stashling Image Clip Attached ... \r\n\r\n\r\n"),
+                            repr(body))
         self.assertEqual([e["to"] for e in peer.events("message")], [[RECIPIENT]] * 2)
         self.assertTrue(all(e["from"] == SENDER for e in peer.events("message")))
 
@@ -233,7 +235,7 @@ class EmailTest(unittest.TestCase):
         for start_peer, reason in cases:
             peer = start_peer()
             status = self.send(dialog, RECIPIENT)
-            self.assertTrue(status.startswith("Unable to Connect"), status)
+            self.assertTrue(status.startswith("Unable to Connect"), (reason, status))
             self.assertIn(reason, status)
             if peer:
                 self.assertEqual(peer.events("message"), [])
@@ -256,6 +258,8 @@ class EmailTest(unittest.TestCase):
             silent.bind(("127.0.0.1", self.port))
             silent.listen(5)
             dialog = self.open_dialog("mail text")
+            xdotool("type", "--delay", "20", RECIPIENT)
+            time.sleep(0.5)
             run_wine([WINTOOL, "press", dialog["hwnd"], "1"])
             wait_for(lambda: self.status(dialog).startswith("Connecting"),
                      what="the sending to start")

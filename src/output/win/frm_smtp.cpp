@@ -90,7 +90,13 @@ void LoadHistory(HWND dialog, const SmtpState& state) {
 }
 
 void ShowSending(HWND dialog, bool sending) {
-  EnableWindow(GetDlgItem(dialog, IDOK), !sending);
+  HWND send = GetDlgItem(dialog, IDOK);
+  // A disabled button keeps no focus: the keys (Escape above all) go on
+  // reaching the dialog through the address box.
+  if (sending && GetFocus() == send)
+    SendMessageW(dialog, WM_NEXTDLGCTL,
+                 reinterpret_cast<WPARAM>(GetDlgItem(dialog, Id::cboEmail)), TRUE);
+  EnableWindow(send, !sending);
   if (sending)
     SetTimer(dialog, kProgressTimer, kProgressMs, nullptr);
   else

@@ -1,5 +1,8 @@
 #include "output/win/smtp_sender.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <curl/curl.h>
 
 #include <ctime>
@@ -54,6 +57,30 @@ std::string DateHeader() {
                 kDays[utc.tm_wday], utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
+}
+
+// The machine's trusted roots (the system store "ROOT") as PEM. Handed to
+// libcurl, they make it check the server's chain itself with
+// CertGetCertificateChain against exactly these roots, and the host name
+// too: Wine's Schannel completes a handshake with a certificate nobody
+// trusts, so leaving the check to Schannel would check nothing there.
+std::string TrustedRootsPem() {
+  HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+  if (!store) throw std::runtime_error("The trusted root certificates cannot be read.");
+  std::string pem;
+  for (PCCERT_CONTEXT cert = nullptr;
+       (cert = CertEnumCertificatesInStore(store, cert)) != nullptr;) {
+    DWORD size = 0;
+    if (!CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded,
+                              CRYPT_STRING_BASE64HEADER, nullptr, &size))
+      continue;
+    std::string one(size, '\0');
+    if (CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded,
+                             CRYPT_STRING_BASE64HEADER, one.data(), &size))
+      pem.append(one.c_str());
+  }
+  CertCloseStore(store, 0);
+  return pem;
 }
 
 struct Transfer {
@@ -143,6 +170,9 @@ SendOutcome SendSmtp(const SmtpMessage& message, const ui::CancelToken& cancel,
   Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L));
   Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L));
   Check(curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT)));
+  std::string roots = TrustedRootsPem();
+  curl_blob rootsBlob{roots.data(), roots.size(), CURL_BLOB_NOCOPY};
+  Check(curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &rootsBlob));
   if (userSet) {
     Check(curl_easy_setopt(c, CURLOPT_USERNAME, message.user.c_str()));
     Check(curl_easy_setopt(c, CURLOPT_PASSWORD, message.password.c_str()));
