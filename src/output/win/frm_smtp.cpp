@@ -175,7 +175,6 @@ void btnSendClick(HWND dialog, SmtpState& state) {
   }
   RecordAddress(dialog, state, address);
 
-  SmtpMessage message;
   const std::optional<SmtpEndpoint> endpoint =
       ParseSmtpServer(state.account.server, !state.account.user.empty());
   if (!endpoint) {
@@ -189,6 +188,7 @@ void btnSendClick(HWND dialog, SmtpState& state) {
                                            attachment.bytes.size())))
     throw std::runtime_error("The attachment " + path + " could not be written.");
 
+  SmtpMessage message;
   message.endpoint = *endpoint;
   message.user = state.account.user;
   message.password = state.account.password;
@@ -211,7 +211,9 @@ void btnSendClick(HWND dialog, SmtpState& state) {
         ShowSending(dialog, false);
         ShowProgress(dialog, state);
         state.progress.reset();
-        SetStatus(dialog, SendStatusText(outcome.Ok() ? outcome.Get() : SendOutcome::Failed));
+        // A sending that could not even start says why in the status bar too.
+        SetStatus(dialog, outcome.Ok() ? SendStatusText(outcome.Get())
+                                       : "Unable to Connect: " + outcome.Error());
       });
 }
 
