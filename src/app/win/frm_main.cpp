@@ -635,7 +635,10 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_NOTIFY:
       return OnToolbarNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_TIMER:
-      if (wParam == kTimer1) paste_->TrackPasteTarget();
+      if (wParam == kTimer1) {
+        paste_->TrackPasteTarget();
+        capture_->TrackBrowserURL();
+      }
       if (wParam == kRetryTimer) capture_->RetryWaitingClips();
       if (wParam == kPurgeTimer) purge_->PurgeNextBatch();
       return true;
