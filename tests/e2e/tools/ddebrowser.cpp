@@ -80,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = L"DdeBrowser";
   RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, L"DdeBrowser", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+  HWND window = CreateWindowExW(0, L"DdeBrowser", title.c_str(), WS_OVERLAPPEDWINDOW,
                                 60, 60, 520, 240, nullptr, nullptr, instance, nullptr);
   if (!window) return 2;
   if (altIE) {
@@ -96,6 +96,8 @@ int wmain(int argc, wchar_t** argv) {
     topicName = DdeCreateStringHandleW(ddeInstance, L"WWW_GetWindowInfo", CP_WINUNICODE);
     if (!DdeNameService(ddeInstance, serviceName, nullptr, DNS_REGISTER)) return 3;
   }
+  // Shown once it is whole: a test that sees the window may ask it at once.
+  ShowWindow(window, SW_SHOW);
   std::printf("ready %llu\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
   std::fflush(stdout);
 
