@@ -44,8 +44,25 @@ HDDEDATA CALLBACK OnDde(UINT type, UINT format, HCONV, HSZ topic, HSZ, HDDEDATA,
   }
 }
 
+// Without a window manager no title bar shows: the title is drawn inside,
+// so a screenshot tells the windows apart.
+void PaintTitle(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  wchar_t title[256] = L"";
+  GetWindowTextW(window, title, 256);
+  RECT rc;
+  GetClientRect(window, &rc);
+  DrawTextW(dc, title, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  EndPaint(window, &ps);
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) PostQuitMessage(0);
+  if (msg == WM_PAINT) {
+    PaintTitle(window);
+    return 0;
+  }
   return DefWindowProcW(window, msg, wParam, lParam);
 }
 
