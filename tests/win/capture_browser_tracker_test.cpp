@@ -49,6 +49,8 @@ class Peer {
                         &si, &process_))
       return;
     PumpFor(10000, [this] { return (window_ = FindOwnWindow()) != nullptr; });
+    // In its message loop, ready to answer.
+    WaitForInputIdle(process_.hProcess, 5000);
   }
   ~Peer() {
     if (!process_.hProcess) return;
@@ -98,12 +100,10 @@ TEST(BrowserDde, SilentBrowserOrNoneCostsTheCallerNothing) {
     const auto handedOver = Clock::now() - start;
     ASSERT_TRUE(PumpFor(10000, [&] { return !client.Busy(); })) << service;
     const auto failed = Clock::now() - start;
-    std::printf("[ measured ] %s: Request returned after %lld ms, the request failed after %lld ms\n",
-                service,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(handedOver).count()),
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(failed).count()));
+    using std::chrono::milliseconds;
+    std::printf("[ measured ] %s: handed over in %lld ms, failed after %lld ms\n", service,
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(handedOver).count()),
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(failed).count()));
     EXPECT_FALSE(client.TakeReply()) << service;
     // A failure holds the next request back for a while.
     EXPECT_FALSE(client.Request(service)) << service;
@@ -159,6 +159,12 @@ TEST(BrowserProcessExeName, ProgramFileOfTheWindowsProcess) {
   Peer peer(L"--altie Elsewhere");
   ASSERT_TRUE(peer.Window());
   EXPECT_EQ(LowerFileName(capture::win::ProcessExeName(peer.Window())), "ddebrowser.exe");
+  // Asked on every tick and every copy: what one asking costs.
+  const auto start = Clock::now();
+  for (int i = 0; i < 20; ++i) capture::win::ProcessExeName(peer.Window());
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  std::printf("[ measured ] ProcessExeName: %lld us a call\n",
+              static_cast<long long>(us.count() / 20));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace capture::win {
 namespace {
 
 // A window that does not answer WM_GETTEXT within this time gives no line.
-constexpr UINT kAskTimeoutMs = 50;
+constexpr UINT kAskTimeoutMs = 200;
 // An address bar holds an address; a longer text is cut here.
 constexpr DWORD_PTR kMaxAskedText = 4096;
 
@@ -111,32 +111,43 @@ std::string ReadIETitleMark() {
   return IETitleMarkFrom(value);
 }
 
+namespace {
+
+// The program file of the process: its full path, asked of the process
+// itself; else the file name from a snapshot of all processes, which
+// reaches processes we may not open but costs some 20 ms under Wine.
+std::wstring ExeOfProcess(DWORD process) {
+  if (HANDLE opened = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)) {
+    ui::UniqueKernelHandle owned(opened);
+    wchar_t path[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (QueryFullProcessImageNameW(opened, 0, path, &length)) return std::wstring(path, length);
+  }
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::wstring();
+  ui::UniqueKernelHandle owned(snapshot);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == process) return entry.szExeFile;
+  return std::wstring();
+}
+
+}  // namespace
+
 std::string ProcessExeName(HWND window) {
   if (!window || !IsWindow(window)) return std::string();
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process == 0) return std::string();
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return std::string();
-  ui::UniqueKernelHandle owned(snapshot);
-  std::wstring name;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == process) {
-      name.assign(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
-      break;
-    }
-  }
+  std::wstring name = ExeOfProcess(process);
   if (!name.empty() && name.find(L'\\') == std::wstring::npos) {
     // A bare name: the program's registered path, when it has one.
     const std::wstring appPath =
         L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
     platform::win::RegKey key =
         platform::win::RegKey::Open(HKEY_LOCAL_MACHINE, appPath.c_str(), KEY_READ);
-    if (key) {
-      if (auto path = platform::win::ReadRegString(key.Get(), nullptr)) name = *path;
-    }
+    if (auto path = platform::win::ReadRegString(key.Get(), nullptr)) name = *path;
   }
   return Narrow(name);
 }

@@ -186,7 +186,8 @@ void Capture::ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipF
   if (sources.internalBrowserShowing) sources.internalBrowserURL = host_.BrowserPageURL();
   // The mark is read again at each copy: a browser installed meanwhile counts.
   const BrowserMarks marks{ReadIETitleMark(), host_.Settings().altIE};
-  facts.url = ChooseCaptureUrl(sources, [foreground] { return ProcessExeName(foreground); }, marks);
+  const ExeNameSource exeName = [foreground] { return ProcessExeName(foreground); };
+  facts.url = ChooseCaptureUrl(sources, exeName, marks);
 }
 
 std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
