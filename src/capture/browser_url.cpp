@@ -40,8 +40,7 @@ std::string ExeFileNameUpper(std::string_view path) {
 std::string DdeServiceFor(std::string_view title, const ExeNameSource& exeName,
                           const BrowserMarks& marks) {
   if (Contains(title, marks.ieTitleMark)) return "Iexplore";
-  const bool opera = IsOpera(exeName);
-  if (opera) return "Opera";
+  if (IsOpera(exeName)) return "Opera";
   if (Contains(title, "Netscape")) return "Netscape";
   return std::string();
 }

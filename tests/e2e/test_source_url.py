@@ -122,7 +122,8 @@ class SourceUrlTest(unittest.TestCase):
         try:
             browser.focus()
             time.sleep(1.0)
-            row, _ = self.copy_and_wait("copied from another program")
+            row, delay = self.copy_and_wait("copied from another program")
+            print(f"\n[ measured ] no browser: copy to row {delay * 1000:.0f} ms")
             self.assertEqual(row["URL"], "")
         finally:
             browser.close()

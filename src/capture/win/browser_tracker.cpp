@@ -14,6 +14,8 @@
 namespace capture::win {
 namespace {
 
+// A reply is an address and a title; more is cut off.
+constexpr DWORD kMaxReplyBytes = 65536;
 // A window that does not answer WM_GETTEXT within this time gives no line.
 constexpr UINT kAskTimeoutMs = 200;
 // An address bar holds an address; a longer text is cut here.
@@ -100,19 +102,6 @@ std::string FromAnsi(const std::string& bytes) {
   return Narrow(wide);
 }
 
-}  // namespace
-
-std::string ReadIETitleMark() {
-  platform::win::RegKey key = platform::win::RegKey::Open(
-      HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Internet Explorer\\Main\\", KEY_READ);
-  std::optional<std::string> value;
-  if (const auto title = platform::win::ReadRegString(key.Get(), L"Window Title"))
-    value = Narrow(*title);
-  return IETitleMarkFrom(value);
-}
-
-namespace {
-
 // The program file of the process: its full path, asked of the process
 // itself; else the file name from a snapshot of all processes, which
 // reaches processes we may not open but costs some 20 ms under Wine.
@@ -134,6 +123,15 @@ std::wstring ExeOfProcess(DWORD process) {
 }
 
 }  // namespace
+
+std::string ReadIETitleMark() {
+  platform::win::RegKey key = platform::win::RegKey::Open(
+      HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Internet Explorer\\Main\\", KEY_READ);
+  std::optional<std::string> value;
+  if (const auto title = platform::win::ReadRegString(key.Get(), L"Window Title"))
+    value = Narrow(*title);
+  return IETitleMarkFrom(value);
+}
 
 std::string ProcessExeName(HWND window) {
   if (!window || !IsWindow(window)) return std::string();
@@ -170,7 +168,7 @@ std::optional<std::string> RequestWindowInfo(DWORD ddeInstance, const std::strin
   std::optional<std::string> reply;
   if (HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation, item.Get(), CF_TEXT,
                                            XTYP_REQUEST, timeoutMs, nullptr)) {
-    std::string bytes(DdeGetData(data, nullptr, 0, 0), '\0');
+    std::string bytes(std::min(DdeGetData(data, nullptr, 0, 0), kMaxReplyBytes), '\0');
     if (!bytes.empty())
       DdeGetData(data, reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
     DdeFreeDataHandle(data);
