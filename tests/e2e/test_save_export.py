@@ -39,26 +39,36 @@ def save_dialog():
 
 
 class SaveExportTest(unittest.TestCase):
-    def setUp(self):
-        self.app = Stashling()
-        self.out = tempfile.mkdtemp(prefix="stashling-save-")
-        self.app.add_clips([
-            ("first text", "Text", b"abc", "", 0),
-            ("picture", "Bitmap", bmp_file(40, 30), "", 0),
-            ("second text", "Text", "δέλτα".encode(), "", 0),
-            (AWKWARD_NAME, "Text", b"awkward", "", 0),
-        ])
-        con = sqlite3.connect(self.app.store)
-        con.execute("UPDATE CLIPDATA SET Window = ? WHERE Name = ?", (AWKWARD_WINDOW, AWKWARD_NAME))
-        con.commit()
-        con.close()
-        self.app.start()
-        self.app.wait_started()
-        wait_for(lambda: len(list_rows()) == 5, what="the clips listed")
+    """One program for the whole class; the tests run in the order of their
+    names, the merge last since it adds a clip."""
 
-    def tearDown(self):
-        self.app.cleanup()
-        shutil.rmtree(self.out, ignore_errors=True)
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Stashling()
+        cls.out = tempfile.mkdtemp(prefix="stashling-save-")
+        try:
+            cls.app.add_clips([
+                ("first text", "Text", b"abc", "", 0),
+                ("picture", "Bitmap", bmp_file(40, 30), "", 0),
+                ("second text", "Text", "δέλτα".encode(), "", 0),
+                (AWKWARD_NAME, "Text", b"awkward", "", 0),
+            ])
+            con = sqlite3.connect(cls.app.store)
+            con.execute("UPDATE CLIPDATA SET Window = ? WHERE Name = ?",
+                        (AWKWARD_WINDOW, AWKWARD_NAME))
+            con.commit()
+            con.close()
+            cls.app.start()
+            cls.app.wait_started()
+            wait_for(lambda: len(list_rows()) == 5, what="the clips listed")
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.cleanup()
+        shutil.rmtree(cls.out, ignore_errors=True)
 
     def save_through_dialog(self, menu_keys, name):
         """Chooses the command from the File menu and types the file's path
@@ -72,6 +82,7 @@ class SaveExportTest(unittest.TestCase):
         path = os.path.join(self.out, name)
         # Wine's drive Z: is the Linux root; the name box has the focus.
         type_text("Z:" + path.replace("/", "\\"))
+        screenshot("save_dialog_" + name.replace(".", "_"))
         xdotool("key", "Return")
         wait_for(lambda: not save_dialog(), what="the save dialog to close")
         self.assertTrue(dialog)
@@ -80,7 +91,7 @@ class SaveExportTest(unittest.TestCase):
     def row(self, name):
         return next(r for r in list_rows() if r["cells"][0].startswith(name))
 
-    def test_export_as_csv_and_html_keeps_every_field_and_escapes_it(self):
+    def test_1_export_as_csv_and_html_keeps_every_field_and_escapes_it(self):
         path = self.save_through_dialog(["e"], "list.csv")
         time.sleep(0.5)
         with open(path, encoding="utf-16", newline="") as f:
@@ -109,7 +120,7 @@ class SaveExportTest(unittest.TestCase):
         self.assertEqual(text.count("<tr>"), 6)  # the header and five rows
         screenshot("save_export_after_html")
 
-    def test_save_as_png_writes_a_png_of_the_picture(self):
+    def test_2_save_as_png_writes_a_png_of_the_picture(self):
         click(self.row("picture")["point"])
         time.sleep(1)
         path = self.save_through_dialog(["a"], "picture.png")
@@ -121,7 +132,7 @@ class SaveExportTest(unittest.TestCase):
                               text=True, timeout=30).stdout
         self.assertEqual(size, "40 30 PNG")
 
-    def test_merge_two_clips_to_a_new_clip_and_to_a_file(self):
+    def test_3_merge_two_clips_to_a_new_clip_and_to_a_file(self):
         click(self.row("second text")["point"])
         xdotool("keydown", "ctrl")
         click(self.row("first text")["point"])

@@ -107,6 +107,12 @@ TEST_F(SaveFilesTest, StoredPictureIsWrittenAsItIsAndAnUnknownExtensionIsTold) {
   output::win::SavePictureAs(nullptr, bmp, /*metafile=*/false, [] { return ui::UniqueBitmap(); });
   EXPECT_EQ(ReadFileText(answerPath), std::string("BM\1\2\3"));
 
+  // A metafile under ".emf" is its stored stream.
+  const store::Bytes emf = {1, 0, 0, 0, 'E', 'M', 'F'};
+  answerPath = folder.Sub("drawing.EMF");
+  output::win::SavePictureAs(nullptr, emf, /*metafile=*/true, [] { return ui::UniqueBitmap(); });
+  EXPECT_EQ(ReadFileText(answerPath), std::string("\1\0\0\0EMF", 7));
+
   for (const char* name : {"picture.gif", "picture.emf", "picture"}) {
     requests.clear();
     answerPath = folder.Sub(name);
@@ -114,7 +120,7 @@ TEST_F(SaveFilesTest, StoredPictureIsWrittenAsItIsAndAnUnknownExtensionIsTold) {
     ASSERT_EQ(Messages().size(), 1u) << name;
     EXPECT_NE(Messages()[0].find(".bmp, .jpg, .jpeg or .png"), std::string::npos);
   }
-  EXPECT_EQ(Files(), std::vector<std::string>{"copy.bmp"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"copy.bmp", "drawing.EMF"}));
 }
 
 TEST_F(SaveFilesTest, MetafileIsWrittenAsAPlaceableWindowsMetafile) {
@@ -136,6 +142,19 @@ TEST_F(SaveFilesTest, MetafileIsWrittenAsAPlaceableWindowsMetafile) {
                                     reinterpret_cast<const BYTE*>(file->data() + 22));
   EXPECT_TRUE(wmf);
   if (wmf) DeleteMetaFile(wmf);
+}
+
+TEST_F(SaveFilesTest, TextIsSavedAsRtfOrAsPlainTextByItsName) {
+  const std::string rtf = "{\\rtf1 \\b bold\\b0\\par}";
+  const auto saveAs = [&](const char* name) {
+    answerPath = folder.Sub(name);
+    output::win::SaveTextAs(nullptr, [&] { return rtf; }, [] { return std::string("a\r\nb"); });
+    return ReadFileText(answerPath);
+  };
+  EXPECT_EQ(saveAs("notes.RTF"), rtf);
+  EXPECT_EQ(saveAs("notes.txt"), std::string("a\r\nb\r\n\r\n"));
+  EXPECT_EQ(saveAs("notes"), std::string("a\r\nb\r\n\r\n"));
+  EXPECT_EQ(requests.front().text, output::kTextFilter);
 }
 
 TEST_F(SaveFilesTest, FailedWriteTellsTheUserAndLeavesNoFile) {

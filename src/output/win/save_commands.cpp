@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "browse/clip_list.h"
+#include "browse/viewer.h"
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "capture/win/capture.h"
@@ -165,6 +166,21 @@ void SaveCommands::SaveAs1Click() {
     const bool metafile = store::KindOfType(row.type) == store::ClipKind::Metafile;
     SavePictureAs(mainWindow_, store::ReadPayload(db_, row.id), metafile,
                   [this] { return viewer_.PictureAsBitmap(); });
+    return;
+  }
+  // The viewer shows only the start of a big text, read-only: the file
+  // gets the whole stored clip.
+  const std::string payload = AsString(store::ReadPayload(db_, row.id));
+  if (browse::ShownStartOfBigText(payload)) {
+    SaveTextAs(
+        mainWindow_,
+        [&] {
+          return payload.rfind("{\\rtf", 0) == 0
+                     ? payload
+                     : text::RtfFromPlainText(text::PlainTextOfPayload(payload),
+                                              settings_.defFont, settings_.defSize);
+        },
+        [&] { return text::PlainTextOfPayload(payload); });
     return;
   }
   // What the editor shows, edits not yet written back included.
