@@ -20,8 +20,9 @@ std::optional<std::string> OpenFileDialog(HWND owner, const std::string& filterN
 // The common save dialog of a window, which prompts before it overwrites a
 // file and hides the read-only box; it starts with an empty file name.
 // `filters` are name|pattern pairs joined by '|' ("Bitmap (*.bmp)|*.BMP|...").
-// A name typed without an extension gets the chosen filter's, unless that
-// filter has none. The chosen path, or nullopt when the user cancelled.
+// A name typed without an extension gets the chosen filter's, or the first
+// filter's under one without ("All Files"). The chosen path, or nullopt when
+// the user cancelled.
 std::optional<std::string> SaveFileDialog(HWND owner, const std::string& filters);
 
 // The system's folder browser in its resizable style, file-system folders
