@@ -72,9 +72,10 @@ class SaveExportTest(unittest.TestCase):
 
     def save_through_dialog(self, menu_keys, name):
         """Chooses the command from the File menu and types the file's path
-        into the save dialog; returns the Linux path once the file is there."""
+        into the save dialog; returns the Linux path once the file is there
+        (whole: it is renamed into place once written)."""
         press_keys_in_main_window("alt+f", *menu_keys)
-        dialog = wait_for(save_dialog, what="the save dialog")
+        wait_for(save_dialog, what="the save dialog")
         xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Save As$").split(),
                        what="the save dialog on the display")[0]
         xdotool("windowfocus", "--sync", xid)
@@ -85,7 +86,6 @@ class SaveExportTest(unittest.TestCase):
         screenshot("save_dialog_" + name.replace(".", "_"))
         xdotool("key", "Return")
         wait_for(lambda: not save_dialog(), what="the save dialog to close")
-        self.assertTrue(dialog)
         return wait_for(lambda: os.path.exists(path) and path, what=name + " written")
 
     def row(self, name):
@@ -93,7 +93,6 @@ class SaveExportTest(unittest.TestCase):
 
     def test_1_export_as_csv_and_html_keeps_every_field_and_escapes_it(self):
         path = self.save_through_dialog(["e"], "list.csv")
-        time.sleep(0.5)
         with open(path, encoding="utf-16", newline="") as f:
             rows = list(csv.reader(f, delimiter="\t"))
         self.assertEqual(len(rows), 5)
@@ -107,7 +106,6 @@ class SaveExportTest(unittest.TestCase):
                           "Welcome to Stashling"])
 
         path = self.save_through_dialog(["e"], "list.htm")
-        time.sleep(0.5)
         with open(path, "rb") as f:
             html = f.read()
         # Greek is not in the ANSI code page: UTF-8 with its mark, declared.
@@ -124,8 +122,6 @@ class SaveExportTest(unittest.TestCase):
         click(self.row("picture")["point"])
         time.sleep(1)
         path = self.save_through_dialog(["a"], "picture.png")
-        wait_for(lambda: os.path.getsize(path) > 0, what="the PNG written")
-        time.sleep(0.5)
         with open(path, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         size = subprocess.run(["identify", "-format", "%w %h %m", path], capture_output=True,
@@ -154,7 +150,6 @@ class SaveExportTest(unittest.TestCase):
         xdotool("keyup", "ctrl")
         time.sleep(0.5)
         path = self.save_through_dialog(["m", "f"], "merged.txt")
-        time.sleep(0.5)
         with open(path, "rb") as f:
             self.assertEqual(f.read(), "\ufeff\r\nδέλτα\r\nabc\r\n".encode("utf-8"))
 

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "output/list_export.h"
 #include "store/database.h"
