@@ -128,6 +128,8 @@ void TfrmMain::WireParts() {
   options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
   searchIndex_ =
       std::make_unique<browse::win::SearchIndexUpdater>(Handle(), db_, categoryPanel_);
+  save_ = std::make_unique<output::win::SaveCommands>(Handle(), commands_, db_, settings_,
+                                                      *listCommands_, *viewer_, *capture_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
   // Item Properties applies while the viewer shows a clip of the list.

@@ -16,6 +16,7 @@
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/purge_commands.h"
+#include "output/win/save_commands.h"
 #include "paste/win/paste_commands.h"
 #include "rules/win/rule_actions.h"
 #include "rules/win/rule_editors.h"
@@ -260,6 +261,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
   std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
+  std::unique_ptr<output::win::SaveCommands> save_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;
