@@ -148,7 +148,7 @@ std::string HtmlCellContent(std::string_view text, bool firstColumn) {
     if (const std::size_t scheme = text.find("://"); scheme != std::string_view::npos)
       shownFrom = scheme + 3;
     else if (const std::size_t mail = text.find("mailto:"); mail != std::string_view::npos)
-      shownFrom = mail + 3;
+      shownFrom = mail + 7;  // the address, without "mailto:"
     if (shownFrom != std::string_view::npos)
       return "<A HREF=\"" + HtmlEscape(text) + "\">" +
              HtmlEscape(FirstUnits(text.substr(shownFrom), 255)) + "</A>";

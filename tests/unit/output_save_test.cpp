@@ -190,7 +190,7 @@ TEST(ListExport, HtmlEscapesEveryCellAndLinksOnlyHarmlessAddresses) {
       {"https://x.org/\"><script>", false,
        "<A HREF=\"https://x.org/&quot;&gt;&lt;script&gt;\">x.org/&quot;&gt;&lt;script&gt;</A>"},
       {"mailto:bob@example.com", false,
-       "<A HREF=\"mailto:bob@example.com\">lto:bob@example.com</A>"},
+       "<A HREF=\"mailto:bob@example.com\">bob@example.com</A>"},
       // A closing tag keeps it from being a link; script addresses never are.
       {"http://a.b/</x>", false, "http://a.b/&lt;/x&gt;"},
       {" JavaScript://%0aalert(1)", false, " JavaScript://%0aalert(1)"},
