@@ -89,7 +89,9 @@ WebPane::WebPane(WebPaneHost& host, ui::CommandTable& commands, ClipViewer& view
          viewer.Handle(), nullptr);
   CreateControls();
   commands_.Add({cmdViewAsHTML, [this] { mnuViewHTMLClick(); },
-                 [this] { return Available() && viewer_.HtmlViewApplies(); }});
+                 [this] {
+                   return Available() && viewer_.ClipShown() && viewer_.HtmlViewApplies();
+                 }});
   commands_.AddView([this] { ShowButtonStates(); });
 }
 
