@@ -3,6 +3,7 @@
 #include <exdisp.h>
 #include <exdispid.h>
 #include <mshtmdid.h>
+#include <mshtmhst.h>
 #include <ocidl.h>
 #include <oleidl.h>
 
@@ -56,6 +57,7 @@ VARIANT_BOOL* CancelArgument(const DISPPARAMS* params, UINT index) {
 class Site final : public IOleClientSite,
                    public IOleInPlaceSite,
                    public IOleInPlaceFrame,
+                   public IDocHostUIHandler,
                    public IDispatch {
  public:
   Site(HWND window, const RECT& area, WebBrowserEvents events)
@@ -78,6 +80,8 @@ class Site final : public IOleClientSite,
       *out = static_cast<IOleInPlaceSite*>(this);
     else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
       *out = static_cast<IOleInPlaceFrame*>(this);
+    else if (iid == __uuidof(IDocHostUIHandler))
+      *out = static_cast<IDocHostUIHandler*>(this);
     else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2)
       *out = static_cast<IDispatch*>(this);
     else
@@ -152,6 +156,49 @@ class Site final : public IOleClientSite,
   STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
   STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+  // IDocHostUIHandler: the viewer's context menu in place of the
+  // browser's; nothing else of the page's user interface changes.
+  STDMETHODIMP ShowContextMenu(DWORD, POINT* at, IUnknown*, IDispatch*) override {
+    if (at && events_.contextMenu) events_.contextMenu(*at);
+    return S_OK;
+  }
+  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override {
+    if (!info) return E_POINTER;
+    info->dwFlags = DOCHOSTUIFLAG_DISABLE_HELP_MENU;
+    info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    return S_OK;
+  }
+  STDMETHODIMP ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                      IOleInPlaceUIWindow*) override {
+    return S_OK;
+  }
+  STDMETHODIMP HideUI() override { return S_OK; }
+  STDMETHODIMP UpdateUI() override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return S_FALSE; }
+  STDMETHODIMP GetOptionKeyPath(LPOLESTR* key, DWORD) override {
+    if (key) *key = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget** target) override {
+    if (target) *target = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetExternal(IDispatch** external) override {
+    if (external) *external = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override {
+    if (out) *out = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP FilterDataObject(IDataObject*, IDataObject** out) override {
+    if (out) *out = nullptr;
+    return S_FALSE;
+  }
 
   // IDispatch: the ambient properties asked by the control and its
   // document, and the events of DWebBrowserEvents2.

@@ -19,6 +19,7 @@ namespace browse::win {
 struct WebBrowserEvents {
   std::function<void(const std::string&)> statusTextChange;
   std::function<void()> navigateComplete;  // of the top-level page
+  std::function<void(POINT screen)> contextMenu;
 };
 
 // The control as a WebBrowser, shown in `parent` (which it never owns).

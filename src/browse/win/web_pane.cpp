@@ -258,6 +258,7 @@ std::unique_ptr<WebBrowser> WebPane::CreateBrowser() {
   WebBrowserEvents events;
   events.statusTextChange = [this](const std::string& text) { view_->StatusTextChange(text); };
   events.navigateComplete = [this] { view_->NavigateComplete(); };
+  events.contextMenu = [this](POINT screen) { host_.ShowViewerMenu(screen); };
   std::unique_ptr<WebBrowserControl> control =
       WebBrowserControl::Create(Handle(), BrowserArea(), std::move(events));
   control_ = control.get();

@@ -30,6 +30,7 @@ class WebPaneHost {
   virtual ~WebPaneHost() = default;
   virtual HWND MainWindow() const = 0;
   virtual void ProcessMessages() = 0;
+  virtual void ShowViewerMenu(POINT screen) = 0;  // ViewerPop, over the browser too
   // The selected clip's address, blanks trimmed; empty without one.
   virtual std::string SelectedClipUrl() = 0;
   // The browser could not be made: the program goes on as without one
