@@ -69,10 +69,7 @@ void WebView::OpenStartPage() {
 }
 
 void WebView::LaunchURL(const std::string& url) {
-  if (!IsSafeToLaunch(url)) {
-    host_.RefuseAddress(url);
-    return;
-  }
+  if (Refused(url)) return;
   if (internalLaunch_() && EnsureBrowser()) {
     browser_->Navigate(url);
     host_.SelectBrowserTab();
@@ -82,20 +79,20 @@ void WebView::LaunchURL(const std::string& url) {
 }
 
 void WebView::LaunchURLOnSelect(const std::string& url) {
-  if (!IsSafeToLaunch(url)) {
-    host_.RefuseAddress(url);
-    return;
-  }
+  if (Refused(url)) return;
   if (internalLaunch_() && EnsureBrowser()) browser_->Navigate(url);
   else host_.ShellOpen(url);
 }
 
 void WebView::Navigate(const std::string& url) {
-  if (!IsSafeToLaunch(url)) {
-    host_.RefuseAddress(url);
-    return;
-  }
+  if (Refused(url)) return;
   NavigateTo(url);
+}
+
+bool WebView::Refused(const std::string& url) {
+  if (IsSafeToLaunch(url)) return false;
+  host_.RefuseAddress(url);
+  return true;
 }
 
 void WebView::NavigateTo(const std::string& url) {

@@ -117,6 +117,8 @@ class WebView {
   bool ViewAsHtml(const std::string& comments, const std::string& editorText);
 
  private:
+  // Not a web or mail address: the host says so.
+  bool Refused(const std::string& url);
   void NavigateTo(const std::string& url);
   void LoadHistory();
   void OpenStartPage();
