@@ -213,4 +213,29 @@ TEST_F(WebPaneTest, TypingWwwDotInTheAddressBoxGivesTheScheme) {
   EXPECT_TRUE(shell_.empty());
 }
 
+TEST_F(WebPaneTest, DataFilesAreReadWithinTheirBound) {
+  Make(/*installed=*/false);
+  browse::WebViewHost& files = *pane_;
+  bool more = true;
+  EXPECT_EQ(files.ReadDataFile("_history", 100, more), std::nullopt);
+
+  ASSERT_TRUE(files.AppendDataFile("_history", "http://a.example/\r\n"));
+  ASSERT_TRUE(files.AppendDataFile("_history", "http://b.example/\r\n"));
+  EXPECT_EQ(files.ReadDataFile("_history", browse::kMaxHistoryBytes, more),
+            std::string("http://a.example/\r\nhttp://b.example/\r\n"));
+  EXPECT_FALSE(more);
+  EXPECT_EQ(files.ReadDataFile("_history", 0, more), std::string());  // there, and longer
+  EXPECT_TRUE(more);
+
+  // A 10 MB file: only the bound is read.
+  const std::string huge(10 * 1024 * 1024, '\xff');
+  ASSERT_TRUE(files.WriteDataFile("_history", huge));
+  const auto read = files.ReadDataFile("_history", browse::kMaxHistoryBytes, more);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), browse::kMaxHistoryBytes);
+  EXPECT_TRUE(more);
+
+  EXPECT_EQ(files.DataFileUrl("index.html"), "file://" + temp_.Sub("index.html"));
+}
+
 }  // namespace

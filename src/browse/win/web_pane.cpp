@@ -103,7 +103,7 @@ WebPane::~WebPane() {
 
 void WebPane::Start(const std::string& dataFolder, bool available) {
   dataFolder_ = dataFolder;
-  view_ = std::make_unique<WebView>(static_cast<WebViewHost&>(*this), available, [this] { return settings_.urlLaunch == 1; });
+  view_ = std::make_unique<WebView>(*this, available, [this] { return settings_.urlLaunch == 1; });
 }
 
 void WebPane::CreateControls() {

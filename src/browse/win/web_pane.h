@@ -38,7 +38,7 @@ class WebPaneHost {
   virtual void WebBrowserUnavailable() = 0;
 };
 
-class WebPane : public ui::Window, private WebViewHost {
+class WebPane : public ui::Window, public WebViewHost {
  public:
   WebPane(WebPaneHost& host, ui::CommandTable& commands, ClipViewer& viewer,
           const store::Settings& settings);
@@ -66,8 +66,8 @@ class WebPane : public ui::Window, private WebViewHost {
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
- private:
-  // WebViewHost
+ public:
+  // WebViewHost: what the controller asks of the page and the data folder.
   std::unique_ptr<WebBrowser> CreateBrowser() override;
   void BrowserUnavailable() override;
   void SelectBrowserTab() override;
@@ -83,6 +83,7 @@ class WebPane : public ui::Window, private WebViewHost {
   bool WriteDataFile(const std::string& name, const std::string& bytes) override;
   std::string DataFileUrl(const std::string& name) override;
 
+ private:
   void CreateControls();
   void Layout();
   RECT BrowserArea() const;
