@@ -15,7 +15,7 @@
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer_commands.h"
 #include "browse/win/text_tools.h"
-#include "browse/win/web_view.h"
+#include "browse/win/web_browser_control.h"
 #include "capture/win/capture_commands.h"
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
@@ -132,6 +132,7 @@ void TfrmMain::WireParts() {
                                                       *listCommands_, *viewer_, *capture_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
+  web_ = std::make_unique<browse::win::WebPane>(*this, commands_, *viewer_, settings_);
   // Item Properties applies while the viewer shows a clip of the list.
   commands_.Add({browse::win::cmdItemProperties, [this] { listCommands_->mnuPropClick(); },
                  [this] { return viewer_->ClipShown(); }});
@@ -161,7 +162,15 @@ void TfrmMain::ClipWrittenBack(std::int64_t id) { listCommands_->ClipChanged(id)
 
 void TfrmMain::ShowViewerMenu(POINT screen) { ShowPopup(ViewerPop.Get(), screen); }
 
-void TfrmMain::LaunchURL(const std::string& url) { browse::LaunchURL(Handle(), url); }
+std::string TfrmMain::SelectedClipUrl() {
+  const std::optional<browse::win::ViewerRow> row = SelectedRow();
+  return row ? std::string(browse::TrimBlanks(row->url)) : std::string();
+}
+
+void TfrmMain::WebBrowserUnavailable() {
+  browserAvailable_ = false;
+  settings_.urlLaunch = 0;
+}
 
 void TfrmMain::FullPaneChanged() {
   FreezePainting(true);
@@ -243,8 +252,10 @@ void TfrmMain::FormCreate() {
     platform::win::WinSettingsRegistry registry;
     dataFolder_ = ResolveDataFolder(
         {context_.exeFolder, context_.commandLine, platform::win::AppDataFolder()}, fs, registry);
-    // 2. The web browser; without it the viewer has two tabs.
-    browserAvailable_ = browse::WebBrowserAvailable();
+    // 2. The web browser; without it the viewer has two tabs. The control
+    // itself is made when its tab is first shown.
+    browserAvailable_ = browse::win::WebBrowserInstalled();
+    web_->Start(dataFolder_, browserAvailable_);
     if (browserAvailable_) viewer_->AddWebBrowserTab();
     // 3, 4. The clip store and its tables.
     db_.Open(JoinPath(dataFolder_, "stashling.db3"));

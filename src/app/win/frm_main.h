@@ -13,6 +13,7 @@
 #include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "browse/win/search_index_updater.h"
+#include "browse/win/web_pane.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/purge_commands.h"
@@ -51,6 +52,7 @@ class TfrmMain : public ui::Window,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
                  public browse::win::SearchHost,
+                 public browse::win::WebPaneHost,
                  public categories::win::CategoryHost,
                  public categories::win::PurgeHost,
                  public paste::win::PasteHost,
@@ -82,7 +84,7 @@ class TfrmMain : public ui::Window,
   // CaptureHost.
   store::Database& Store() override { return db_; }
   const store::Settings& Settings() const override { return settings_; }
-  bool BrowserShowing() const override { return false; }
+  bool BrowserShowing() const override { return web_ && web_->Showing(); }
   std::int64_t DefaultCategoryId() const override;
   void StopTimer() override;
   void StartTimer() override;
@@ -97,7 +99,13 @@ class TfrmMain : public ui::Window,
   std::optional<browse::win::ViewerRow> SelectedRow() override;
   void ClipWrittenBack(std::int64_t id) override;
   void ShowViewerMenu(POINT screen) override;
-  void LaunchURL(const std::string& url) override;
+  void LaunchURL(const std::string& url) override { web_->LaunchURL(url); }
+  void ShowWebBrowser(bool visible) override {
+    if (web_) web_->Show(visible);
+  }
+  void PlaceWebBrowser(const RECT& page) override {
+    if (web_) web_->Place(page);
+  }
   void RunCommand(int id) override { OnCommand(id); }
   bool CommandEnabled(int id) const override { return commands_.Enabled(id); }
   void CommandStatesChanged() override { commands_.Refresh(); }
@@ -117,6 +125,14 @@ class TfrmMain : public ui::Window,
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
   std::vector<std::string> RegisterClipHotKeys() override { return paste_->RegisterClipHotKeys(); }
+  void OpenURL(const std::string& url, bool onSelect) override {
+    onSelect ? web_->LaunchURLOnSelect(url) : web_->LaunchURL(url);
+  }
+  bool BrowserBusy() const override { return web_->Busy(); }
+
+  // WebPaneHost.
+  std::string SelectedClipUrl() override;
+  void WebBrowserUnavailable() override;
 
   // SearchHost.
   void SetWindowBusy(bool busy) override;
@@ -262,6 +278,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<store::win::OptionsCommands> options_;
   std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
   std::unique_ptr<output::win::SaveCommands> save_;
+  std::unique_ptr<browse::win::WebPane> web_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;

@@ -216,6 +216,13 @@ void ClipViewer::AddTab(const wchar_t* caption) {
 
 void ClipViewer::AddWebBrowserTab() { AddTab(L"Web Browser"); }
 
+void ClipViewer::RemoveWebBrowserTab() {
+  if (!WebBrowserExists()) return;
+  const bool wasShown = CurrentTab() == 2;
+  SendMessageW(tc1_, TCM_DELETEITEM, 2, 0);
+  if (wasShown) SelectClipTab();
+}
+
 void ClipViewer::FillFontNames() {
   std::set<std::wstring> faces;
   LOGFONTW all{};
@@ -252,6 +259,7 @@ void ClipViewer::LayoutControls() {
   ui::MoveTo(EditView_, page.left, top, width, page.bottom - top);
   ui::MoveTo(ImageView_->Handle(), page.left, top, width, page.bottom - top);
   ui::MoveTo(memoComments_, page.left, page.top, width, page.bottom - page.top);
+  host_.PlaceWebBrowser(page);
 }
 
 HWND ClipViewer::ImageViewWindow() const { return ImageView_->Handle(); }
@@ -424,6 +432,9 @@ void ClipViewer::ShowTabPages(bool raisedByTabControl) {
   const int tab = CurrentTab();
   if (tab == 2) {
     host_.ShowWebBrowser(true);
+    // Made on this first showing, the browser may have failed and taken
+    // its tab away; the Clip tab is shown then.
+    if (CurrentTab() != 2) return;
     for (HWND page : {ImageView_->Handle(), EditView_, memoComments_}) ShowPage(page, false);
     ShowEditBar(false);
     return;
@@ -456,6 +467,12 @@ void ClipViewer::SelectClipTab() {
 
 void ClipViewer::SelectCommentsTab() {
   SendMessageW(tc1_, TCM_SETCURSEL, 1, 0);
+  tc1Change(false);
+}
+
+void ClipViewer::SelectWebBrowserTab() {
+  if (!WebBrowserExists()) return;
+  SendMessageW(tc1_, TCM_SETCURSEL, 2, 0);
   tc1Change(false);
 }
 

@@ -53,6 +53,9 @@ class ClipViewerHost {
   // The "Web Browser" tab was chosen (true) or left (false): show or hide the
   // browser, webbar and WebStatus.
   virtual void ShowWebBrowser(bool /*visible*/) {}
+  // The page area of the tab control changed (client coordinates of the
+  // viewer): the browser's page follows it.
+  virtual void PlaceWebBrowser(const RECT& /*page*/) {}
   // The bar's buttons that carry commands of the command table run them
   // there and show their states.
   virtual void RunCommand(int id) = 0;
@@ -87,9 +90,13 @@ class ClipViewer : public ui::Window {
   // The same, staying on the Comments or Web Browser tab when that is open.
   void ShowSelectedClipKeepingTab(bool dragInProgress);
   void AddWebBrowserTab();  // the third tab, once the browser is known to work
+  // The browser could not be made after all: "Clip" and "Comments" only,
+  // the Clip tab selected when the third was.
+  void RemoveWebBrowserTab();
   void tc1Change(bool raisedByTabControl);
   void SelectClipTab();  // tab 0, then tc1Change(false)
   void SelectCommentsTab();  // tab 1, then tc1Change(false)
+  void SelectWebBrowserTab();  // tab 2 when there is one, then tc1Change(false)
   void ToggleClipComments1Click();
   void EditViewExit();  // write-back of the editor; also called by the main window
   void memoCommentsExit();

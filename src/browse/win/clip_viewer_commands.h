@@ -19,7 +19,7 @@ enum ViewerCommand : int {
   cmdFullPaneView,
   cmdFindInClip,
   cmdReplaceInClip,
-  cmdViewAsHTML,  // not built yet
+  cmdViewAsHTML,  // registered by the web page (web_pane.h)
   cmdReformatClip,
   cmdUpperCase,
   cmdLowerCase,
