@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace output {
 
@@ -54,6 +55,74 @@ std::vector<LinePlace> PlaceLines(int lineCount, int lineStep, int firstTop, int
     y += lineStep;
   }
   return places;
+}
+
+namespace {
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// One paragraph (no line breaks) into lines.
+void WrapParagraph(std::string_view paragraph, int width, const MeasureText& measure,
+                   std::vector<std::string>& lines) {
+  constexpr auto npos = std::string_view::npos;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < paragraph.size()) {
+    const std::size_t wordStart = paragraph.find_first_not_of(' ', pos);
+    if (wordStart == npos) {
+      line += paragraph.substr(pos);  // blanks at the end take no room that matters
+      break;
+    }
+    const std::size_t end = std::min(paragraph.find(' ', wordStart), paragraph.size());
+    std::string candidate = line + std::string(paragraph.substr(pos, end - pos));
+    if (measure(candidate) <= width) {
+      line = std::move(candidate);
+      pos = end;
+    } else if (!line.empty()) {
+      lines.push_back(std::move(line));
+      line.clear();
+      pos = wordStart;  // the blanks at the break go
+    } else {
+      // A word wider than a line: as many characters as fit, at least one.
+      std::string part;
+      std::size_t cut = wordStart;
+      while (cut < end) {
+        const std::size_t n =
+            std::min(Utf8Length(static_cast<unsigned char>(paragraph[cut])), end - cut);
+        std::string longer = part + std::string(paragraph.substr(cut, n));
+        if (!part.empty() && measure(longer) > width) break;
+        part = std::move(longer);
+        cut += n;
+      }
+      if (cut < end) {
+        lines.push_back(std::move(part));
+      } else {
+        line = std::move(part);  // its last piece may share a line with what follows
+      }
+      pos = cut;
+    }
+  }
+  lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+std::vector<std::string> WrapLines(const std::string& text, int width,
+                                   const MeasureText& measure) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    WrapParagraph(std::string_view(text).substr(start, end - start), width, measure, lines);
+    if (end == text.size()) break;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }
 
 std::vector<int> PagesToPrint(int from, int to, int pageCount, int copies) {

@@ -5,7 +5,9 @@
 // these numbers say.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace output {
@@ -73,6 +75,15 @@ struct LinePlace {
 };
 std::vector<LinePlace> PlaceLines(int lineCount, int lineStep, int firstTop, int top,
                                   int bottom);
+
+// The text in lines no wider than `width` as `measure` measures them: a
+// line break (CR LF, CR or LF) ends a line; a line that would grow wider
+// breaks before the word that does not fit, and the blanks at the break go;
+// a word wider than a whole line is broken between characters. Every line
+// holds at least one character, so the result is finite for any width.
+using MeasureText = std::function<int(std::string_view utf8)>;
+std::vector<std::string> WrapLines(const std::string& text, int width,
+                                   const MeasureText& measure);
 
 // The pages (from 1) to print for a range and a number of copies: the chosen
 // pages once per copy, in page order within each copy. The range is kept

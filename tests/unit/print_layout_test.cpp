@@ -2,6 +2,8 @@
 // scaling, comment pagination and page ranges.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/print_layout.h"
@@ -126,6 +128,37 @@ TEST(PrintLayout, PageRangesAndCopies) {
   for (const Case& c : cases)
     EXPECT_EQ(output::PagesToPrint(c.from, c.to, c.count, c.copies), c.expected)
         << c.from << "-" << c.to << " of " << c.count << " x" << c.copies;
+}
+
+TEST(PrintLayout, TextWrapsAtBlanksAndBreaksWordsWiderThanALine) {
+  // Every character one unit wide, a multi-byte one too.
+  const output::MeasureText measure = [](std::string_view s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string text;
+    int width;
+    Lines expected;
+  } const cases[] = {
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 100, {"one two three"}},
+      {"one   two", 4, {"one", "two"}},  // the blanks at a break go
+      {"  indented text", 11, {"  indented", "text"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"ab abcdefgh c", 4, {"ab", "abcd", "efgh", "c"}},
+      {"abcdefg h", 4, {"abcd", "efg", "h"}},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},  // never inside a character
+      {"a\r\nb\nc\rd", 10, {"a", "b", "c", "d"}},
+      {"a\r\n\r\nb", 10, {"a", "", "b"}},
+      {"", 10, {""}},
+      {"abc", 0, {"a", "b", "c"}},  // no room at all: still one character a line
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(output::WrapLines(c.text, c.width, measure), c.expected)
+        << c.text << " in " << c.width;
 }
 
 TEST(PrintLayout, PageNumberText) {

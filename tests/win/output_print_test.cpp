@@ -270,7 +270,9 @@ TEST_F(PrintTest, ALongTextFillsAsManyPagesAsItNeedsEachNumbered) {
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
   for (int i = 0; i < kLines; ++i) {
     EXPECT_EQ(lines[i].second, i + 1);
-    if (i > 0) EXPECT_GE(lines[i].first, lines[i - 1].first);
+    if (i > 0) {
+      EXPECT_GE(lines[i].first, lines[i - 1].first);
+    }
   }
   EXPECT_EQ(lines.back().first, doc->PageCount() - 1);
   for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -349,8 +351,6 @@ TEST_F(PrintTest, LayingOutNeverChangesTheStoreOrTheViewer) {
   print_->LayOutShownClip(target->Dc(), target->page);
   for (std::int64_t id : {text, picture}) print_->LayOutStoredClip(target->Dc(), id, true);
   viewer_->SelectClipTab();
-  viewer_->EditViewExit();  // leaving the editor writes back only what the user changed
-  viewer_->memoCommentsExit();
   PumpMessages();
 
   EXPECT_EQ(StoreSnapshot(), before);

@@ -31,20 +31,6 @@ ui::UniqueFont PrinterFont(const std::string& face, int height, bool italic) {
   return ui::UniqueFont(CreateFontIndirectW(&font));
 }
 
-std::vector<std::wstring> SplitLines(const std::string& text) {
-  std::vector<std::wstring> lines;
-  const std::wstring wide = Widen(text);
-  std::size_t start = 0;
-  while (start <= wide.size()) {
-    std::size_t end = wide.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) end = wide.size();
-    lines.push_back(wide.substr(start, end - start));
-    if (end == wide.size()) break;
-    start = end + ((wide[end] == L'\r' && end + 1 < wide.size() && wide[end + 1] == L'\n') ? 2 : 1);
-  }
-  return lines;
-}
-
 // A rich edit control of our own for laying text out, gone with the scope.
 class PrivateRichEdit {
  public:
@@ -118,6 +104,64 @@ void PrintDocument::DrawPageNumber() {
   SetTextAlign(recording_, align);
 }
 
+namespace {
+
+enum class Spacing { Text, Comments };
+
+// The text in the font, wrapped to `width`, each line at `left` from
+// `firstTop` down, continuing on new pages from `top` when a line would
+// reach below `bottom`. Starts on the current page.
+void AddLines(PrintDocument& doc, const std::string& text, HFONT font, int left, int width,
+              int firstTop, int top, int bottom, Spacing spacing) {
+  HDC reference = doc.Reference();
+  ui::SelectedObject measuring(reference, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(reference, &metrics);
+  const std::vector<std::string> lines =
+      WrapLines(text, width, [reference](std::string_view utf8) {
+        const std::wstring wide = Widen(utf8);
+        SIZE size{};
+        GetTextExtentPoint32W(reference, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return static_cast<int>(size.cx);
+      });
+  const int step = spacing == Spacing::Comments
+                       ? CommentLineStep(metrics.tmHeight)
+                       : metrics.tmHeight + metrics.tmExternalLeading;
+  const std::vector<LinePlace> places =
+      PlaceLines(static_cast<int>(lines.size()), step, firstTop, top, bottom);
+  int page = 0;
+  HDC dc = doc.CurrentPage();
+  for (std::size_t i = 0; i < lines.size() && dc; ++i) {
+    if (places[i].page != page) {
+      page = places[i].page;
+      dc = doc.NewPage();
+      if (!dc) break;
+    }
+    const std::wstring line = Widen(lines[i]);
+    ui::SelectedObject selected(dc, font);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, left, places[i].y, line.c_str(), static_cast<int>(line.size()));
+  }
+}
+
+// The font of the control's first character, in the document's dots.
+ui::UniqueFont FirstCharacterFont(HWND edit, int dpiY) {
+  SendMessageW(edit, EM_SETSEL, 0, 1);
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(format.yHeight > 0 ? format.yHeight : 200, dpiY, kTwipsPerInch);
+  font.lfWeight = (format.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+  font.lfItalic = (format.dwEffects & CFE_ITALIC) != 0;
+  font.lfCharSet = DEFAULT_CHARSET;
+  std::copy(std::begin(format.szFaceName), std::end(format.szFaceName), font.lfFaceName);
+  font.lfFaceName[LF_FACESIZE - 1] = L'\0';
+  return ui::UniqueFont(CreateFontIndirectW(&font));
+}
+
+}  // namespace
+
 void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& body,
                  const std::string& comments, const std::string& commentFont,
                  int commentPoints) {
@@ -150,7 +194,17 @@ void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& bo
     range.chrg = {next, -1};
     const LONG after = static_cast<LONG>(
         SendMessageW(edit.Get(), EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&range)));
-    if (after <= next) break;  // nothing fits on a page: stop rather than loop
+    if (after <= next) {
+      // Nothing placed. Where the control cannot format pages at all (Wine's
+      // rich edit has no EM_FORMATRANGE) the text goes out as plain lines in
+      // the font of its first character; otherwise stop rather than loop.
+      if (next == 0 && length > 0) {
+        ui::UniqueFont font = FirstCharacterFont(edit.Get(), m.dpiY);
+        AddLines(doc, ui::GetPlainText(edit.Get()), font.Get(), body.left, body.Width(),
+                 body.top, body.top, body.bottom, Spacing::Text);
+      }
+      break;
+    }
     next = after;
   } while (next < length);
   SendMessageW(edit.Get(), EM_FORMATRANGE, FALSE, 0);  // frees the control's cached layout
@@ -159,29 +213,9 @@ void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& bo
 
 void AddCommentLines(PrintDocument& doc, const std::string& comments, const std::string& font,
                      int points, int left, int firstTop, int top, int bottom) {
-  const std::vector<std::wstring> lines = SplitLines(comments);
-  const int dpiY = doc.Metrics().dpiY;
-  ui::UniqueFont printerFont = PrinterFont(font, -MulDiv(points, dpiY, 72), false);
-  TEXTMETRICW metrics{};
-  {
-    ui::SelectedObject selected(doc.Reference(), printerFont.Get());
-    GetTextMetricsW(doc.Reference(), &metrics);
-  }
-  const std::vector<LinePlace> places = PlaceLines(static_cast<int>(lines.size()),
-                                                   CommentLineStep(metrics.tmHeight), firstTop,
-                                                   top, bottom);
-  int page = 0;
-  HDC dc = doc.CurrentPage();
-  for (std::size_t i = 0; i < lines.size() && dc; ++i) {
-    if (places[i].page != page) {
-      page = places[i].page;
-      dc = doc.NewPage();
-      if (!dc) break;
-    }
-    ui::SelectedObject selected(dc, printerFont.Get());
-    SetTextColor(dc, RGB(0, 0, 0));
-    TextOutW(dc, left, places[i].y, lines[i].c_str(), static_cast<int>(lines[i].size()));
-  }
+  ui::UniqueFont printerFont = PrinterFont(font, -MulDiv(points, doc.Metrics().dpiY, 72), false);
+  AddLines(doc, comments, printerFont.Get(), left, doc.Metrics().width - 2 * left, firstTop, top,
+           bottom, Spacing::Comments);
 }
 
 PrintPicture PictureFromBitmap(HBITMAP bitmap) {

@@ -77,7 +77,8 @@ void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& bo
 
 // The comment lines in the font (points) from `firstTop` down, at the left
 // edge `left`, a line's height plus a third apart, continuing on new pages
-// (from `top` down) when they reach `bottom`. Starts on the current page.
+// (from `top` down) when they reach `bottom`. Lines wider than the page
+// less `left` on both sides wrap. Starts on the current page.
 void AddCommentLines(PrintDocument& doc, const std::string& comments, const std::string& font,
                      int points, int left, int firstTop, int top, int bottom);
 
