@@ -178,8 +178,8 @@ def focus_main():
 def store_dump(path):
     con = sqlite3.connect(path)
     try:
-        return (con.execute("SELECT * FROM CLIPDATA ORDER BY ClipID").fetchall(),
-                con.execute("SELECT * FROM BLOBS ORDER BY ClipID").fetchall())
+        return (con.execute("SELECT * FROM CLIPDATA ORDER BY rowid").fetchall(),
+                con.execute("SELECT * FROM BLOBS ORDER BY rowid").fetchall())
     finally:
         con.close()
 

@@ -62,8 +62,9 @@ class TfrmPrintPreview::View : public ui::Window {
     const int gap = 2 * ui::Dpi::Of(Handle()).Scale(kGap);
     const int pageW = MulDiv(m.width, dpi, m.dpiX), pageH = MulDiv(m.height, dpi, m.dpiY);
     if (pageW <= 0 || pageH <= 0) return 100;
-    const int zoomW = MulDiv(std::max(1, int(client.right) - gap), 100, pageW);
-    const int zoomH = MulDiv(std::max(1, int(client.bottom) - gap), 100, pageH);
+    // Rounded down, so that the fitted page never needs a scroll bar.
+    const int zoomW = std::max(1, int(client.right) - gap) * 100 / pageW;
+    const int zoomH = std::max(1, int(client.bottom) - gap) * 100 / pageH;
     return std::clamp(std::min(zoomW, zoomH), kMinZoom, kMaxZoom);
   }
 
@@ -220,10 +221,10 @@ void TfrmPrintPreview::CreateControls() {
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
   font_.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
   for (const Button& b : kButtons) {
-    HWND button = ui::CreateChild(L"BUTTON", b.text, WS_TABSTOP | BS_PUSHBUTTON, 0, Handle(), b.id);
+    HWND button = ui::CreateChild(L"BUTTON", b.text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, Handle(), b.id);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   }
-  pageLabel_ = ui::CreateChild(L"STATIC", L"", SS_LEFT | SS_CENTERIMAGE, 0, Handle(),
+  pageLabel_ = ui::CreateChild(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE, 0, Handle(),
                                idPreviewPageLabel);
   SendMessageW(pageLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   view_ = std::make_unique<View>(*this, Handle());
