@@ -3,6 +3,7 @@ queue writing into the test's folder, reached by Wine's printing through
 libcups. The PDFs are read back with pdftotext and pdftoppm."""
 
 import os
+import re
 import shutil
 import socket
 import sqlite3
@@ -11,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, list_rows, message_boxes, message_text,
+from harness import (REPORTS, WINTOOL, Stashling, click, list_rows, message_boxes, message_text,
                      run_wine, screenshot, wait_for, windows, xdotool)
 
 CUPSD = "/usr/sbin/cupsd"
@@ -21,6 +22,7 @@ PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"
 CUPS_PDF_CONF = "/etc/cups/cups-pdf-{}.conf"
 
 IDYES = 6
+PREVIEW_PRINT = 100  # the preview window's Print button
 LINES = 120  # three pages of 12-point lines inside one-inch margins
 RTF = (b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
        + b"".join(b"Line %03d\\par " % n for n in range(1, LINES + 1)) + b"}")
@@ -91,6 +93,11 @@ class PdfPrinter:
         return sorted((os.path.join(self.out, n) for n in os.listdir(self.out)
                        if n.endswith(".pdf")), key=os.path.getmtime)
 
+    def keep(self, pdf, name):
+        """A copy beside the screenshots, to look at after the run."""
+        os.makedirs(REPORTS, exist_ok=True)
+        shutil.copy(pdf, os.path.join(REPORTS, name + ".pdf"))
+
     def wait_pdfs(self, count, timeout=60):
         # The backend writes the file under its own name, then it is whole
         # once the job has left the queue.
@@ -151,6 +158,14 @@ def red_box(path, dpi=72):
                 box = (min(box[0], x), min(box[1], y), max(box[2], x + 1), max(box[3], y + 1)) \
                     if box else (x, y, x + 1, y + 1)
     return box
+
+
+def word_top(path, word):
+    """The top of the first occurrence of the word on the first page, in points."""
+    html = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"],
+                          capture_output=True, text=True, check=True).stdout
+    match = re.search(r'yMin="([\d.]+)"[^>]*>' + re.escape(word) + "<", html)
+    return float(match.group(1)) if match else None
 
 
 def visible(title):
@@ -232,6 +247,7 @@ class PrintTest(unittest.TestCase):
         pdfs = self.printer.wait_pdfs(1)
         time.sleep(2)  # a second job, had there been one, would be here by now
         self.assertEqual(len(self.printer.pdfs()), 1, "one job for one press of Print")
+        self.printer.keep(pdfs[0], "print-three-pages")
         self.assertIn("Stashling_Document", os.path.basename(pdfs[0]))
         pages = pdf_pages(pdfs[0])
         self.assertEqual(len(pages), 3, pages)
@@ -259,6 +275,7 @@ class PrintTest(unittest.TestCase):
         click(((l + r) // 2, (t + b) // 2))
         wait_for(lambda: not message_boxes(), what="the question to close")
         pdf = self.printer.wait_pdfs(done + 1)[-1]
+        self.printer.keep(pdf, "print-selected-picture")
         # 96 screen pixels are one inch; at 72 dots per inch the square is
         # 72 dots wide, 72 dots from the left and top edges.
         left, top, right, bottom = red_box(pdf)
@@ -268,7 +285,29 @@ class PrintTest(unittest.TestCase):
         self.assertEqual(len(text), 1)
         self.assertIn("first comment line", text[0])
         self.assertLess(text[0].index("first comment line"), text[0].index("second comment line"))
+        # The comments start below the picture (which ends at 144 points).
+        self.assertGreater(word_top(pdf, "first"), 144)
+        self.assertLess(word_top(pdf, "first"), 200)
         self.assertEqual(store_dump(self.app.store), before)
+
+    def test_3_the_preview_shows_the_pages_and_its_print_button_prints_them(self):
+        done = len(self.printer.pdfs())
+        self.select("three pages")
+        focus_main()
+        xdotool("key", "alt+f")
+        time.sleep(0.5)
+        xdotool("key", "v")  # "Print Pre&view ..."
+        preview = wait_for(lambda: visible("Print Preview"), what="the preview")
+        time.sleep(1)
+        screenshot("print-preview")
+        self.assertIn("Page 1 of 3", run_wine([WINTOOL, "texts", preview["hwnd"]])[1])
+        button = run_wine([WINTOOL, "child", preview["hwnd"], str(PREVIEW_PRINT)])[1]
+        l, t, r, b = (int(v) for v in button.split("\t")[1].split(","))
+        click(((l + r) // 2, (t + b) // 2))
+        answer_dialog("Print")
+        pdf = self.printer.wait_pdfs(done + 1)[-1]
+        self.assertEqual([f"Page {n}" in page for n, page in enumerate(pdf_pages(pdf), 1)],
+                         [True, True, True])
 
 
 if __name__ == "__main__":
