@@ -29,6 +29,7 @@
 #include "store/clip_repository.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
@@ -312,6 +313,23 @@ TEST_F(PrintTest, AStoredTextClipIsFollowedByItsCommentsOnlyWhenWanted) {
     EXPECT_EQ(all.find("second note") != std::string::npos, withComments) << all;
     EXPECT_LT(all.find("body"), all.find("Comments:"));
   }
+}
+
+TEST_F(PrintTest, AStoredTextTooLongForTheControlStillPrintsWhole) {
+  // Beyond what the rich edit control takes in reasonable time.
+  std::string text = NumberedText("Row", 999);
+  while (text.size() <= text::kControlDocumentLimit) text += text;
+  const std::string rtf = text::RtfFromPlainText(text, "Arial", 10);
+  const std::int64_t id = AddClip("Text", Bytes(rtf.begin(), rtf.end()), "the end");
+  auto target = LayoutTarget();
+  std::unique_ptr<PrintDocument> doc = print_->LayOutStoredClip(target->Dc(), id, true);
+  ASSERT_TRUE(doc);
+  const std::vector<PageContent> pages = Contents(*doc);
+  const std::vector<std::pair<int, int>> rows = NumberedLines(pages, "Row");
+  ASSERT_EQ(rows.size(), text.size() / 9);  // "Row 001\r\n": every row of every copy
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].second, int(i % 999) + 1) << i;
+  EXPECT_EQ(pages.back().texts.back(), "the end");
+  EXPECT_GT(doc->PageCount(), 100);
 }
 
 TEST_F(PrintTest, AStoredPictureIsOneInchInAndItsCommentsBelowIt) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "capture/clip_storage.h"
+#include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/window.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kTwipsPerInch = 1440;
 constexpr int kPageNumberPixels = 13;  // footer font height on the screen
+constexpr int kBodyFontPixels = 13;    // body font (Arial) height on the screen
 
 int ScreenDpi() {
   ui::ScreenDc screen;
@@ -165,6 +167,21 @@ ui::UniqueFont FirstCharacterFont(HWND edit, int dpiY) {
 void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& body,
                  const std::string& comments, const std::string& commentFont,
                  int commentPoints) {
+  const PageMetrics& m = doc.Metrics();
+  if (rtf.size() > text::kControlDocumentLimit) {
+    // The control would be busy for minutes with a text this long (under
+    // Wine): its plain text goes out as lines in the body font.
+    std::string plain =
+        text::PlainTextOfPayload(std::string_view(reinterpret_cast<const char*>(rtf.data()),
+                                                  rtf.size()));
+    if (!comments.empty()) plain += "\r\n\r\nComments:\r\n\r\n" + comments;
+    ui::UniqueFont font = PrinterFont("Arial", -MulDiv(kBodyFontPixels, m.dpiY, ScreenDpi()), false);
+    doc.NewPage();
+    AddLines(doc, plain, font.Get(), body.left, body.Width(), body.top, body.top, body.bottom,
+             Spacing::Text);
+    doc.EndPage();
+    return;
+  }
   PrivateRichEdit edit;
   if (!edit.Get()) return;
   ui::LoadRtf(edit.Get(), rtf);
@@ -177,7 +194,6 @@ void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& bo
     SendMessageW(edit.Get(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
   }
 
-  const PageMetrics& m = doc.Metrics();
   GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS, 1200};
   const LONG length = static_cast<LONG>(
       SendMessageW(edit.Get(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
