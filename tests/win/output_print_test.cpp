@@ -54,6 +54,7 @@ void PumpMessages() {
 // pictures' target rectangles.
 struct PageContent {
   std::vector<std::string> texts;
+  std::vector<POINT> origins;  // where each text was drawn
   std::vector<RECT> pictures;
 };
 
@@ -64,6 +65,7 @@ int CALLBACK CollectRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, 
     const auto* chars = reinterpret_cast<const wchar_t*>(
         reinterpret_cast<const BYTE*>(record) + text->emrtext.offString);
     page->texts.push_back(Narrow(std::wstring_view(chars, text->emrtext.nChars)));
+    page->origins.push_back({text->emrtext.ptlReference.x, text->emrtext.ptlReference.y});
   } else if (record->iType == EMR_STRETCHDIBITS) {
     const auto* dib = reinterpret_cast<const EMRSTRETCHDIBITS*>(record);
     page->pictures.push_back(
@@ -282,6 +284,35 @@ TEST_F(PrintTest, ALongTextFillsAsManyPagesAsItNeedsEachNumbered) {
               texts.end())
         << "page " << p + 1;
   }
+}
+
+TEST_F(PrintTest, PageSetupMarginsPlaceTheTextAndThePageNumber) {
+  ui::SetDialogResponder([](const ui::DialogRequest& request) -> std::optional<int> {
+    if (request.kind != "pagesetup") return IDCANCEL;
+    auto* setup = static_cast<output::PageSetup*>(request.detail);
+    setup->left = 2;
+    setup->top = 1.5;
+    setup->right = 0.5;
+    return IDOK;
+  });
+  commands_.Run(output::win::cmdPageSetup);
+  const std::string text = "first words\r\nsecond line";
+  Show(AddClip("Text", Bytes(text.begin(), text.end()), ""), "Text");
+  auto target = LayoutTarget();
+  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->page);
+  const std::vector<PageContent> pages = Contents(*doc);
+  ASSERT_EQ(pages.size(), 1u);
+  const PageMetrics& m = doc->Metrics();
+  const auto at = [&](const std::string& what) {
+    for (std::size_t i = 0; i < pages[0].texts.size(); ++i)
+      if (pages[0].texts[i].find(what) != std::string::npos) return pages[0].origins[i];
+    ADD_FAILURE() << what << " not drawn";
+    return POINT{};
+  };
+  EXPECT_NEAR(at("first").x, 2 * m.dpiX, 2);
+  EXPECT_NEAR(at("first").y, m.dpiY * 3 / 2, m.dpiY / 10);  // the line's top, or near it
+  EXPECT_NEAR(at("Page 1").x, m.width - m.dpiX / 2, 2);      // right-aligned at the margin
+  EXPECT_NEAR(at("Page 1").y, m.height - m.dpiY * 3 / 4, 2);  // its baseline
 }
 
 TEST_F(PrintTest, CommentsLongerThanAPageContinueOnFurtherPages) {
