@@ -212,27 +212,8 @@ class PrintTest : public ::testing::Test, public output::win::PrintHost {
     return all;
   }
 
-  // The default printer, or the screen with a Letter page.
-  struct Target {
-    output::win::UniquePrinterDc printer;
-    HDC screen = nullptr;
-    PageMetrics page;
-    HDC Dc() const { return printer ? printer.Get() : screen; }
-    ~Target() {
-      if (screen) ReleaseDC(nullptr, screen);
-    }
-  };
-  std::unique_ptr<Target> LayoutTarget() {
-    auto target = std::make_unique<Target>();
-    target->printer = print_->Printer().PrinterDc();
-    if (target->printer) {
-      target->page = output::win::MetricsOf(target->printer.Get());
-    } else {
-      target->screen = GetDC(nullptr);
-      const int dpi = GetDeviceCaps(target->screen, LOGPIXELSY);
-      target->page = {dpi * 17 / 2, dpi * 11, dpi, dpi};
-    }
-    return target;
+  std::unique_ptr<output::win::LayoutTarget> Target() {
+    return std::make_unique<output::win::LayoutTarget>(print_->Printer());
   }
 
   win_test::TempFolder temp_;
@@ -261,8 +242,8 @@ TEST_F(PrintTest, ALongTextFillsAsManyPagesAsItNeedsEachNumbered) {
   const int kLines = 150;
   const std::string text = NumberedText("Line", kLines);
   Show(AddClip("Text", Bytes(text.begin(), text.end()), ""), "Text");
-  auto target = LayoutTarget();
-  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->page);
+  auto target = Target();
+  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->Page());
   const std::vector<PageContent> pages = Contents(*doc);
 
   // Arial 10 pt lines in 9 inches of height: about 55 a page.
@@ -298,8 +279,8 @@ TEST_F(PrintTest, PageSetupMarginsPlaceTheTextAndThePageNumber) {
   commands_.Run(output::win::cmdPageSetup);
   const std::string text = "first words\r\nsecond line";
   Show(AddClip("Text", Bytes(text.begin(), text.end()), ""), "Text");
-  auto target = LayoutTarget();
-  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->page);
+  auto target = Target();
+  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->Page());
   const std::vector<PageContent> pages = Contents(*doc);
   ASSERT_EQ(pages.size(), 1u);
   const PageMetrics& m = doc->Metrics();
@@ -321,8 +302,8 @@ TEST_F(PrintTest, CommentsLongerThanAPageContinueOnFurtherPages) {
   Show(id, "Text");
   viewer_->SelectCommentsTab();
   PumpMessages();
-  auto target = LayoutTarget();
-  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->page);
+  auto target = Target();
+  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->Page());
   const std::vector<std::pair<int, int>> lines = NumberedLines(Contents(*doc), "Note");
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
   EXPECT_GE(doc->PageCount(), 2);
@@ -332,7 +313,7 @@ TEST_F(PrintTest, CommentsLongerThanAPageContinueOnFurtherPages) {
 
 TEST_F(PrintTest, AStoredTextClipIsFollowedByItsCommentsOnlyWhenWanted) {
   const std::int64_t id = AddClip("Text", Bytes{'b', 'o', 'd', 'y'}, "first note\r\nsecond note");
-  auto target = LayoutTarget();
+  auto target = Target();
   for (bool withComments : {true, false}) {
     std::unique_ptr<PrintDocument> doc = print_->LayOutStoredClip(target->Dc(), id, withComments);
     ASSERT_TRUE(doc);
@@ -352,7 +333,7 @@ TEST_F(PrintTest, AStoredTextTooLongForTheControlStillPrintsWhole) {
   while (text.size() <= text::kControlDocumentLimit) text += text;
   const std::string rtf = text::RtfFromPlainText(text, "Arial", 10);
   const std::int64_t id = AddClip("Text", Bytes(rtf.begin(), rtf.end()), "the end");
-  auto target = LayoutTarget();
+  auto target = Target();
   std::unique_ptr<PrintDocument> doc = print_->LayOutStoredClip(target->Dc(), id, true);
   ASSERT_TRUE(doc);
   const std::vector<PageContent> pages = Contents(*doc);
@@ -365,7 +346,7 @@ TEST_F(PrintTest, AStoredTextTooLongForTheControlStillPrintsWhole) {
 
 TEST_F(PrintTest, AStoredPictureIsOneInchInAndItsCommentsBelowIt) {
   const std::int64_t id = AddClip("Bitmap", BmpFile(96, 48), "under the picture");
-  auto target = LayoutTarget();
+  auto target = Target();
   std::unique_ptr<PrintDocument> doc = print_->LayOutStoredClip(target->Dc(), id, true);
   ASSERT_TRUE(doc);
   const std::vector<PageContent> pages = Contents(*doc);
@@ -391,13 +372,13 @@ TEST_F(PrintTest, LayingOutNeverChangesTheStoreOrTheViewer) {
   const std::int64_t text = AddClip("RTF", Bytes(rtf.begin(), rtf.end()), "kept notes");
   const std::int64_t picture = AddClip("Bitmap", BmpFile(20, 10), "picture notes");
   const std::string before = StoreSnapshot();
-  auto target = LayoutTarget();
+  auto target = Target();
 
   Show(text, "RTF");
   const std::string editorBefore = ui::GetPlainText(viewer_->EditView());
-  print_->LayOutShownClip(target->Dc(), target->page);
+  print_->LayOutShownClip(target->Dc(), target->Page());
   viewer_->SelectCommentsTab();
-  print_->LayOutShownClip(target->Dc(), target->page);
+  print_->LayOutShownClip(target->Dc(), target->Page());
   for (std::int64_t id : {text, picture}) print_->LayOutStoredClip(target->Dc(), id, true);
   viewer_->SelectClipTab();
   PumpMessages();
@@ -410,8 +391,8 @@ TEST_F(PrintTest, LayingOutNeverChangesTheStoreOrTheViewer) {
 TEST_F(PrintTest, ThePreviewStartsFittedAndPagesThroughTheDocument) {
   const std::string text = NumberedText("Line", 150);
   Show(AddClip("Text", Bytes(text.begin(), text.end()), ""), "Text");
-  auto target = LayoutTarget();
-  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->page);
+  auto target = Target();
+  std::unique_ptr<PrintDocument> doc = print_->LayOutShownClip(target->Dc(), target->Page());
   ASSERT_GE(doc->PageCount(), 2);
 
   output::win::TfrmPrintPreview preview(*doc);
@@ -435,7 +416,7 @@ TEST_F(PrintTest, ThePreviewStartsFittedAndPagesThroughTheDocument) {
   const int screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   const int pageHeight =
-      MulDiv(MulDiv(target->page.height, screenDpi, target->page.dpiY), fitted, 100);
+      MulDiv(MulDiv(target->Page().height, screenDpi, target->Page().dpiY), fitted, 100);
   EXPECT_LE(pageHeight, view.bottom);
   EXPECT_GT(pageHeight, view.bottom / 2);
 

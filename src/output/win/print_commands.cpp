@@ -1,5 +1,7 @@
 #include "output/win/print_commands.h"
 
+#include <utility>
+
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer.h"
 #include "output/win/output_commands.h"
@@ -17,41 +19,26 @@ constexpr double kHeaderFooterInches = 0.75;  // the page number's distance from
 constexpr double kPictureInches = 0.5;        // the shown picture's corner
 constexpr int kCommentsBelowPicture = 30;     // dots between a picture and its comments
 
-// Where pages are laid out: the printer, or without one the screen with
-// a Letter page, so that a preview still shows what the pages will hold.
-class LayoutTarget {
- public:
-  explicit LayoutTarget(SessionPrinter& printer) : printer_(printer.PrinterDc()) {
-    if (printer_) {
-      page_ = MetricsOf(printer_.Get());
-      return;
-    }
-    screen_ = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen_, LOGPIXELSY);
-    page_ = {dpi * 17 / 2, dpi * 11, dpi, dpi};
-    if (printer.Setup().orientation == Orientation::Landscape) std::swap(page_.width, page_.height);
-  }
-  ~LayoutTarget() {
-    if (screen_) ReleaseDC(nullptr, screen_);
-  }
-  LayoutTarget(const LayoutTarget&) = delete;
-  LayoutTarget& operator=(const LayoutTarget&) = delete;
-
-  HDC Dc() const { return printer_ ? printer_.Get() : screen_; }
-  const PageMetrics& Page() const { return page_; }
-  UniquePrinterDc TakePrinter() { return std::move(printer_); }
-
- private:
-  UniquePrinterDc printer_;
-  HDC screen_ = nullptr;
-  PageMetrics page_;
-};
-
 bool SameMetrics(const PageMetrics& a, const PageMetrics& b) {
   return a.width == b.width && a.height == b.height && a.dpiX == b.dpiX && a.dpiY == b.dpiY;
 }
 
 }  // namespace
+
+LayoutTarget::LayoutTarget(SessionPrinter& printer) : printer_(printer.PrinterDc()) {
+  if (printer_) {
+    page_ = MetricsOf(printer_.Get());
+    return;
+  }
+  screen_ = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen_, LOGPIXELSY);
+  page_ = {dpi * 17 / 2, dpi * 11, dpi, dpi};
+  if (printer.Setup().orientation == Orientation::Landscape) std::swap(page_.width, page_.height);
+}
+
+LayoutTarget::~LayoutTarget() {
+  if (screen_) ReleaseDC(nullptr, screen_);
+}
 
 ShownClip ReadShownClip(browse::win::ClipViewer& viewer) {
   ShownClip shown;

@@ -43,6 +43,25 @@ struct ShownClip {
 };
 ShownClip ReadShownClip(browse::win::ClipViewer& viewer);
 
+// Where pages are laid out: the session's printer, or without one the
+// screen with a Letter page, so that a preview still shows the pages.
+class LayoutTarget {
+ public:
+  explicit LayoutTarget(SessionPrinter& printer);
+  ~LayoutTarget();
+  LayoutTarget(const LayoutTarget&) = delete;
+  LayoutTarget& operator=(const LayoutTarget&) = delete;
+
+  HDC Dc() const { return printer_ ? printer_.Get() : screen_; }
+  const PageMetrics& Page() const { return page_; }
+  UniquePrinterDc TakePrinter() { return std::move(printer_); }
+
+ private:
+  UniquePrinterDc printer_;
+  HDC screen_ = nullptr;
+  PageMetrics page_;
+};
+
 class PrintCommands {
  public:
   // The clips printed are the viewer's and the list's selected ones.
