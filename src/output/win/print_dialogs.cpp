@@ -41,6 +41,13 @@ class Locked {
 
 }  // namespace
 
+SessionPrinter::SessionPrinter() {
+  // Margins show in the user's measurement system: "0" is metric.
+  wchar_t measure[4] = L"";
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, 4) && measure[0] == L'0')
+    setup_.units = MarginUnits::Centimetres;
+}
+
 SessionPrinter::~SessionPrinter() { FreeHandles(); }
 
 void SessionPrinter::FreeHandles() {
@@ -55,6 +62,13 @@ void SessionPrinter::SetOrientation() {
   mode->dmFields |= DM_ORIENTATION;
   mode->dmOrientation = static_cast<short>(
       setup_.orientation == Orientation::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+}
+
+void SessionPrinter::ReadOrientation() {
+  Locked<DEVMODEW> mode(devMode_);
+  if (mode.Get() && (mode->dmFields & DM_ORIENTATION))
+    setup_.orientation =
+        mode->dmOrientation == DMORIENT_LANDSCAPE ? Orientation::Landscape : Orientation::Portrait;
 }
 
 bool SessionPrinter::PageSetupDialog(HWND owner) {
@@ -85,10 +99,7 @@ bool SessionPrinter::PageSetupDialog(HWND owner) {
   setup_.top = FromDialogUnits(dialog.rtMargin.top, setup_.units);
   setup_.right = FromDialogUnits(dialog.rtMargin.right, setup_.units);
   setup_.bottom = FromDialogUnits(dialog.rtMargin.bottom, setup_.units);
-  Locked<DEVMODEW> mode(devMode_);
-  if (mode.Get() && (mode->dmFields & DM_ORIENTATION))
-    setup_.orientation =
-        mode->dmOrientation == DMORIENT_LANDSCAPE ? Orientation::Landscape : Orientation::Portrait;
+  ReadOrientation();
   return true;
 }
 
@@ -144,10 +155,7 @@ UniquePrinterDc SessionPrinter::PrintDialog(HWND owner, PrintChoice& choice) {
     choice.from = 1;
     choice.to = choice.pageCount;
   }
-  Locked<DEVMODEW> mode(devMode_);
-  if (mode.Get() && (mode->dmFields & DM_ORIENTATION))
-    setup_.orientation =
-        mode->dmOrientation == DMORIENT_LANDSCAPE ? Orientation::Landscape : Orientation::Portrait;
+  ReadOrientation();
   return UniquePrinterDc(dialog.hDC);
 }
 

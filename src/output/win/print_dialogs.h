@@ -23,14 +23,15 @@ struct PrintChoice {
 
 class SessionPrinter {
  public:
-  SessionPrinter() = default;
+  SessionPrinter();
   ~SessionPrinter();
   SessionPrinter(const SessionPrinter&) = delete;
   SessionPrinter& operator=(const SessionPrinter&) = delete;
 
   const PageSetup& Setup() const { return setup_; }
 
-  // "Page Setup": margins in the setup's units, orientation. True on OK.
+  // "Page Setup": margins in the setup's units (centimetres where the
+  // user's locale measures in metric, else inches), orientation. True on OK.
   bool PageSetupDialog(HWND owner);
 
   // A device context of the session's printer (the default printer until
@@ -42,7 +43,8 @@ class SessionPrinter {
   UniquePrinterDc PrintDialog(HWND owner, PrintChoice& choice);
 
  private:
-  void SetOrientation();
+  void SetOrientation();   // into the printer's settings
+  void ReadOrientation();  // back from them
   void FreeHandles();
 
   PageSetup setup_;
