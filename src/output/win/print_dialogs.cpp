@@ -10,15 +10,13 @@
 namespace output::win {
 namespace {
 
-// PageSetupDlg's margins: thousandths of an inch or hundredths of a millimetre.
+// PageSetupDlg's margins: thousandths of an inch or of a centimetre
+// (hundredths of a millimetre).
 int ToDialogUnits(double inches, MarginUnits units) {
-  return static_cast<int>(std::lround(units == MarginUnits::Inches ? inches * 1000
-                                                                   : inches * 2540));
+  return static_cast<int>(std::lround(InUnits(inches, units) * 1000));
 }
 
-double FromDialogUnits(int value, MarginUnits units) {
-  return units == MarginUnits::Inches ? value / 1000.0 : value / 2540.0;
-}
+double FromDialogUnits(int value, MarginUnits units) { return FromUnits(value / 1000.0, units); }
 
 // Locked global memory for the life of the scope.
 template <typename T>
