@@ -21,8 +21,10 @@ PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"
 # cups-pdf:/NAME from this folder; nothing else of it can be moved.
 CUPS_PDF_CONF = "/etc/cups/cups-pdf-{}.conf"
 
-IDYES = 6
+IDYES, IDNO = 6, 7
 PREVIEW_PRINT = 100  # the preview window's Print button
+# The system's Page Setup dialog (Wine's title) and its left margin's edit box.
+PAGE_SETUP, LEFT_MARGIN = "Setup Page", 0x483
 LINES = 120  # three pages of 12-point lines inside one-inch margins
 RTF = (b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
        + b"".join(b"Line %03d\\par " % n for n in range(1, LINES + 1)) + b"}")
@@ -90,8 +92,10 @@ class PdfPrinter:
         subprocess.run(["lpadmin", "-d", self.queue], env=env, check=True, capture_output=True)
 
     def pdfs(self):
-        return sorted((os.path.join(self.out, n) for n in os.listdir(self.out)
-                       if n.endswith(".pdf")), key=os.path.getmtime)
+        """The printed files in the order of their jobs."""
+        names = [n for n in os.listdir(self.out) if n.endswith(".pdf")]
+        names.sort(key=lambda n: int(re.search(r"job_(\d+)", n).group(1)))
+        return [os.path.join(self.out, n) for n in names]
 
     def keep(self, pdf, name):
         """A copy beside the screenshots, to look at after the run."""
@@ -160,12 +164,12 @@ def red_box(path, dpi=72):
     return box
 
 
-def word_top(path, word):
-    """The top of the first occurrence of the word on the first page, in points."""
+def word_corner(path, word):
+    """(left, top) in points of the first occurrence of the word on the first page."""
     html = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"],
                           capture_output=True, text=True, check=True).stdout
-    match = re.search(r'yMin="([\d.]+)"[^>]*>' + re.escape(word) + "<", html)
-    return float(match.group(1)) if match else None
+    match = re.search(r'xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>' + re.escape(word) + "<", html)
+    return (float(match.group(1)), float(match.group(2))) if match else None
 
 
 def visible(title):
@@ -286,8 +290,8 @@ class PrintTest(unittest.TestCase):
         self.assertIn("first comment line", text[0])
         self.assertLess(text[0].index("first comment line"), text[0].index("second comment line"))
         # The comments start below the picture (which ends at 144 points).
-        self.assertGreater(word_top(pdf, "first"), 144)
-        self.assertLess(word_top(pdf, "first"), 200)
+        self.assertGreater(word_corner(pdf, "first")[1], 144)
+        self.assertLess(word_corner(pdf, "first")[1], 200)
         self.assertEqual(store_dump(self.app.store), before)
 
     def test_3_the_preview_shows_the_pages_and_its_print_button_prints_them(self):
@@ -308,6 +312,59 @@ class PrintTest(unittest.TestCase):
         pdf = self.printer.wait_pdfs(done + 1)[-1]
         self.assertEqual([f"Page {n}" in page for n, page in enumerate(pdf_pages(pdf), 1)],
                          [True, True, True])
+
+    def test_4_page_setup_margins_move_the_printed_text(self):
+        done = len(self.printer.pdfs())
+        focus_main()
+        xdotool("key", "alt+f")
+        time.sleep(0.5)
+        xdotool("key", "u")  # "Page Set&up ..."
+        dialog = wait_for(lambda: visible(PAGE_SETUP), what="the Page Setup dialog")
+        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{PAGE_SETUP}$").split(),
+                       what="the dialog on the display")[0]
+        xdotool("windowfocus", "--sync", xid)
+        edit = run_wine([WINTOOL, "child", dialog["hwnd"], str(LEFT_MARGIN)])[1]
+        l, t, r, b = (int(v) for v in edit.split("\t")[1].split(","))
+        click(((l + r) // 2, (t + b) // 2))
+        xdotool("key", "End", "shift+Home")
+        xdotool("type", "2")
+        screenshot("print-page-setup")
+        answer_dialog(PAGE_SETUP)
+        self.select("three pages")
+        focus_main()
+        xdotool("key", "ctrl+p")
+        answer_dialog("Print")
+        pdf = self.printer.wait_pdfs(done + 1)[-1]
+        self.assertAlmostEqual(word_corner(pdf, "Line")[0], 144, delta=2)  # two inches
+
+    def test_5_print_selected_prints_one_job_per_clip_in_list_order(self):
+        done = len(self.printer.pdfs())
+        focus_main()
+        click(list_rows()[0]["point"])
+        xdotool("key", "ctrl+a")
+        wait_for(lambda: all(r["selected"] for r in list_rows()), what="every clip selected")
+        names = [r["cells"][0] for r in list_rows()]
+        focus_main()
+        xdotool("key", "alt+f")
+        time.sleep(0.5)
+        xdotool("key", "r")
+        answer_dialog("Print")
+        box = wait_for(message_boxes, what="the comments question")[0]
+        rect = run_wine([WINTOOL, "child", box["hwnd"], str(IDNO)])[1].split("\t")[1]
+        l, t, r, b = (int(v) for v in rect.split(","))
+        click(((l + r) // 2, (t + b) // 2))
+        pdfs = self.printer.wait_pdfs(done + len(names))[done:]
+        self.assertEqual(len(pdfs), len(names))
+        for name, pdf in zip(names, pdfs):
+            text = "".join(pdf_pages(pdf))
+            if name == "red square":
+                self.assertIsNotNone(red_box(pdf))
+                self.assertNotIn("comment", text)  # No: the clips alone
+            elif name == "three pages":
+                self.assertIn("Line 001", text)
+            else:
+                self.assertNotIn("Line 001", text, name)
+                self.assertIsNone(red_box(pdf), name)
 
 
 if __name__ == "__main__":
