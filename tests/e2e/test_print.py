@@ -83,13 +83,18 @@ class PdfPrinter:
             [CUPSD, "-f", "-c", os.path.join(self.root, "cupsd.conf"),
              "-s", os.path.join(self.root, "cups-files.conf")],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        env = dict(os.environ, CUPS_SERVER=self.server)
-        wait_for(lambda: subprocess.run(["lpstat", "-r"], env=env, capture_output=True,
-                                        text=True).stdout.startswith("scheduler is running"),
-                 what="cupsd")
-        subprocess.run(["lpadmin", "-p", self.queue, "-E", "-v", f"cups-pdf:/{self.queue}",
-                        "-P", PPD], env=env, check=True, capture_output=True)
-        subprocess.run(["lpadmin", "-d", self.queue], env=env, check=True, capture_output=True)
+        try:
+            env = dict(os.environ, CUPS_SERVER=self.server)
+            wait_for(lambda: subprocess.run(["lpstat", "-r"], env=env, capture_output=True,
+                                            text=True).stdout.startswith("scheduler is running"),
+                     what="cupsd")
+            subprocess.run(["lpadmin", "-p", self.queue, "-E", "-v", f"cups-pdf:/{self.queue}",
+                            "-P", PPD], env=env, check=True, capture_output=True)
+            subprocess.run(["lpadmin", "-d", self.queue], env=env, check=True,
+                           capture_output=True)
+        except BaseException:
+            self.stop()
+            raise
 
     def pdfs(self):
         """The printed files in the order of their jobs."""
@@ -209,9 +214,12 @@ class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.printer = PdfPrinter()
+        cls.addClassCleanup(cls.printer.stop)  # also when the set-up fails after this
         cls.saved_server = os.environ.get("CUPS_SERVER")
         os.environ["CUPS_SERVER"] = cls.printer.server  # Wine's libcups reads it
+        cls.addClassCleanup(cls.restore_server)
         cls.app = Stashling()
+        cls.addClassCleanup(cls.app.cleanup)
         cls.app.prepare_store({"StartMin": "0"})
         cls.app.add_clips([
             ("red square", "Bitmap", bmp_file(96, 96, (255, 0, 0)), "", 0),
@@ -226,9 +234,7 @@ class PrintTest(unittest.TestCase):
         cls.app.wait_started()
 
     @classmethod
-    def tearDownClass(cls):
-        cls.app.cleanup()
-        cls.printer.stop()
+    def restore_server(cls):
         if cls.saved_server is None:
             os.environ.pop("CUPS_SERVER", None)
         else:
