@@ -117,6 +117,7 @@ void TfrmMain::WireParts() {
   paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
                                                        pastePanel_, *listView_, *viewer_,
                                                        SkipNextCapture);
+  print_ = std::make_unique<output::win::PrintCommands>(*this, commands_, *viewer_, *listView_);
   rules_ = std::make_unique<rules::win::RulesCommands>(
       commands_, [this] { rules::win::ShowRuleList(Handle(), db_, *this); });
   ruleActions_ = std::make_unique<rules::win::RuleActions>(

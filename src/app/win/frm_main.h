@@ -18,6 +18,7 @@
 #include "categories/win/category_commands.h"
 #include "categories/win/purge_commands.h"
 #include "output/win/save_commands.h"
+#include "output/win/print_commands.h"
 #include "paste/win/paste_commands.h"
 #include "rules/win/rule_actions.h"
 #include "rules/win/rule_editors.h"
@@ -55,6 +56,7 @@ class TfrmMain : public ui::Window,
                  public browse::win::WebPaneHost,
                  public categories::win::CategoryHost,
                  public categories::win::PurgeHost,
+                 public output::win::PrintHost,
                  public paste::win::PasteHost,
                  public rules::win::RuleEditorHost,
                  public store::win::OptionsHost {
@@ -273,6 +275,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<categories::win::PurgeCommands> purge_;
   std::unique_ptr<browse::win::ClipViewer> viewer_;
   std::unique_ptr<paste::win::PasteCommands> paste_;
+  std::unique_ptr<output::win::PrintCommands> print_;
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
