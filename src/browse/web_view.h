@@ -94,6 +94,8 @@ class WebView {
   void Navigate(const std::string& url);
   // The browser is loading a page: clicks in the clip list wait.
   bool Busy() const;
+  // The address of the page shown; empty without a browser.
+  std::string Location() const { return browser_ ? browser_->Location() : std::string(); }
 
   // The web toolbar.
   void Back();

@@ -87,6 +87,7 @@ class TfrmMain : public ui::Window,
   store::Database& Store() override { return db_; }
   const store::Settings& Settings() const override { return settings_; }
   bool BrowserShowing() const override { return web_ && web_->Showing(); }
+  std::string BrowserPageURL() const override { return web_ ? web_->PageURL() : std::string(); }
   std::int64_t DefaultCategoryId() const override;
   void StopTimer() override;
   void StartTimer() override;

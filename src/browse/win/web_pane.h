@@ -59,6 +59,8 @@ class WebPane : public ui::Window, public WebViewHost {
   void LaunchURL(const std::string& url);
   void LaunchURLOnSelect(const std::string& url);
   bool Busy() const { return view_ && view_->Busy(); }
+  // The page shown, for a copy made from it.
+  std::string PageURL() const { return view_ ? view_->Location() : std::string(); }
 
   // How the shell opens an address; tests put a recorder here.
   std::function<void(HWND owner, const std::string& url)> shellOpen;
