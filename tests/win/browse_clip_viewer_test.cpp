@@ -99,6 +99,7 @@ class FakeHost : public browse::win::ClipViewerHost {
     if (viewer) viewer->ShowBarStates();
   }
   void FullPaneChanged() override { ++fullPaneChanges; }
+  const std::string& DataFolder() const override { return main_.folder; }
 
   FakeMain& main_;
   ClipViewer* viewer = nullptr;
