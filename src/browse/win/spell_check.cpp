@@ -178,7 +178,8 @@ void SpellCheck::EditorChanged() {
 
 void SpellCheck::CheckVisibleNow() {
   KillTimer(editor_, kCheckTimer);
-  if (!Live() || !IsWindowVisible(editor_)) return;
+  // Not while another tab hides the editor (its window may be hidden too: the tests).
+  if (!Live() || !(GetWindowLongPtrW(editor_, GWL_STYLE) & WS_VISIBLE)) return;
   text::SpellChecker* checker = Checker();
   if (!checker) return;
   // The whole lines in view: from the first visible one to the one at the
