@@ -7,6 +7,7 @@
 
 #include "text/win/wide.h"
 #include "ui/dialog_template.h"
+#include "ui/dpi.h"
 #include "ui/window.h"
 
 namespace browse::win {
@@ -14,10 +15,12 @@ namespace {
 
 using Id = SpellCheckIds;
 
-// Where the dialog opens, from the owner's top-left corner: over the clip
-// list, clear of the editor whose word it shows.
+// Where the dialog opens, from the owner's top-left corner, unless it
+// would hide the word.
 constexpr int kDialogLeft = 15;
 constexpr int kDialogTop = 90;
+// Room kept around the word's line, in pixels at 96 DPI.
+constexpr int kWordLineRoom = 24;
 
 struct SpellState {
   HWND editor;
@@ -62,6 +65,29 @@ void ApplyEdits(HWND editor, const text::TextEdits& edits) {
   }
 }
 
+// The dialog moves off the word: above its line when there is room on the
+// screen, else below it.
+void KeepWordInSight(HWND dialog, HWND editor, const text::TextRange& range) {
+  POINTL at{};
+  SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at),
+               static_cast<LPARAM>(range.start));
+  POINT word{at.x, at.y};
+  ClientToScreen(editor, &word);
+  RECT box{};
+  GetWindowRect(dialog, &box);
+  const int room = ui::Dpi::Of(dialog).Scale(kWordLineRoom);
+  const bool covered = word.x >= box.left && word.x < box.right && word.y + room > box.top &&
+                       word.y - room / 2 < box.bottom;
+  if (!covered) return;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(word, MONITOR_DEFAULTTONEAREST), &monitor);
+  const LONG height = box.bottom - box.top;
+  LONG top = word.y - room / 2 - height;
+  if (top < monitor.rcWork.top) top = word.y + room;
+  SetWindowPos(dialog, nullptr, box.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The walk's word, selected in the editor, with its suggestions; the end
 // of the walk closes the dialog.
 void ShowCurrent(HWND dialog, const SpellState& state) {
@@ -72,6 +98,7 @@ void ShowCurrent(HWND dialog, const SpellState& state) {
   }
   Select(state.editor, word->range);
   SendMessageW(state.editor, EM_SCROLLCARET, 0, 0);
+  KeepWordInSight(dialog, state.editor, word->range);
   SetDlgItemTextW(dialog, Id::txtWord, Widen(word->utf8).c_str());
   HWND list = GetDlgItem(dialog, Id::lstSuggestions);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);

@@ -14,6 +14,7 @@
 #include "platform/win/folders.h"
 #include "store/settings.h"
 #include "ui/dialogs.h"
+#include "ui/gdi.h"
 #include "ui/window.h"
 
 namespace browse::win {
@@ -217,16 +218,14 @@ void SpellCheck::DrawUnderlines(HDC dc) {
   RECT view{};
   SendMessageW(editor_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&view));
   IntersectClipRect(dc, view.left, view.top, view.right, view.bottom);
-  // The last line has no next line to end at: it is as high as the plain
-  // text font's lines.
-  const ui::UniqueFont font = ui::MakeFont(settings_.defFont, settings_.defSize);
-  HGDIOBJ oldFont = SelectObject(dc, font.Get());
   TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, oldFont);
-
-  HPEN pen = CreatePen(PS_SOLID, 1, kUnderlineColour);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
+  {
+    const ui::UniqueFont font = ui::MakeFont(settings_.defFont, settings_.defSize);
+    const ui::SelectedObject selected(dc, font.Get());
+    GetTextMetricsW(dc, &metrics);
+  }
+  const ui::UniquePen pen(CreatePen(PS_SOLID, 1, kUnderlineColour));
+  const ui::SelectedObject selected(dc, pen.Get());
   const LONG length = TextLength(editor_);
   for (const text::TextRange& range : underlined_) {
     const LONG start = static_cast<LONG>(range.start), end = static_cast<LONG>(range.end());
@@ -241,17 +240,20 @@ void SpellCheck::DrawUnderlines(HDC dc) {
       right = PosFromChar(editor_, end - 1);
       right.x += metrics.tmAveCharWidth;
     }
-    const LONG next = LineStart(editor_, line + 1);
+    // The line ends where the next begins; the last one is as high as the
+    // one before it, or as a line of the plain text font.
     LONG lineBottom = left.y + metrics.tmHeight;
-    if (next > 0) {
-      const POINTL below = PosFromChar(editor_, next);
-      if (below.y > left.y) lineBottom = below.y;
+    const LONG next = LineStart(editor_, line + 1);
+    const POINTL below = PosFromChar(editor_, next > 0 ? next : start);
+    if (below.y > left.y) {
+      lineBottom = below.y;
+    } else if (line > 0) {
+      const POINTL above = PosFromChar(editor_, LineStart(editor_, line - 1));
+      if (above.y < left.y) lineBottom = left.y + (left.y - above.y);
     }
     if (lineBottom < view.top) continue;
     DrawWave(dc, left.x, right.x, lineBottom - 3);
   }
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
 }
 
 LRESULT CALLBACK SpellCheck::EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -266,11 +268,7 @@ LRESULT CALLBACK SpellCheck::EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
       case WM_PAINT: {
         const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
         if (!self->Live()) return result;
-        if (!self->underlined_.empty()) {
-          HDC dc = GetDC(hwnd);
-          self->DrawUnderlines(dc);
-          ReleaseDC(hwnd, dc);
-        }
+        if (!self->underlined_.empty()) self->DrawUnderlines(ui::WindowDc(hwnd).Get());
         // Scrolling in any way repaints: new lines in view are checked.
         const LONG first = LineStart(
             hwnd, static_cast<LONG>(SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0)));
