@@ -1531,11 +1531,14 @@ TEST_F(SpellCheckTest, AMegabyteClipIsCheckedOnlyWhereItShows) {
   SetLive(true);
   std::string big;
   while (big.size() < 1024 * 1024) big += "teh quick brown fox jumps over the lazy dgo\r\n";
+  Spelling().CheckVisibleNow();  // the dictionary loads
   const DWORD start = GetTickCount();
   ShowText("Text", big);
+  const DWORD shown = GetTickCount();
   Spelling().CheckVisibleNow();
-  std::printf("a 1 MB clip shown and its view checked in %lu ms\n",
-              static_cast<unsigned long>(GetTickCount() - start));
+  std::printf("a 1 MB clip shown in %lu ms, its view checked in %lu ms\n",
+              static_cast<unsigned long>(shown - start),
+              static_cast<unsigned long>(GetTickCount() - shown));
   const auto& underlined = Spelling().Underlined();
   ASSERT_FALSE(underlined.empty());
   EXPECT_LT(underlined.size(), 200u) << "only the lines in view";

@@ -36,7 +36,7 @@ LONG TextLength(HWND editor) {
 }
 
 // The characters [from, to) as the editor counts them: a paragraph end is one CR.
-std::u16string TextRange(HWND editor, LONG from, LONG to) {
+std::u16string CharsOf(HWND editor, LONG from, LONG to) {
   std::u16string chars(static_cast<std::size_t>(to - from) + 1, u'\0');
   TEXTRANGEW range{{from, to}, reinterpret_cast<wchar_t*>(chars.data())};
   chars.resize(static_cast<std::size_t>(
@@ -109,15 +109,18 @@ text::SpellChecker* SpellCheck::Checker() {
     return nullptr;
   }
   platform::win::WinFileSystem files;
-  const std::optional<std::string> personal =
-      files.ReadFile(dataFolder_() + "\\" + kPersonalWordsFile);
+  const std::optional<std::string> personal = files.ReadFile(PersonalListPath());
   checker_ = std::make_unique<text::SpellChecker>(
       std::move(speller), text::WordList::Parse(personal.value_or(std::string())));
   return checker_.get();
 }
 
+std::string SpellCheck::PersonalListPath() const {
+  return dataFolder_() + "\\" + kPersonalWordsFile;
+}
+
 void SpellCheck::SavePersonalList() {
-  const std::string path = dataFolder_() + "\\" + kPersonalWordsFile;
+  const std::string path = PersonalListPath();
   platform::win::WinFileSystem files;
   if (!files.WriteFile(path, checker_->Personal().Serialize()))
     ui::ShowMessage(GetAncestor(editor_, GA_ROOT), "Unable to save the word list " + path,
@@ -150,6 +153,7 @@ void SpellCheck::EditorReset() {
 }
 
 void SpellCheck::EditorChanged() {
+  if (!Live()) return;
   const LONG length = TextLength(editor_);
   const LONG delta = length - textLength_;
   textLength_ = length;
@@ -198,7 +202,7 @@ void SpellCheck::CheckVisibleNow() {
   if (end < 0 || end > length) end = length;
   end = std::min(end, first + kMaxCheckedUnits);
 
-  const std::u16string chars = TextRange(editor_, std::max(first, 0L), end);
+  const std::u16string chars = CharsOf(editor_, std::max(first, 0L), end);
   std::vector<text::TextRange> misspelt;
   for (const text::SpellWord& word : text::SplitWords(chars)) {
     // A word cut by the end of the range is not all there.
@@ -299,7 +303,7 @@ void SpellCheck::tbSpellClick() {
   text::SpellChecker* checker = Checker();
   if (!checker) return;
   const LONG length = TextLength(editor);
-  text::SpellWalk walk(TextRange(editor, 0, length), *checker);
+  text::SpellWalk walk(CharsOf(editor, 0, length), *checker);
   HWND owner = GetAncestor(editor, GA_ROOT);
   if (walk.Current()) RunSpellCheckDialog(owner, editor, walk, [this] { SavePersonalList(); });
   SetFocus(editor);

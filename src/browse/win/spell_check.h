@@ -68,6 +68,7 @@ class SpellCheck {
 
  private:
   text::SpellChecker* Checker();  // nullptr without a dictionary
+  std::string PersonalListPath() const;
   void SavePersonalList();
   void Schedule();
   void DrawUnderlines(HDC dc);
