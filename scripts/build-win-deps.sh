@@ -61,7 +61,8 @@ done
 # Hunspell opens a dictionary through a wide path only in MSVC builds; the
 # same code, enabled for mingw here, lets a UTF-8 path that starts with
 # \\?\ name a folder with any letters instead of the ANSI code page's only.
-HUNSPELL_OPTIONS="-O2 -DHUNSPELL_STATIC -DNDEBUG wide-path-open"
+HUNSPELL_FLAGS="-O2 -DHUNSPELL_STATIC -DNDEBUG"
+HUNSPELL_OPTIONS="$HUNSPELL_FLAGS wide-path-open"
 for arch in x86_64 i686; do
   stamp="$DEPS/$arch/hunspell/build-options"
   if [ "$(cat "$stamp" 2>/dev/null)" != "$HUNSPELL_OPTIONS" ]; then
@@ -74,10 +75,9 @@ for arch in x86_64 i686; do
     sed -i 's/#if defined(_WIN32) && defined(_MSC_VER)/#if defined(_WIN32)/' "$build/csutil.cxx"
     grep -q '^#if defined(_WIN32)$' "$build/csutil.cxx" ||
       { echo "Hunspell: the wide-path open was not found in csutil.cxx" >&2; exit 1; }
-    for f in "$build"/*.cxx; do
-      echo "$f"
-    done | xargs -P 2 -I{} "$arch-w64-mingw32-g++-posix" -std=c++17 -O2 -DHUNSPELL_STATIC -DNDEBUG \
-      -w -c {} -o {}.o
+    # shellcheck disable=SC2086 # the flags are words
+    printf '%s\n' "$build"/*.cxx |
+      xargs -P 2 -I{} "$arch-w64-mingw32-g++-posix" -std=c++17 $HUNSPELL_FLAGS -w -c {} -o {}.o
     "$arch-w64-mingw32-ar" rcs "$DEPS/$arch/hunspell/lib/libhunspell.a" "$build"/*.o
     cp "$build"/hunspell.hxx "$build"/hunspell.h "$build"/hunvisapi.h "$build"/w_char.hxx \
       "$build"/atypes.hxx "$build"/htypes.hxx "$DEPS/$arch/hunspell/include/hunspell/"
