@@ -11,6 +11,7 @@
 #include "browse/viewer.h"
 #include "browse/win/edit_bar.h"
 #include "browse/win/image_viewer.h"
+#include "browse/win/spell_check.h"
 #include "browse/win/text_tools.h"
 #include "capture/clip_storage.h"
 #include "platform/win/file_system.h"
@@ -150,10 +151,13 @@ ClipViewer::ClipViewer(store::Database& db, const store::Settings& settings, Cli
          0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)));
   CreateControls(browserTab);
   textTools_ = std::make_unique<TextTools>(*this, settings_);
+  spellCheck_ = std::make_unique<SpellCheck>(
+      *this, settings_, [&host] { return host.DataFolder(); }, &OpenDictionaryBesideProgram);
 }
 
 ClipViewer::~ClipViewer() {
   textTools_.reset();  // an open dialog notifies this window
+  spellCheck_.reset();
   Destroy();
 }
 
@@ -300,6 +304,7 @@ void ClipViewer::ApplySettings() {
   wordWrap_ = settings_.wordWrap;
   SetEditorWrap(wordWrap_);
   ImageView_->SetMode(ImageModeFromSetting(settings_.imageScale));
+  spellCheck_->ApplySettings();
 }
 
 CHARFORMAT2W ClipViewer::PlainTextFormat() const {
@@ -390,6 +395,7 @@ void ClipViewer::ResetEditor() {
   SetFormat(EditView_, SCF_ALL, PlainTextFormat());
   // Undo must not bring back the text of another clip.
   SendMessageW(EditView_, EM_EMPTYUNDOBUFFER, 0, 0);
+  if (spellCheck_) spellCheck_->EditorReset();
 }
 
 void ClipViewer::LoadEditor(const std::vector<std::uint8_t>& payload) {
@@ -606,7 +612,10 @@ void ClipViewer::EditViewEnter() {
   host_.CommandStatesChanged();  // Copy and Cut now follow the editor's selection
 }
 
-void ClipViewer::EditViewChange() { ForgetReformat(); }
+void ClipViewer::EditViewChange() {
+  ForgetReformat();
+  if (spellCheck_) spellCheck_->EditorChanged();  // none while the controls are made
+}
 
 void ClipViewer::EditViewSelectionChange() {
   ui::FlagScope sync(ToolbarSync);

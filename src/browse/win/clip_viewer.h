@@ -26,6 +26,7 @@
 namespace browse::win {
 
 class ImageView;
+class SpellCheck;
 class TextTools;
 
 // The editor's drop target: it accepts only data in the clipboard format
@@ -65,6 +66,8 @@ class ClipViewerHost {
   virtual void CommandStatesChanged() = 0;
   // Full pane view was switched on or off: lay the window out again.
   virtual void FullPaneChanged() = 0;
+  // The data folder, which holds the personal word list of spell checking.
+  virtual const std::string& DataFolder() const = 0;
 };
 
 class ClipViewer : public ui::Window {
@@ -110,6 +113,7 @@ class ClipViewer : public ui::Window {
   // gives back the content from before, kept here as RTF.
   void ReformatDone(ui::RichBytes before);
   TextTools& Tools() { return *textTools_; }
+  SpellCheck& Spelling() { return *spellCheck_; }
   void mnuFontClick();
   void mnuWordWrapClick();  // flips and stores "WordWrap" "1"/"0"
   // Full pane view: the viewer takes the window's whole client area below
@@ -192,6 +196,7 @@ class ClipViewer : public ui::Window {
   const store::Settings& settings_;
   ClipViewerHost& host_;
   std::unique_ptr<TextTools> textTools_;
+  std::unique_ptr<SpellCheck> spellCheck_;
 
   HWND tc1_ = nullptr;
   HWND EditBar_ = nullptr;

@@ -1,6 +1,6 @@
 // The viewer's commands (ids 1200-1299): undo, paste into the editor, the
-// clip font, word wrap, the Clip/Comments toggle, full pane view and the
-// text tools.
+// clip font, word wrap, the Clip/Comments toggle, full pane view, the
+// text tools and spell checking.
 #pragma once
 
 namespace ui { class CommandTable; }
@@ -25,7 +25,7 @@ enum ViewerCommand : int {
   cmdLowerCase,
   cmdMixedCase,
   cmdToggleCase,
-  cmdSpellCheck,  // not built yet
+  cmdSpellCheck,
 };
 
 void RegisterViewerCommands(ui::CommandTable& commands, ClipViewer& viewer);
