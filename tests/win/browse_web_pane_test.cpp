@@ -45,8 +45,10 @@ struct FakeMain : browse::win::ClipViewerHost, browse::win::WebPaneHost {
   WebPane* pane = nullptr;
   std::optional<ViewerRow> row;
   int unavailable = 0;
+  std::string folder;  // the viewer's data folder: no dictionary there
 
   // ClipViewerHost
+  const std::string& DataFolder() const override { return folder; }
   std::optional<ViewerRow> SelectedRow() override { return row; }
   void ClipWrittenBack(std::int64_t) override {}
   void ShowViewerMenu(POINT) override {}

@@ -131,9 +131,11 @@ class NullViewerHost : public browse::win::ClipViewerHost {
   bool CommandEnabled(int) const override { return false; }
   void CommandStatesChanged() override {}
   void FullPaneChanged() override {}
+  const std::string& DataFolder() const override { return folder; }
 
   std::optional<browse::win::ViewerRow> row;
   std::vector<std::int64_t> writtenBack;
+  std::string folder;  // no dictionary there
 };
 
 class PrintTest : public ::testing::Test, public output::win::PrintHost {
