@@ -17,6 +17,7 @@
 #include "browse/win/text_tools.h"
 #include "browse/win/web_view.h"
 #include "capture/win/capture_commands.h"
+#include "capture/win/screen_capture.h"
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
 #include "platform/win/clock.h"
@@ -129,6 +130,8 @@ void TfrmMain::WireParts() {
   searchIndex_ =
       std::make_unique<browse::win::SearchIndexUpdater>(Handle(), db_, categoryPanel_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
+  screenCapture_ = std::make_unique<capture::win::ScreenCapture>(Handle());
+  capture::win::RegisterScreenCaptureCommands(commands_, *screenCapture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
   // Item Properties applies while the viewer shows a clip of the list.
   commands_.Add({browse::win::cmdItemProperties, [this] { listCommands_->mnuPropClick(); },
