@@ -53,6 +53,11 @@ ui::UniqueBrush StripeBrush() {
   return ui::UniqueBrush(CreatePatternBrush(pattern.Get()));  // the brush keeps its own copy
 }
 
+BOOL CALLBACK AddIfVisible(HWND window, LPARAM list) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 }  // namespace
 
 DesktopRect VirtualDesktop() {
@@ -288,13 +293,7 @@ void ScreenCapture::Finish() {
 void ScreenCapture::HideOurWindows() {
   hidden_.clear();
   foreground_ = GetForegroundWindow();
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM list) {
-        if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&hidden_));
+  EnumThreadWindows(GetCurrentThreadId(), AddIfVisible, reinterpret_cast<LPARAM>(&hidden_));
   for (HWND window : hidden_) ShowWindow(window, SW_HIDE);
 }
 
