@@ -4,13 +4,13 @@
 
 namespace capture {
 
-std::optional<Area> DraggedArea(AreaPoint from, AreaPoint to, int width, int height) {
-  const int left = std::max(std::min(from.x, to.x), 0);
-  const int top = std::max(std::min(from.y, to.y), 0);
-  const int right = std::min(std::max(from.x, to.x), width);
-  const int bottom = std::min(std::max(from.y, to.y), height);
-  if (right <= left || bottom <= top) return std::nullopt;
-  return Area{left, top, right - left, bottom - top};
+std::optional<platform::ScreenRect> DraggedArea(platform::ScreenPoint from,
+                                                platform::ScreenPoint to, int width, int height) {
+  const platform::ScreenRect area{
+      std::max(std::min(from.x, to.x), 0), std::max(std::min(from.y, to.y), 0),
+      std::min(std::max(from.x, to.x), width), std::min(std::max(from.y, to.y), height)};
+  if (area.Width() <= 0 || area.Height() <= 0) return std::nullopt;
+  return area;
 }
 
 }  // namespace capture

@@ -3,22 +3,9 @@
 
 #include <optional>
 
+#include "platform/placement.h"
+
 namespace capture {
-
-struct AreaPoint {
-  int x = 0;
-  int y = 0;
-};
-
-struct Area {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Area& o) const {
-    return left == o.left && top == o.top && width == o.width && height == o.height;
-  }
-};
 
 // The area between the point where the left button went down and the point
 // where it is now (or came up), dragged in any direction, cut to a picture
@@ -26,6 +13,7 @@ struct Area {
 // a drag of 100 pixels takes 100 pixels. Nothing when no area is left: the
 // button came up where it went down, the drag is a line, or it lies wholly
 // off the picture.
-std::optional<Area> DraggedArea(AreaPoint from, AreaPoint to, int width, int height);
+std::optional<platform::ScreenRect> DraggedArea(platform::ScreenPoint from,
+                                                platform::ScreenPoint to, int width, int height);
 
 }  // namespace capture

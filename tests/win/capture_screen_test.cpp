@@ -124,7 +124,7 @@ Picture ClipboardPicture() {
 // What the screen shows in the rectangle now.
 Picture ScreenPixels(const RECT& r) {
   ui::UniqueBitmap copy = capture::win::CopyScreen(
-      {r.left, r.top, r.right - r.left, r.bottom - r.top},
+      {r.left, r.top, r.right, r.bottom},
       [](HDC screen, int w, int h) { return CreateCompatibleBitmap(screen, w, h); });
   return ReadPixels(copy.Get());
 }
@@ -172,7 +172,7 @@ class ScreenCaptureTest : public ::testing::Test {
 TEST_F(ScreenCaptureTest, WholeDesktopHoldsOtherWindowsButNotOursWhichComeBackAsTheyWere) {
   OtherWindow other({100, 100, 160, 140}, kRed);
   ui::UniqueWindow trayHidden(ColourWindow({200, 20, 260, 60}, kGreen, /*visible=*/false));
-  const capture::win::DesktopRect desk = capture::win::VirtualDesktop();
+  const platform::ScreenRect desk = capture::win::VirtualDesktop();
 
   ScreenCapture capture(owner_.Get(), nullptr, kTestDelayMs);
   capture.CaptureScreen1Click();
@@ -181,9 +181,9 @@ TEST_F(ScreenCaptureTest, WholeDesktopHoldsOtherWindowsButNotOursWhichComeBackAs
   ASSERT_TRUE(RunToEnd(capture));
 
   const Picture picture = ClipboardPicture();
-  EXPECT_EQ(picture.width, desk.width);
-  EXPECT_EQ(picture.height, desk.height);
-  ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(desk.width) * desk.height);
+  EXPECT_EQ(picture.width, desk.Width());
+  EXPECT_EQ(picture.height, desk.Height());
+  ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(desk.Width()) * desk.Height());
   EXPECT_EQ(picture.At(130 - desk.left, 120 - desk.top), kRed);
   EXPECT_NE(picture.At(50 - desk.left, 40 - desk.top), kGreen);
   EXPECT_EQ(GetClipboardOwner(), owner_.Get());
@@ -194,7 +194,7 @@ TEST_F(ScreenCaptureTest, WholeDesktopHoldsOtherWindowsButNotOursWhichComeBackAs
 
 TEST_F(ScreenCaptureTest, AreaIsTheDraggedRectangleInAnyDirection) {
   OtherWindow other({100, 100, 160, 140}, kRed);
-  const capture::win::DesktopRect desk = capture::win::VirtualDesktop();
+  const platform::ScreenRect desk = capture::win::VirtualDesktop();
   // Each drag covers x 90..130, y 95..125 of the screen: the red window
   // from (10, 5) of the picture on.
   const struct {
@@ -292,7 +292,7 @@ TEST_F(ScreenCaptureTest, BitmapThatCannotBeHadIsReportedAndNothingChanges) {
 
 TEST_F(ScreenCaptureTest, FrameOfTheDragMarchesOverTheStillImage) {
   OtherWindow other({100, 100, 300, 200}, kRed);
-  const capture::win::DesktopRect desk = capture::win::VirtualDesktop();
+  const platform::ScreenRect desk = capture::win::VirtualDesktop();
   ScreenCapture capture(owner_.Get(), nullptr, kTestDelayMs);
   capture.CaptureScreenArea1Click();
   HWND overlay = WaitForOverlay(capture);

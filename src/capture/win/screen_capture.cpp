@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "capture/screen_area.h"
 #include "paste/win/clipboard_writer.h"
 #include "ui/gdi.h"
 
@@ -60,14 +61,16 @@ BOOL CALLBACK AddIfVisible(HWND window, LPARAM list) {
 
 }  // namespace
 
-DesktopRect VirtualDesktop() {
-  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+platform::ScreenRect VirtualDesktop() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+          top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-ui::UniqueBitmap CopyScreen(const DesktopRect& rect, const BitmapMaker& make) {
+ui::UniqueBitmap CopyScreen(const platform::ScreenRect& rect, const BitmapMaker& make) {
   ui::ScreenDc screen;
-  return CopyPart(screen.Get(), rect.left, rect.top, rect.width, rect.height, make);
+  return CopyPart(screen.Get(), rect.left, rect.top, rect.Width(), rect.Height(), make);
 }
 
 // The borderless, stay-on-top window over the whole virtual desktop that
@@ -76,10 +79,10 @@ ui::UniqueBitmap CopyScreen(const DesktopRect& rect, const BitmapMaker& make) {
 // drag ends the choice; the window then tells `controller`.
 class AreaOverlay : public ui::Window {
  public:
-  AreaOverlay(HWND controller, const DesktopRect& desktop, HBITMAP image)
+  AreaOverlay(HWND controller, const platform::ScreenRect& desktop, HBITMAP image)
       : controller_(controller), desktop_(desktop), image_(image), stripes_(StripeBrush()) {
     Create(L"StashlingScreenArea", WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, L"", desktop.left,
-           desktop.top, desktop.width, desktop.height, nullptr, nullptr, nullptr,
+           desktop.top, desktop.Width(), desktop.Height(), nullptr, nullptr, nullptr,
            static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     ShowWindow(Handle(), SW_SHOW);
     SetForegroundWindow(Handle());
@@ -87,7 +90,7 @@ class AreaOverlay : public ui::Window {
   }
 
   // The area taken; nothing when the choice was abandoned.
-  const std::optional<Area>& Chosen() const { return chosen_; }
+  const std::optional<platform::ScreenRect>& Chosen() const { return chosen_; }
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
@@ -115,7 +118,7 @@ class AreaOverlay : public ui::Window {
       case WM_LBUTTONUP:
         if (!dragging_) return true;
         MoveFrame({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        End(DraggedArea(from_, to_, desktop_.width, desktop_.height));
+        End(DraggedArea(from_, to_, desktop_.Width(), desktop_.Height()));
         return true;
       case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) End(std::nullopt);
@@ -146,7 +149,7 @@ class AreaOverlay : public ui::Window {
     for (const RECT& edge : edges) InvalidateRect(Handle(), &edge, FALSE);
   }
 
-  void MoveFrame(AreaPoint to) {
+  void MoveFrame(platform::ScreenPoint to) {
     InvalidateFrame();
     to_ = to;
     InvalidateFrame();
@@ -177,7 +180,7 @@ class AreaOverlay : public ui::Window {
     EndPaint(Handle(), &ps);
   }
 
-  void End(std::optional<Area> chosen) {
+  void End(std::optional<platform::ScreenRect> chosen) {
     if (done_) return;
     done_ = true;
     dragging_ = false;
@@ -189,15 +192,15 @@ class AreaOverlay : public ui::Window {
   }
 
   HWND controller_;
-  DesktopRect desktop_;
+  platform::ScreenRect desktop_;
   HBITMAP image_;
   ui::UniqueBrush stripes_;
-  AreaPoint from_;
-  AreaPoint to_;
+  platform::ScreenPoint from_;  // in the window, that is on the still image
+  platform::ScreenPoint to_;
   bool dragging_ = false;
   bool done_ = false;
   int phase_ = 0;
-  std::optional<Area> chosen_;
+  std::optional<platform::ScreenRect> chosen_;
 };
 
 ScreenCapture::ScreenCapture(HWND owner, BitmapMaker make, UINT delayMs)
@@ -206,9 +209,9 @@ ScreenCapture::ScreenCapture(HWND owner, BitmapMaker make, UINT delayMs)
   Create(L"StashlingScreenCapture", 0, 0, L"", 0, 0, 0, 0, HWND_MESSAGE, nullptr);
 }
 
-ScreenCapture::~ScreenCapture() {
-  if (Busy()) Finish();
-}
+// A capture cut short by the program's exit ends with the windows: its
+// timers die with its window, and the hidden windows are closing anyway.
+ScreenCapture::~ScreenCapture() = default;
 
 HWND ScreenCapture::AreaWindow() const { return overlay_ ? overlay_->Handle() : nullptr; }
 
@@ -258,7 +261,7 @@ void ScreenCapture::OnTimer() {
 
 void ScreenCapture::OnAreaChosen() {
   if (step_ != Step::Choosing || !overlay_) return;
-  const std::optional<Area> area = overlay_->Chosen();
+  const std::optional<platform::ScreenRect> area = overlay_->Chosen();
   overlay_.reset();
   if (!area) {
     Finish();  // abandoned: the clipboard keeps what it had
@@ -266,7 +269,7 @@ void ScreenCapture::OnAreaChosen() {
   }
   {
     ui::BitmapDc image(image_.Get());
-    picture_ = CopyPart(image.Get(), area->left, area->top, area->width, area->height, make_);
+    picture_ = CopyPart(image.Get(), area->left, area->top, area->Width(), area->Height(), make_);
   }
   image_.Reset();
   step_ = Step::SecondWait;

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "capture/screen_area.h"
+#include "platform/placement.h"
 #include "ui/window.h"
 
 namespace capture::win {
@@ -26,18 +26,12 @@ namespace capture::win {
 // fails, as a desktop too large for memory would.
 using BitmapMaker = std::function<HBITMAP(HDC screen, int width, int height)>;
 
-// The virtual desktop: its top-left corner in screen coordinates, and size.
-struct DesktopRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
-DesktopRect VirtualDesktop();
+// The virtual desktop (every monitor) in screen coordinates.
+platform::ScreenRect VirtualDesktop();
 
 // A copy of the screen's pixels in the rectangle; throws std::runtime_error
 // when no bitmap of that size can be had.
-ui::UniqueBitmap CopyScreen(const DesktopRect& rect, const BitmapMaker& make);
+ui::UniqueBitmap CopyScreen(const platform::ScreenRect& rect, const BitmapMaker& make);
 
 class AreaOverlay;
 
@@ -79,7 +73,7 @@ class ScreenCapture : public ui::Window {
   UINT delayMs_;
   Step step_ = Step::Idle;
   bool area_ = false;
-  DesktopRect desktop_;
+  platform::ScreenRect desktop_;
   ui::UniqueBitmap image_;    // the whole desktop
   ui::UniqueBitmap picture_;  // the chosen area, waiting for the second delay
   std::unique_ptr<AreaOverlay> overlay_;
