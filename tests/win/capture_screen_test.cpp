@@ -187,6 +187,10 @@ TEST_F(ScreenCaptureTest, WholeDesktopHoldsOtherWindowsButNotOursWhichComeBackAs
   EXPECT_EQ(picture.At(130 - desk.left, 120 - desk.top), kRed);
   EXPECT_NE(picture.At(50 - desk.left, 40 - desk.top), kGreen);
   EXPECT_EQ(GetClipboardOwner(), owner_.Get());
+  // A palette display's picture comes with the system palette.
+  ui::ScreenDc screen;
+  EXPECT_EQ(IsClipboardFormatAvailable(CF_PALETTE) != 0,
+            (GetDeviceCaps(screen.Get(), RASTERCAPS) & RC_PALETTE) != 0);
   EXPECT_TRUE(IsWindowVisible(ours_.Get()));
   EXPECT_FALSE(IsWindowVisible(trayHidden.Get()));
   EXPECT_TRUE(messages_.empty());

@@ -20,8 +20,29 @@ constexpr UINT_PTR kMarchTimer = 2;
 constexpr UINT kMarchMs = 100;
 constexpr UINT kAreaChosenMessage = WM_APP + 1;
 
-HBITMAP CompatibleBitmap(HDC screen, int width, int height) {
-  return CreateCompatibleBitmap(screen, width, height);
+// On a palette display the picture is an 8-bit DIB section holding the
+// system palette, which then goes on the clipboard with it.
+HBITMAP ScreenBitmap(HDC screen, int width, int height) {
+  if (!(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE))
+    return CreateCompatibleBitmap(screen, width, height);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  PALETTEENTRY entries[256];
+  const UINT count = GetSystemPaletteEntries(screen, 0, 256, entries);
+  for (UINT i = 0; i < count; ++i) {
+    info.colours[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+  }
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = width;
+  info.header.biHeight = height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biClrUsed = count;
+  void* bits = nullptr;
+  return CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                          nullptr, 0);
 }
 
 // A piece of the picture copied into a bitmap of its own.
@@ -204,7 +225,7 @@ class AreaOverlay : public ui::Window {
 };
 
 ScreenCapture::ScreenCapture(HWND owner, BitmapMaker make, UINT delayMs)
-    : owner_(owner), make_(make ? std::move(make) : BitmapMaker(CompatibleBitmap)),
+    : owner_(owner), make_(make ? std::move(make) : BitmapMaker(ScreenBitmap)),
       delayMs_(delayMs) {
   Create(L"StashlingScreenCapture", 0, 0, L"", 0, 0, 0, 0, HWND_MESSAGE, nullptr);
 }

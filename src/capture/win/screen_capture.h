@@ -21,9 +21,9 @@
 
 namespace capture::win {
 
-// Makes the bitmap, compatible with the screen, that a picture of the size
-// is drawn into; null when there is no memory for it. Tests pass one that
-// fails, as a desktop too large for memory would.
+// Makes the bitmap that a picture of the screen of that size is drawn into;
+// null when there is no memory for it. Tests pass one that fails, as a
+// desktop too large for memory would.
 using BitmapMaker = std::function<HBITMAP(HDC screen, int width, int height)>;
 
 // The virtual desktop (every monitor) in screen coordinates.
