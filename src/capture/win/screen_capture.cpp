@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -155,19 +156,18 @@ class AreaOverlay : public ui::Window {
   }
 
  private:
-  RECT Frame() const {
-    return {std::min(from_.x, to_.x), std::min(from_.y, to_.y), std::max(from_.x, to_.x) + 1,
-            std::max(from_.y, to_.y) + 1};
+  // The frame's four one-pixel edges, around the pixels from the point the
+  // drag began at to the one the pointer is on.
+  std::array<RECT, 4> FrameEdges() const {
+    const int left = std::min(from_.x, to_.x), right = std::max(from_.x, to_.x) + 1;
+    const int top = std::min(from_.y, to_.y), bottom = std::max(from_.y, to_.y) + 1;
+    return {RECT{left, top, right, top + 1}, RECT{left, bottom - 1, right, bottom},
+            RECT{left, top, left + 1, bottom}, RECT{right - 1, top, right, bottom}};
   }
 
   // Only the frame's edges change, so only they are drawn again.
   void InvalidateFrame() {
-    const RECT f = Frame();
-    const RECT edges[] = {{f.left, f.top, f.right, f.top + 1},
-                          {f.left, f.bottom - 1, f.right, f.bottom},
-                          {f.left, f.top, f.left + 1, f.bottom},
-                          {f.right - 1, f.top, f.right, f.bottom}};
-    for (const RECT& edge : edges) InvalidateRect(Handle(), &edge, FALSE);
+    for (const RECT& edge : FrameEdges()) InvalidateRect(Handle(), &edge, FALSE);
   }
 
   void MoveFrame(platform::ScreenPoint to) {
@@ -190,13 +190,8 @@ class AreaOverlay : public ui::Window {
       SetBkColor(dc, RGB(255, 255, 255));
       SetBrushOrgEx(dc, phase_, 0, nullptr);
       ui::SelectedObject brush(dc, stripes_.Get());
-      const RECT f = Frame();
-      const int w = f.right - f.left;
-      const int h = f.bottom - f.top;
-      PatBlt(dc, f.left, f.top, w, 1, PATCOPY);
-      PatBlt(dc, f.left, f.bottom - 1, w, 1, PATCOPY);
-      PatBlt(dc, f.left, f.top, 1, h, PATCOPY);
-      PatBlt(dc, f.right - 1, f.top, 1, h, PATCOPY);
+      for (const RECT& e : FrameEdges())
+        PatBlt(dc, e.left, e.top, e.right - e.left, e.bottom - e.top, PATCOPY);
     }
     EndPaint(Handle(), &ps);
   }
