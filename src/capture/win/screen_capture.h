@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/placement.h"
@@ -22,8 +21,9 @@
 namespace capture::win {
 
 // Makes the bitmap that a picture of the screen of that size is drawn into;
-// null when there is no memory for it. Tests pass one that fails, as a
-// desktop too large for memory would.
+// null when there is no memory for it. The capture's own (when none is
+// given) matches the screen; tests pass one that fails, as a desktop too
+// large for memory would.
 using BitmapMaker = std::function<HBITMAP(HDC screen, int width, int height)>;
 
 // The virtual desktop (every monitor) in screen coordinates.
