@@ -17,6 +17,7 @@
 #include "browse/win/text_tools.h"
 #include "browse/win/web_browser_control.h"
 #include "capture/win/capture_commands.h"
+#include "capture/win/screen_capture.h"
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
 #include "platform/win/clock.h"
@@ -132,6 +133,8 @@ void TfrmMain::WireParts() {
   save_ = std::make_unique<output::win::SaveCommands>(Handle(), commands_, db_, settings_,
                                                       *listCommands_, *viewer_, *capture_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
+  screenCapture_ = std::make_unique<capture::win::ScreenCapture>(Handle());
+  capture::win::RegisterScreenCaptureCommands(commands_, *screenCapture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
   web_ = std::make_unique<browse::win::WebPane>(*this, commands_, *viewer_, settings_);
   // Item Properties applies while the viewer shows a clip of the list.

@@ -34,6 +34,7 @@
 #include "ui/window.h"
 
 namespace browse { class ClipListView; }
+namespace capture::win { class ScreenCapture; }
 namespace categories { class CategoryStore; }
 namespace categories::win { class CategoryTreeView; }
 
@@ -267,6 +268,7 @@ class TfrmMain : public ui::Window,
   // The parts of the program the window wires together.
   std::unique_ptr<ui::DeferredErrors> captureErrors_;
   std::unique_ptr<capture::win::Capture> capture_;
+  std::unique_ptr<capture::win::ScreenCapture> screenCapture_;
   std::unique_ptr<categories::CategoryStore> categoryStore_;
   std::unique_ptr<categories::win::CategoryTreeView> treeView_;
   std::unique_ptr<browse::ClipListView> listView_;
