@@ -4,6 +4,7 @@
 #   .deps/sqlite/sqlite3.c, sqlite3.h     the SQLite amalgamation
 #   .deps/<arch>/pcre2/{include,lib}      PCRE2, static, 8- and 16-bit, with JIT
 #   .deps/<arch>/curl/{include,lib}       libcurl, static, SMTP(S) only, Schannel TLS
+#   .deps/<arch>/hunspell/{include,lib}   Hunspell, static
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
@@ -88,5 +89,35 @@ for arch in x86_64 i686; do
     cmake --install "$DEPS/curl-build-$arch" >/dev/null
     rm -rf "$DEPS/curl-build-$arch"
     echo "$CURL_OPTIONS" >"$stamp"
+  fi
+done
+
+# Hunspell: its library sources compiled straight into one static library
+# (its autotools build wants gettext and a configure run per architecture).
+# Hunspell opens a dictionary through a wide path only in MSVC builds; the
+# same code, enabled for mingw here, lets a UTF-8 path that starts with
+# \\?\ name a folder with any letters instead of the ANSI code page's only.
+HUNSPELL_FLAGS="-O2 -DHUNSPELL_STATIC -DNDEBUG"
+HUNSPELL_OPTIONS="$HUNSPELL_FLAGS wide-path-open"
+for arch in x86_64 i686; do
+  stamp="$DEPS/$arch/hunspell/build-options"
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$HUNSPELL_OPTIONS" ]; then
+    dir=$(fetch hunspell)
+    echo "building Hunspell for $arch from $dir"
+    build="$DEPS/hunspell-build-$arch"
+    rm -rf "$build" "$DEPS/$arch/hunspell"
+    mkdir -p "$build" "$DEPS/$arch/hunspell/include/hunspell" "$DEPS/$arch/hunspell/lib"
+    cp "$dir"/src/hunspell/*.cxx "$dir"/src/hunspell/*.hxx "$dir"/src/hunspell/*.h "$build/"
+    sed -i 's/#if defined(_WIN32) && defined(_MSC_VER)/#if defined(_WIN32)/' "$build/csutil.cxx"
+    grep -q '^#if defined(_WIN32)$' "$build/csutil.cxx" ||
+      { echo "Hunspell: the wide-path open was not found in csutil.cxx" >&2; exit 1; }
+    # shellcheck disable=SC2086 # the flags are words
+    printf '%s\n' "$build"/*.cxx |
+      xargs -P 2 -I{} "$arch-w64-mingw32-g++-posix" -std=c++17 $HUNSPELL_FLAGS -w -c {} -o {}.o
+    "$arch-w64-mingw32-ar" rcs "$DEPS/$arch/hunspell/lib/libhunspell.a" "$build"/*.o
+    cp "$build"/hunspell.hxx "$build"/hunspell.h "$build"/hunvisapi.h "$build"/w_char.hxx \
+      "$build"/atypes.hxx "$build"/htypes.hxx "$DEPS/$arch/hunspell/include/hunspell/"
+    rm -rf "$build"
+    echo "$HUNSPELL_OPTIONS" >"$stamp"
   fi
 done

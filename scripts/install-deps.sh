@@ -9,6 +9,7 @@ PKGS="cmake make g++ pkg-config tcl dpkg-dev
  wine64 xvfb xauth x11-utils xclip xdotool imagemagick sqlite3 python3 procps
  libsqlite3-dev libpcre2-dev libgtest-dev googletest libbenchmark-dev
  clang libclang-rt-14-dev
+ cups printer-driver-cups-pdf poppler-utils hunspell-en-us
  python3-aiosmtpd openssl"
 
 missing=""

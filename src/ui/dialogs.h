@@ -34,6 +34,9 @@ struct DialogRequest {
   // "font": the font the dialog starts with; the responder changes it
   // before it answers IDOK.
   FontChoice* font = nullptr;
+  // Other kinds ("pagesetup", "print"): what the dialog shows and the
+  // responder changes before it answers IDOK; its type goes with the kind.
+  void* detail = nullptr;
 };
 
 // Returns the answer (IDOK, IDYES …), or nullopt to let the real dialog show.

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 #include <shlobj.h>
+#include <wctype.h>
 
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
@@ -52,6 +53,35 @@ std::optional<std::string> OpenFileDialog(HWND owner, const std::string& filterN
   dialog.nMaxFile = static_cast<DWORD>(std::size(path));
   dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+  return Narrow(path);
+}
+
+std::optional<std::string> SaveFileDialog(HWND owner, const std::string& filters) {
+  bool asked = false;
+  std::optional<std::string> answer = Ask("save", "", filters, "", asked);
+  if (asked) return answer;
+
+  // The dialog wants name NUL pattern NUL ... NUL NUL.
+  std::wstring filter = Widen(filters);
+  for (wchar_t& c : filter)
+    if (c == L'|') c = L'\0';
+  filter.append(2, L'\0');
+  // Any default extension makes the dialog append the chosen filter's; the
+  // first filter's stands for the filters without one ("All Files").
+  std::wstring defaultExtension;
+  if (const std::size_t dot = filters.find("*."); dot != std::string::npos)
+    defaultExtension = Widen(filters.substr(dot + 2, filters.find('|', dot) - dot - 2));
+  for (wchar_t& c : defaultExtension) c = static_cast<wchar_t>(towlower(c));
+  wchar_t path[MAX_PATH * 4] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+  dialog.lpstrDefExt = defaultExtension.c_str();
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
   return Narrow(path);
 }
 

@@ -24,6 +24,22 @@ class ScreenDc {
   HDC dc_;
 };
 
+// A window's client-area device context while it lives.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
 struct EnhMetafileTraits {
   static void Close(HENHMETAFILE h) { DeleteEnhMetaFile(h); }
 };

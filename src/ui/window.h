@@ -61,6 +61,7 @@ struct WindowTraits {
 using UniqueFont = UniqueHandle<HFONT, GdiTraits>;
 using UniqueBitmap = UniqueHandle<HBITMAP, GdiTraits>;
 using UniqueBrush = UniqueHandle<HBRUSH, GdiTraits>;
+using UniquePen = UniqueHandle<HPEN, GdiTraits>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelTraits>;
 using UniqueIcon = UniqueHandle<HICON, IconTraits>;
 using UniqueMenu = UniqueHandle<HMENU, MenuTraits>;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +26,20 @@
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "browse/win/clip_viewer_commands.h"
+#include "browse/win/frm_spell_check.h"
+#include "browse/win/hunspell_speller.h"
+#include "browse/win/spell_check.h"
 #include "browse/win/text_tools.h"
 #include "capture/clip_storage.h"
+#include "dialog_steps.h"
+#include "platform/win/file_system.h"
+#include "platform/win/folders.h"
 #include "paste/win/paste_commands.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "text/editor_text.h"
 #include "text/lines.h"
+#include "text/utf.h"
 #include "text/win/wide.h"
 #include "pixels.h"
 #include "ui/command_table.h"
@@ -99,6 +107,7 @@ class FakeHost : public browse::win::ClipViewerHost {
     if (viewer) viewer->ShowBarStates();
   }
   void FullPaneChanged() override { ++fullPaneChanges; }
+  const std::string& DataFolder() const override { return main_.folder; }
 
   FakeMain& main_;
   ClipViewer* viewer = nullptr;
@@ -252,8 +261,7 @@ class ClipViewerTest : public ::testing::Test {
   }
 
   // The viewer's commands, and the commands of other parts whose states
-  // follow what the viewer shows, as those parts register them. Spell
-  // checking is not there yet.
+  // follow what the viewer shows, as those parts register them.
   void RegisterCommands(ClipViewer& viewer) {
     main_.commands = ui::CommandTable();
     browse::win::RegisterViewerCommands(main_.commands, viewer);
@@ -370,7 +378,7 @@ TEST_F(ClipViewerTest, TextClipsShowInTheEditorPlainOrFormatted) {
   EXPECT_TRUE(main_.Enabled(cmdClipFont));
   EXPECT_FALSE(main_.Enabled(cmdViewAsHTML)) << "no web browser";
   EXPECT_TRUE(BarButtonEnabled(cmdReformatClip));
-  EXPECT_FALSE(BarButtonEnabled(cmdSpellCheck)) << "spell checking is not there yet";
+  EXPECT_TRUE(BarButtonEnabled(cmdSpellCheck));
 
   Show(rich, "RTF");
   EXPECT_EQ(EditorText(), "plain bold end");
@@ -1310,6 +1318,245 @@ TEST_F(TextToolsTest, DISABLED_MeasureReplaceAllOnAMegabyte) {
     ++done;
   }
   std::printf("find-and-replace loop: %d matches in %.1f s\n", done, seconds(start));
+}
+
+// ---- Spell checking -------------------------------------------------------------------------
+
+TEST(Hunspell, TheDictionaryBesideTheProgramOpensFromAFolderOfAnyLetters) {
+  win_test::TempFolder temp;
+  // "Wörterbuch Ωμέγα": letters outside the ANSI code page.
+  const std::string folder = temp.Sub("W\xC3\xB6rterbuch \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1");
+  ASSERT_TRUE(CreateDirectoryW(Widen(folder).c_str(), nullptr));
+  for (const char* file : {"en_US.aff", "en_US.dic"})
+    ASSERT_TRUE(CopyFileW(Widen(platform::win::ExeFolder() + "\\" + file).c_str(),
+                          Widen(folder + "\\" + file).c_str(), FALSE));
+  for (const std::string& place : {platform::win::ExeFolder(), folder}) {
+    const std::unique_ptr<text::Speller> speller = browse::win::OpenHunspell(place);
+    ASSERT_TRUE(speller) << place;
+    EXPECT_TRUE(speller->Check("the"));
+    EXPECT_TRUE(speller->Check("don't"));
+    EXPECT_FALSE(speller->Check("teh"));
+    const std::vector<std::string> suggestions = speller->Suggest("teh");
+    EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), "the"), suggestions.end());
+    // The dictionary holds no word with letters beyond ASCII; "naïve" gets its spelling.
+    const std::vector<std::string> naive = speller->Suggest("na\xC3\xAFve");
+    EXPECT_NE(std::find(naive.begin(), naive.end(), "naive"), naive.end());
+  }
+
+  // Missing, and a file that is no dictionary.
+  EXPECT_FALSE(browse::win::OpenHunspell(temp.Path()));
+  win_test::WriteFileText(temp.Sub("en_US.aff"), "SET UTF-8\r\n");
+  win_test::WriteFileText(temp.Sub("en_US.dic"), "<html>not a word list</html>");
+  EXPECT_FALSE(browse::win::OpenHunspell(temp.Path()));
+}
+
+class SpellCheckTest : public ClipViewerTest {
+ protected:
+  void SetUp() override {
+    ClipViewerTest::SetUp();
+    respond_ = [this](const ui::DialogRequest& request) -> std::optional<int> {
+      messages_.push_back(request.text);
+      return IDOK;
+    };
+  }
+
+  browse::win::SpellCheck& Spelling() { return viewer_->Spelling(); }
+  void SetLive(bool on) {
+    main_.settings.liveSpelling = on;
+    viewer_->ApplySettings();
+  }
+  std::int64_t ShowText(const std::string& type, const std::string& payload) {
+    const std::int64_t id = AddClip(type, AsBytes(payload));
+    Show(id, type);
+    return id;
+  }
+  std::string StoredPayload(std::int64_t id) {
+    const store::Bytes payload = store::ReadPayload(main_.db, id);
+    return std::string(payload.begin(), payload.end());
+  }
+  std::vector<std::string> Underlined() const {
+    const std::u16string all = text::Utf8ToUtf16(EditorTextAsHeld());
+    std::vector<std::string> words;
+    for (const text::TextRange& range : viewer_->Spelling().Underlined())
+      words.push_back(text::Utf16ToUtf8(all.substr(range.start, range.length)));
+    return words;
+  }
+  // The text with paragraph ends as one CR, as the editor counts positions.
+  std::string EditorTextAsHeld() const {
+    std::string plain = EditorText();
+    for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;) plain.erase(at + 1, 1);
+    return plain;
+  }
+  bool HasEffectAt(int from, int to, DWORD effect) const {
+    const CHARFORMAT2W format = FormatOf(from, to);
+    return (format.dwMask & effect) && (format.dwEffects & effect);
+  }
+  static void Click(HWND dialog, int id) {
+    SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+  }
+  static std::string Shown(HWND dialog, int id) { return ui::WindowText(GetDlgItem(dialog, id)); }
+
+  std::vector<std::string> messages_;
+};
+
+TEST_F(SpellCheckTest, TheDialogCorrectsTheEditorThroughItsButtonsAndStoresTheResult) {
+  using Id = browse::win::SpellCheckIds;
+  const std::int64_t id = ShowText(
+      "RTF", "{\\rtf1\\ansi teh cat sta on {\\b teh} mat, qzx qzx blorf wugz teh\\par}");
+  std::vector<std::string> suggested;
+  using Step = std::function<void(HWND)>;
+  win_test::WithDialogSteps(
+      browse::win::kSpellCheckCaption,
+      std::vector<Step>{
+          [&](HWND d) {
+            EXPECT_EQ(Shown(d, Id::txtWord), "teh");
+            const HWND list = GetDlgItem(d, Id::lstSuggestions);
+            for (int i = 0; i < SendMessageW(list, LB_GETCOUNT, 0, 0); ++i) {
+              wchar_t item[64] = L"";
+              SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+              suggested.push_back(Narrow(item));
+            }
+            EXPECT_EQ(Shown(d, Id::txtChangeTo), suggested.empty() ? "" : suggested.front());
+            SetDlgItemTextW(d, Id::txtChangeTo, L"the");
+            Click(d, Id::btnChangeAll);
+          },
+          [&](HWND d) {
+            EXPECT_EQ(Shown(d, Id::txtWord), "sta");
+            CHARRANGE selected{};
+            SendMessageW(viewer_->EditView(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+            EXPECT_EQ(selected.cpMin, 8);  // the word is selected in the editor
+            EXPECT_EQ(selected.cpMax, 11);
+            SetDlgItemTextW(d, Id::txtChangeTo, L"sat");
+            Click(d, Id::btnChange);
+          },
+          [&](HWND d) {
+            EXPECT_EQ(Shown(d, Id::txtWord), "qzx");
+            Click(d, Id::btnIgnoreAll);
+          },
+          [&](HWND d) {
+            EXPECT_EQ(Shown(d, Id::txtWord), "blorf");
+            Click(d, Id::btnAdd);
+          },
+          [&](HWND d) {
+            EXPECT_EQ(Shown(d, Id::txtWord), "wugz");
+            Click(d, Id::btnIgnore);  // the last one: the dialog closes
+          },
+      },
+      [&] { main_.commands.Run(cmdSpellCheck); });
+
+  EXPECT_NE(std::find(suggested.begin(), suggested.end(), "the"), suggested.end());
+  EXPECT_EQ(EditorText(), "the cat sat on the mat, qzx qzx blorf wugz the");
+  EXPECT_TRUE(HasEffectAt(15, 18, CFE_BOLD)) << "a change keeps the word's format";
+  const std::string stored = StoredPayload(id);
+  EXPECT_NE(stored.find("the cat sat on"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("teh"), std::string::npos) << stored;
+  EXPECT_EQ(messages_, std::vector<std::string>{browse::win::kSpellCheckComplete});
+  platform::win::WinFileSystem files;
+  EXPECT_EQ(files.ReadFile(temp_.Sub(browse::win::kPersonalWordsFile)), "blorf\r\n");
+  // Ignore All and Add hold for the rest of the session, Ignore only this once.
+  win_test::WithDialogSteps(browse::win::kSpellCheckCaption,
+                            {[](HWND d) {
+                              EXPECT_EQ(Shown(d, Id::txtWord), "wugz");
+                              Click(d, Id::btnIgnore);
+                            }},
+                            [&] { main_.commands.Run(cmdSpellCheck); });
+  EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_F(SpellCheckTest, CancelStopsWithoutChangesAndACleanTextNeedsNoDialog) {
+  const std::int64_t id = ShowText("Text", "teh teh");
+  const std::string before = StoredPayload(id);
+  win_test::WithDialogSteps(browse::win::kSpellCheckCaption,
+                            {[](HWND d) { Click(d, IDCANCEL); }},
+                            [&] { main_.commands.Run(cmdSpellCheck); });
+  EXPECT_EQ(EditorText(), "teh teh");
+  EXPECT_EQ(StoredPayload(id), before);
+  EXPECT_TRUE(messages_.empty());
+
+  ShowText("Text", "All is well.");
+  main_.commands.Run(cmdSpellCheck);  // no dialog opens: the steps would be needed
+  EXPECT_EQ(messages_, std::vector<std::string>{browse::win::kSpellCheckComplete});
+}
+
+TEST_F(SpellCheckTest, LiveSpellingUnderlinesWordsInViewAndMovesThemWithTyping) {
+  SetLive(true);
+  ShowText("Text", "An exampel of teh text\r\nsecnd line");
+  Spelling().CheckVisibleNow();
+  EXPECT_EQ(Underlined(), (std::vector<std::string>{"exampel", "teh", "secnd"}));
+
+  // Typing before the words moves their underlines until the next check.
+  SendMessageW(viewer_->EditView(), EM_SETSEL, 0, 0);
+  SendMessageW(viewer_->EditView(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"So "));
+  EXPECT_EQ(Underlined(), (std::vector<std::string>{"exampel", "teh", "secnd"}));
+  // Typing into a word takes its underline away at once.
+  SendMessageW(viewer_->EditView(), EM_SETSEL, 19, 19);
+  SendMessageW(viewer_->EditView(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
+  EXPECT_EQ(Underlined(), (std::vector<std::string>{"exampel", "secnd"}));
+  Spelling().CheckVisibleNow();
+  EXPECT_EQ(Underlined(), (std::vector<std::string>{"exampel", "texh", "secnd"}));
+
+  SetLive(false);  // "livespelling" "0"
+  EXPECT_TRUE(Spelling().Underlined().empty());
+  Spelling().CheckVisibleNow();
+  EXPECT_TRUE(Spelling().Underlined().empty());
+}
+
+TEST_F(SpellCheckTest, TheUnderlineNeverReachesTheStoredRichText) {
+  // The same edit away from the misspelt word, with and without live
+  // spelling: the written-back RTF is the same to the byte.
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 A {\\i careful} teh "
+      "word\\par}";
+  auto editAndWriteBack = [&](bool live) {
+    SetLive(live);
+    const std::int64_t id = ShowText("RTF", rtf);
+    Spelling().CheckVisibleNow();
+    EXPECT_EQ(Underlined(), live ? std::vector<std::string>{"teh"} : std::vector<std::string>{});
+    RedrawWindow(viewer_->EditView(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PauseForScreenshot();
+    SendMessageW(viewer_->EditView(), EM_SETSEL, 0, 1);
+    SendMessageW(viewer_->EditView(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"One"));
+    Spelling().CheckVisibleNow();
+    viewer_->tbEVSaveClick();
+    return StoredPayload(id);
+  };
+  const std::string plain = editAndWriteBack(false);
+  const std::string live = editAndWriteBack(true);
+  EXPECT_EQ(live, plain);
+  EXPECT_NE(live.find("One"), std::string::npos);
+  EXPECT_EQ(live.find("\\ul"), std::string::npos) << live;
+}
+
+TEST_F(SpellCheckTest, AMegabyteClipIsCheckedOnlyWhereItShows) {
+  SetLive(true);
+  std::string big;
+  while (big.size() < 1024 * 1024) big += "teh quick brown fox jumps over the lazy dgo\r\n";
+  Spelling().CheckVisibleNow();  // the dictionary loads
+  const DWORD start = GetTickCount();
+  ShowText("Text", big);
+  const DWORD shown = GetTickCount();
+  Spelling().CheckVisibleNow();
+  std::printf("a 1 MB clip shown in %lu ms, its view checked in %lu ms\n",
+              static_cast<unsigned long>(shown - start),
+              static_cast<unsigned long>(GetTickCount() - shown));
+  const auto& underlined = Spelling().Underlined();
+  ASSERT_FALSE(underlined.empty());
+  EXPECT_LT(underlined.size(), 200u) << "only the lines in view";
+  EXPECT_EQ(underlined.front(), (text::TextRange{0, 3}));
+}
+
+TEST_F(SpellCheckTest, AnUnreadableDictionaryIsReportedOnceAndSpellingStops) {
+  Spelling().UseDictionary([] { return std::unique_ptr<text::Speller>(); });
+  SetLive(true);
+  ShowText("Text", "teh one");
+  Spelling().CheckVisibleNow();
+  ShowText("Text", "teh two");
+  Spelling().CheckVisibleNow();
+  main_.commands.Run(cmdSpellCheck);
+  EXPECT_EQ(messages_, std::vector<std::string>{browse::win::kDictionaryMissing});
+  EXPECT_TRUE(Spelling().Underlined().empty());
+  EXPECT_FALSE(main_.Enabled(cmdSpellCheck));
+  EXPECT_EQ(EditorText(), "teh two");
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ class Host : public ui::Window, public browse::win::ClipListHost, public browse:
   void ShowListMenu(POINT) override {}
   void ClipNotesChanged(std::int64_t) override {}
   std::vector<std::string> RegisterClipHotKeys() override { return {}; }
+  void OpenURL(const std::string&, bool) override {}
+  bool BrowserBusy() const override { return false; }
   void SetWindowBusy(bool busy) override { busyChanges.push_back(busy); }
   void ShowCommentsTab() override { ++commentsTabShown; }
   void CatchUpSearchIndex() override { ++indexCatchUps; }

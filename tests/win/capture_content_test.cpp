@@ -13,6 +13,7 @@
 
 #include "app_win_fixtures.h"
 #include "capture/win/capture.h"
+#include "capture/win/screen_capture.h"
 #include "message_loop.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
@@ -222,6 +223,28 @@ TEST(CaptureContent, RulesDropFileAndRewriteCopiesAndAskForTheirActions) {
   EXPECT_EQ(main.stored.back().second.name, "call 555.9999");
   EXPECT_EQ(main.prompted.size(), 2u);
   EXPECT_EQ(main.pastedInto.size(), 1u);
+  EXPECT_TRUE(main.reported.empty());
+}
+
+TEST(CaptureContent, ScreenPictureIsNotStoredAsAClipButTheSamePictureFromAnotherProgramIs) {
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  capture::win::ScreenCapture screen(main.Handle(), nullptr, /*delayMs=*/50);
+  screen.CaptureScreen1Click();
+  ASSERT_TRUE(PumpUntil([&] { return !screen.Busy(); }));
+  EXPECT_FALSE(PumpUntil([&] { return !main.stored.empty(); }));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ui::UniqueBitmap picture(static_cast<HBITMAP>(
+      CopyImage(GetClipboardData(CF_BITMAP), IMAGE_BITMAP, 0, 0, 0)));
+  CloseClipboard();
+  ASSERT_TRUE(picture);
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, picture.Release());
+  CloseClipboard();
+  ASSERT_TRUE(PumpUntil([&] { return !main.stored.empty(); }));
+  EXPECT_EQ(main.stored.back().second.type, "Bitmap");
   EXPECT_TRUE(main.reported.empty());
 }
 

@@ -15,8 +15,9 @@
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer_commands.h"
 #include "browse/win/text_tools.h"
-#include "browse/win/web_view.h"
+#include "browse/win/web_browser_control.h"
 #include "capture/win/capture_commands.h"
+#include "capture/win/screen_capture.h"
 #include "categories/category_store.h"
 #include "categories/win/category_tree_view.h"
 #include "platform/win/clock.h"
@@ -117,6 +118,7 @@ void TfrmMain::WireParts() {
   paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
                                                        pastePanel_, *listView_, *viewer_,
                                                        SkipNextCapture);
+  print_ = std::make_unique<output::win::PrintCommands>(*this, commands_, *viewer_, *listView_);
   rules_ = std::make_unique<rules::win::RulesCommands>(
       commands_, [this] { rules::win::ShowRuleList(Handle(), db_, *this); });
   ruleActions_ = std::make_unique<rules::win::RuleActions>(
@@ -129,8 +131,13 @@ void TfrmMain::WireParts() {
   email_ = std::make_unique<output::win::EmailCommands>(*this, commands_, db_, settings_, *viewer_);
   searchIndex_ =
       std::make_unique<browse::win::SearchIndexUpdater>(Handle(), db_, categoryPanel_);
+  save_ = std::make_unique<output::win::SaveCommands>(Handle(), commands_, db_, settings_,
+                                                      *listCommands_, *viewer_, *capture_);
   capture::win::RegisterCaptureCommands(commands_, *capture_);
+  screenCapture_ = std::make_unique<capture::win::ScreenCapture>(Handle());
+  capture::win::RegisterScreenCaptureCommands(commands_, *screenCapture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
+  web_ = std::make_unique<browse::win::WebPane>(*this, commands_, *viewer_, settings_);
   // Item Properties applies while the viewer shows a clip of the list.
   commands_.Add({browse::win::cmdItemProperties, [this] { listCommands_->mnuPropClick(); },
                  [this] { return viewer_->ClipShown(); }});
@@ -160,7 +167,15 @@ void TfrmMain::ClipWrittenBack(std::int64_t id) { listCommands_->ClipChanged(id)
 
 void TfrmMain::ShowViewerMenu(POINT screen) { ShowPopup(ViewerPop.Get(), screen); }
 
-void TfrmMain::LaunchURL(const std::string& url) { browse::LaunchURL(Handle(), url); }
+std::string TfrmMain::SelectedClipUrl() {
+  const std::optional<browse::win::ViewerRow> row = SelectedRow();
+  return row ? std::string(browse::TrimBlanks(row->url)) : std::string();
+}
+
+void TfrmMain::WebBrowserUnavailable() {
+  browserAvailable_ = false;
+  settings_.urlLaunch = 0;
+}
 
 void TfrmMain::FullPaneChanged() {
   FreezePainting(true);
@@ -242,8 +257,10 @@ void TfrmMain::FormCreate() {
     platform::win::WinSettingsRegistry registry;
     dataFolder_ = ResolveDataFolder(
         {context_.exeFolder, context_.commandLine, platform::win::AppDataFolder()}, fs, registry);
-    // 2. The web browser; without it the viewer has two tabs.
-    browserAvailable_ = browse::WebBrowserAvailable();
+    // 2. The web browser; without it the viewer has two tabs. The control
+    // itself is made when its tab is first shown.
+    browserAvailable_ = browse::win::WebBrowserInstalled();
+    web_->Start(dataFolder_, browserAvailable_);
     if (browserAvailable_) viewer_->AddWebBrowserTab();
     // 3, 4. The clip store and its tables.
     db_.Open(JoinPath(dataFolder_, "stashling.db3"));
@@ -636,7 +653,10 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_NOTIFY:
       return OnToolbarNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_TIMER:
-      if (wParam == kTimer1) paste_->TrackPasteTarget();
+      if (wParam == kTimer1) {
+        paste_->TrackPasteTarget();
+        capture_->TrackBrowserURL();
+      }
       if (wParam == kRetryTimer) capture_->RetryWaitingClips();
       if (wParam == kPurgeTimer) purge_->PurgeNextBatch();
       return true;

@@ -13,10 +13,13 @@
 #include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
 #include "browse/win/search_index_updater.h"
+#include "browse/win/web_pane.h"
 #include "capture/win/capture.h"
 #include "categories/win/category_commands.h"
 #include "categories/win/purge_commands.h"
 #include "output/win/email_commands.h"
+#include "output/win/save_commands.h"
+#include "output/win/print_commands.h"
 #include "paste/win/paste_commands.h"
 #include "rules/win/rule_actions.h"
 #include "rules/win/rule_editors.h"
@@ -32,6 +35,7 @@
 #include "ui/window.h"
 
 namespace browse { class ClipListView; }
+namespace capture::win { class ScreenCapture; }
 namespace categories { class CategoryStore; }
 namespace categories::win { class CategoryTreeView; }
 
@@ -51,8 +55,10 @@ class TfrmMain : public ui::Window,
                  public browse::win::ClipViewerHost,
                  public browse::win::ClipListHost,
                  public browse::win::SearchHost,
+                 public browse::win::WebPaneHost,
                  public categories::win::CategoryHost,
                  public categories::win::PurgeHost,
+                 public output::win::PrintHost,
                  public paste::win::PasteHost,
                  public rules::win::RuleEditorHost,
                  public store::win::OptionsHost,
@@ -83,7 +89,8 @@ class TfrmMain : public ui::Window,
   // CaptureHost.
   store::Database& Store() override { return db_; }
   const store::Settings& Settings() const override { return settings_; }
-  bool BrowserShowing() const override { return false; }
+  bool BrowserShowing() const override { return web_ && web_->Showing(); }
+  std::string BrowserPageURL() const override { return web_ ? web_->PageURL() : std::string(); }
   std::int64_t DefaultCategoryId() const override;
   void StopTimer() override;
   void StartTimer() override;
@@ -98,7 +105,13 @@ class TfrmMain : public ui::Window,
   std::optional<browse::win::ViewerRow> SelectedRow() override;
   void ClipWrittenBack(std::int64_t id) override;
   void ShowViewerMenu(POINT screen) override;
-  void LaunchURL(const std::string& url) override;
+  void LaunchURL(const std::string& url) override { web_->LaunchURL(url); }
+  void ShowWebBrowser(bool visible) override {
+    if (web_) web_->Show(visible);
+  }
+  void PlaceWebBrowser(const RECT& page) override {
+    if (web_) web_->Place(page);
+  }
   void RunCommand(int id) override { OnCommand(id); }
   bool CommandEnabled(int id) const override { return commands_.Enabled(id); }
   void CommandStatesChanged() override { commands_.Refresh(); }
@@ -118,6 +131,14 @@ class TfrmMain : public ui::Window,
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
   std::vector<std::string> RegisterClipHotKeys() override { return paste_->RegisterClipHotKeys(); }
+  void OpenURL(const std::string& url, bool onSelect) override {
+    onSelect ? web_->LaunchURLOnSelect(url) : web_->LaunchURL(url);
+  }
+  bool BrowserBusy() const override { return web_->Busy(); }
+
+  // WebPaneHost.
+  std::string SelectedClipUrl() override;
+  void WebBrowserUnavailable() override;
 
   // SearchHost.
   void SetWindowBusy(bool busy) override;
@@ -249,6 +270,7 @@ class TfrmMain : public ui::Window,
   // The parts of the program the window wires together.
   std::unique_ptr<ui::DeferredErrors> captureErrors_;
   std::unique_ptr<capture::win::Capture> capture_;
+  std::unique_ptr<capture::win::ScreenCapture> screenCapture_;
   std::unique_ptr<categories::CategoryStore> categoryStore_;
   std::unique_ptr<categories::win::CategoryTreeView> treeView_;
   std::unique_ptr<browse::ClipListView> listView_;
@@ -258,11 +280,14 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<categories::win::PurgeCommands> purge_;
   std::unique_ptr<browse::win::ClipViewer> viewer_;
   std::unique_ptr<paste::win::PasteCommands> paste_;
+  std::unique_ptr<output::win::PrintCommands> print_;
   std::unique_ptr<rules::win::RulesCommands> rules_;
   std::unique_ptr<rules::win::RuleActions> ruleActions_;
   std::unique_ptr<store::win::OptionsCommands> options_;
   std::unique_ptr<output::win::EmailCommands> email_;
   std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
+  std::unique_ptr<output::win::SaveCommands> save_;
+  std::unique_ptr<browse::win::WebPane> web_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;

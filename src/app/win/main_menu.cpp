@@ -152,7 +152,7 @@ std::vector<MenuItem> DetPopItems() {
       {cmdDelete, "&Delete Clip", "", {}},
       {cmdItemProperties, "&Item Properties", "", {}},
       Separator(),
-      {cmdPrint, "Print", "", {}},
+      {cmdPrintSelected, "Print", "", {}},
       {cmdSaveAs, "Save As", "", {}},
       {cmdMergeToNewClip, "&Merge to Clip", "", {}},
       {cmdMergeToFile, "Merge to &File", "", {}},

@@ -4,7 +4,6 @@
 
 #include "browse/clip_properties.h"
 #include "browse/win/frm_properties.h"
-#include "browse/win/web_view.h"
 #include "rules/clip_filter.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
@@ -20,7 +19,7 @@ ClipListCommands::ClipListCommands(ClipListHost& host, ui::CommandTable& command
   list_.onSelectionChange = [this] { lstDetailsChange(); };
   list_.onColumnClick = [this](int column) { lstDetailsColumnClick(column); };
   list_.onUrlClick = [this](const std::string& url) {
-    if (IsLaunchableLink(url)) LaunchURL(host_.MainWindow(), url);
+    if (IsLaunchableLink(url)) host_.OpenURL(url, false);
   };
   RegisterCommands();
 }
@@ -85,16 +84,18 @@ std::string ClipListCommands::SelectedUrl() const {
 }
 
 void ClipListCommands::lstDetailsClick() {
+  if (host_.BrowserBusy()) return;
   const int index = list_.SelectedIndex();
   if (index >= 0 && index != LastShownClipIndex) host_.ShowSelectedClip();
   LastShownClipIndex = index;
   // On every click, also on the row already shown.
-  if (launchUrlOnSelect_) mnuLaunchURLClick();
+  if (const std::string url = SelectedUrl(); launchUrlOnSelect_ && !url.empty())
+    host_.OpenURL(url, true);
 }
 
 void ClipListCommands::mnuLaunchURLClick() {
   const std::string url = SelectedUrl();
-  if (!url.empty()) LaunchURL(host_.MainWindow(), url);
+  if (!url.empty()) host_.OpenURL(url, false);
 }
 
 void ClipListCommands::SelectFirstAndShow() {

@@ -71,6 +71,11 @@ class ClipListHost {
   virtual void ClipNotesChanged(std::int64_t clipId) = 0;
   // Registers every clip hotkey again; the values whose keys are taken.
   virtual std::vector<std::string> RegisterClipHotKeys() = 0;
+  // LaunchURL; `onSelect` for "Launch URL on Select", which keeps the
+  // viewer's tab when the internal browser opens it.
+  virtual void OpenURL(const std::string& url, bool onSelect) = 0;
+  // The embedded browser is loading a page: clicks on the list wait.
+  virtual bool BrowserBusy() const = 0;
 };
 
 class ClipListCommands {

@@ -11,6 +11,7 @@
 #include "browse/viewer.h"
 #include "browse/win/edit_bar.h"
 #include "browse/win/image_viewer.h"
+#include "browse/win/spell_check.h"
 #include "browse/win/text_tools.h"
 #include "capture/clip_storage.h"
 #include "platform/win/file_system.h"
@@ -150,10 +151,13 @@ ClipViewer::ClipViewer(store::Database& db, const store::Settings& settings, Cli
          0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)));
   CreateControls(browserTab);
   textTools_ = std::make_unique<TextTools>(*this, settings_);
+  spellCheck_ = std::make_unique<SpellCheck>(
+      *this, settings_, [&host] { return host.DataFolder(); }, &OpenDictionaryBesideProgram);
 }
 
 ClipViewer::~ClipViewer() {
   textTools_.reset();  // an open dialog notifies this window
+  spellCheck_.reset();
   Destroy();
 }
 
@@ -216,6 +220,13 @@ void ClipViewer::AddTab(const wchar_t* caption) {
 
 void ClipViewer::AddWebBrowserTab() { AddTab(L"Web Browser"); }
 
+void ClipViewer::RemoveWebBrowserTab() {
+  if (!WebBrowserExists()) return;
+  const bool wasShown = CurrentTab() == 2;
+  SendMessageW(tc1_, TCM_DELETEITEM, 2, 0);
+  if (wasShown) SelectClipTab();
+}
+
 void ClipViewer::FillFontNames() {
   std::set<std::wstring> faces;
   LOGFONTW all{};
@@ -252,6 +263,7 @@ void ClipViewer::LayoutControls() {
   ui::MoveTo(EditView_, page.left, top, width, page.bottom - top);
   ui::MoveTo(ImageView_->Handle(), page.left, top, width, page.bottom - top);
   ui::MoveTo(memoComments_, page.left, page.top, width, page.bottom - page.top);
+  host_.PlaceWebBrowser(page);
 }
 
 HWND ClipViewer::ImageViewWindow() const { return ImageView_->Handle(); }
@@ -292,6 +304,7 @@ void ClipViewer::ApplySettings() {
   wordWrap_ = settings_.wordWrap;
   SetEditorWrap(wordWrap_);
   ImageView_->SetMode(ImageModeFromSetting(settings_.imageScale));
+  spellCheck_->ApplySettings();
 }
 
 CHARFORMAT2W ClipViewer::PlainTextFormat() const {
@@ -382,6 +395,7 @@ void ClipViewer::ResetEditor() {
   SetFormat(EditView_, SCF_ALL, PlainTextFormat());
   // Undo must not bring back the text of another clip.
   SendMessageW(EditView_, EM_EMPTYUNDOBUFFER, 0, 0);
+  if (spellCheck_) spellCheck_->EditorReset();
 }
 
 void ClipViewer::LoadEditor(const std::vector<std::uint8_t>& payload) {
@@ -424,6 +438,9 @@ void ClipViewer::ShowTabPages(bool raisedByTabControl) {
   const int tab = CurrentTab();
   if (tab == 2) {
     host_.ShowWebBrowser(true);
+    // Made on this first showing, the browser may have failed and taken
+    // its tab away; the Clip tab is shown then.
+    if (CurrentTab() != 2) return;
     for (HWND page : {ImageView_->Handle(), EditView_, memoComments_}) ShowPage(page, false);
     ShowEditBar(false);
     return;
@@ -456,6 +473,12 @@ void ClipViewer::SelectClipTab() {
 
 void ClipViewer::SelectCommentsTab() {
   SendMessageW(tc1_, TCM_SETCURSEL, 1, 0);
+  tc1Change(false);
+}
+
+void ClipViewer::SelectWebBrowserTab() {
+  if (!WebBrowserExists()) return;
+  SendMessageW(tc1_, TCM_SETCURSEL, 2, 0);
   tc1Change(false);
 }
 
@@ -589,7 +612,10 @@ void ClipViewer::EditViewEnter() {
   host_.CommandStatesChanged();  // Copy and Cut now follow the editor's selection
 }
 
-void ClipViewer::EditViewChange() { ForgetReformat(); }
+void ClipViewer::EditViewChange() {
+  ForgetReformat();
+  if (spellCheck_) spellCheck_->EditorChanged();  // none while the controls are made
+}
 
 void ClipViewer::EditViewSelectionChange() {
   ui::FlagScope sync(ToolbarSync);

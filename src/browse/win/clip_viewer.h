@@ -26,6 +26,7 @@
 namespace browse::win {
 
 class ImageView;
+class SpellCheck;
 class TextTools;
 
 // The editor's drop target: it accepts only data in the clipboard format
@@ -53,6 +54,9 @@ class ClipViewerHost {
   // The "Web Browser" tab was chosen (true) or left (false): show or hide the
   // browser, webbar and WebStatus.
   virtual void ShowWebBrowser(bool /*visible*/) {}
+  // The page area of the tab control changed (client coordinates of the
+  // viewer): the browser's page follows it.
+  virtual void PlaceWebBrowser(const RECT& /*page*/) {}
   // The bar's buttons that carry commands of the command table run them
   // there and show their states.
   virtual void RunCommand(int id) = 0;
@@ -62,6 +66,8 @@ class ClipViewerHost {
   virtual void CommandStatesChanged() = 0;
   // Full pane view was switched on or off: lay the window out again.
   virtual void FullPaneChanged() = 0;
+  // The data folder, which holds the personal word list of spell checking.
+  virtual const std::string& DataFolder() const = 0;
 };
 
 class ClipViewer : public ui::Window {
@@ -87,9 +93,13 @@ class ClipViewer : public ui::Window {
   // The same, staying on the Comments or Web Browser tab when that is open.
   void ShowSelectedClipKeepingTab(bool dragInProgress);
   void AddWebBrowserTab();  // the third tab, once the browser is known to work
+  // The browser could not be made after all: "Clip" and "Comments" only,
+  // the Clip tab selected when the third was.
+  void RemoveWebBrowserTab();
   void tc1Change(bool raisedByTabControl);
   void SelectClipTab();  // tab 0, then tc1Change(false)
   void SelectCommentsTab();  // tab 1, then tc1Change(false)
+  void SelectWebBrowserTab();  // tab 2 when there is one, then tc1Change(false)
   void ToggleClipComments1Click();
   void EditViewExit();  // write-back of the editor; also called by the main window
   void memoCommentsExit();
@@ -103,6 +113,7 @@ class ClipViewer : public ui::Window {
   // gives back the content from before, kept here as RTF.
   void ReformatDone(ui::RichBytes before);
   TextTools& Tools() { return *textTools_; }
+  SpellCheck& Spelling() { return *spellCheck_; }
   void mnuFontClick();
   void mnuWordWrapClick();  // flips and stores "WordWrap" "1"/"0"
   // Full pane view: the viewer takes the window's whole client area below
@@ -185,6 +196,7 @@ class ClipViewer : public ui::Window {
   const store::Settings& settings_;
   ClipViewerHost& host_;
   std::unique_ptr<TextTools> textTools_;
+  std::unique_ptr<SpellCheck> spellCheck_;
 
   HWND tc1_ = nullptr;
   HWND EditBar_ = nullptr;

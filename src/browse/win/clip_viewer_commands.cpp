@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "browse/win/clip_viewer.h"
+#include "browse/win/spell_check.h"
 #include "browse/win/text_tools.h"
 #include "ui/command_table.h"
 
@@ -31,6 +32,10 @@ void RegisterViewerCommands(ui::CommandTable& commands, ClipViewer& viewer) {
     commands.Add({id, [&tools, change = change] { tools.ChangeCase(change); }, textTools});
   commands.Add({cmdFindInClip, [&tools] { tools.mnuFindInClipClick(); }, textTools});
   commands.Add({cmdReplaceInClip, [&tools] { tools.mnuReplaceClick(); }, textTools});
+
+  SpellCheck& spelling = viewer.Spelling();
+  commands.Add({cmdSpellCheck, [&spelling] { spelling.tbSpellClick(); },
+                [&viewer, &spelling] { return viewer.TextToolsApply() && spelling.Available(); }});
 }
 
 }  // namespace browse::win

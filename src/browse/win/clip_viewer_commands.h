@@ -1,6 +1,6 @@
 // The viewer's commands (ids 1200-1299): undo, paste into the editor, the
-// clip font, word wrap, the Clip/Comments toggle, full pane view and the
-// text tools.
+// clip font, word wrap, the Clip/Comments toggle, full pane view, the
+// text tools and spell checking.
 #pragma once
 
 namespace ui { class CommandTable; }
@@ -19,13 +19,13 @@ enum ViewerCommand : int {
   cmdFullPaneView,
   cmdFindInClip,
   cmdReplaceInClip,
-  cmdViewAsHTML,  // not built yet
+  cmdViewAsHTML,  // registered by the web page (web_pane.h)
   cmdReformatClip,
   cmdUpperCase,
   cmdLowerCase,
   cmdMixedCase,
   cmdToggleCase,
-  cmdSpellCheck,  // not built yet
+  cmdSpellCheck,
 };
 
 void RegisterViewerCommands(ui::CommandTable& commands, ClipViewer& viewer);

@@ -66,6 +66,10 @@ void Capture::ReconnecttoClipboardChain1Click() {
   if (watcher_) watcher_->Reconnect();
 }
 
+void Capture::TrackBrowserURL() {
+  tracker_.Track(GetForegroundWindow(), host_.MainWindow(), host_.Settings().altIE);
+}
+
 bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
   return watcher_ && watcher_->ClipboardHook(msg, wParam, lParam, [this] {
     // A failing store ends this notification only. The host shows the error
@@ -152,7 +156,7 @@ void Capture::OnNotification() {
   // The clipboard is closed again: the next viewer may look at it.
   watcher_->PassOn();
   if (!copied) return;
-  ReadSourcePage(*copied, facts);
+  ReadSourcePage(*copied, foreground, facts);
   const bool built = BuildFacts(*copied, facts);
   copied.reset();  // a big copy is not kept twice while the clip is stored
   if (!built) return;
@@ -169,11 +173,21 @@ bool Capture::Decide(HWND foreground) const {
                         host_.BrowserShowing()});
 }
 
-void Capture::ReadSourcePage(const CopiedContent& copied, ClipFacts& facts) const {
-  if (!copied.html) return;
-  HtmlFormatParts parts = ParseHtmlFormat(AsText(*copied.html));
-  facts.notes = std::move(parts.fragment);
-  facts.url = std::move(parts.url);
+void Capture::ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipFacts& facts) {
+  UrlSources sources;
+  if (copied.html) {
+    HtmlFormatParts parts = ParseHtmlFormat(AsText(*copied.html));
+    facts.notes = std::move(parts.fragment);
+    sources.htmlUrl = std::move(parts.url);
+  }
+  sources.title = facts.window;
+  sources.trackedBrowserURL = tracker_.TrackedBrowserURL();
+  sources.internalBrowserShowing = foreground == host_.MainWindow() && host_.BrowserShowing();
+  if (sources.internalBrowserShowing) sources.internalBrowserURL = host_.BrowserPageURL();
+  // The mark is read again at each copy: a browser installed meanwhile counts.
+  const BrowserMarks marks{ReadIETitleMark(), host_.Settings().altIE};
+  const ExeNameSource exeName = [foreground] { return ProcessExeName(foreground); };
+  facts.url = ChooseCaptureUrl(sources, exeName, marks);
 }
 
 std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {

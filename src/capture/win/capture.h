@@ -16,6 +16,7 @@
 #include "capture/capture_core.h"
 #include "capture/clip_writer.h"
 #include "capture/rule_steps.h"
+#include "capture/win/browser_tracker.h"
 #include "capture/win/clipboard_watcher.h"
 #include "platform/win/file_system.h"
 #include "store/clip_repository.h"
@@ -50,6 +51,9 @@ class CaptureHost {
   virtual store::Database& Store() = 0;
   virtual const store::Settings& Settings() const = 0;
   virtual bool BrowserShowing() const = 0;
+  // The address of the page the internal web browser shows; a host
+  // without one has none.
+  virtual std::string BrowserPageURL() const { return std::string(); }
   virtual std::int64_t DefaultCategoryId() const = 0;
   virtual void StopTimer() = 0;
   virtual void StartTimer() = 0;
@@ -84,6 +88,8 @@ class Capture {
   // The main window's message hook; true when the message was capture's.
   bool ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam);
   void ReconnecttoClipboardChain1Click();
+  // A tick of Timer1: follows the page of the foreground browser.
+  void TrackBrowserURL();
 
   bool CaptureOn() const { return captureOn_; }
   void SetCaptureOn(bool on) { captureOn_ = on; }
@@ -125,8 +131,9 @@ class Capture {
   bool Decide(HWND foreground) const;
   // Everything a clip can be made of, copied in one opening of the clipboard.
   std::optional<CopiedContent> ReadClipboard() const;
-  // The page the copy came from, from its "HTML Format": notes and URL.
-  void ReadSourcePage(const CopiedContent& copied, ClipFacts& facts) const;
+  // The page the copy came from: notes and URL from its "HTML Format",
+  // else the address of the foreground browser.
+  void ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipFacts& facts);
   // Works out the clip's kind, payload, size and name. False when it is
   // dropped: blank text, a repeat of the last text, rich text with neither
   // text nor picture, a picture that does not decode.
@@ -164,6 +171,7 @@ class Capture {
   capture::LastCapturedText LastCapturedText;
   platform::win::WinFileSystem files_;
   ClipWriter writer_;
+  BrowserTracker tracker_;
   std::set<std::string> reportedRules_;
 };
 

@@ -1,6 +1,7 @@
 // The commands of printing, saving, merging, export and e-mail (ids
-// 1600-1699). None is built yet: their menu items and toolbar buttons stay
-// disabled until each registers its entry.
+// 1600-1699). Save As, the merges and the export are registered by
+// SaveCommands (save_commands.h); the menu items and toolbar buttons of the
+// others stay disabled until each registers its entry.
 #pragma once
 
 namespace output::win {

@@ -1,0 +1,165 @@
+"""Save As, Merge Clips and Export Category List as a user meets them: the
+command chosen from the File menu, the file name typed into the real save
+dialog, and the written file read back from Linux (csv, the HTML text, the
+PNG header and its size from ImageMagick)."""
+
+import csv
+import os
+import shutil
+import sqlite3
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import (Stashling, click, list_rows, press_keys_in_main_window, screenshot,
+                     type_text, wait_for, windows, xdotool)
+
+# A name and a window title with everything a file format must take care of.
+AWKWARD_NAME = 'Tab\there "quoted" <script>alert(1)</script> Καλημέρα'
+AWKWARD_WINDOW = 'Editor\t"notes.txt"'
+
+
+def bmp_file(width, height):
+    """A 24-bit BMP file: a blue picture with a red band."""
+    stride = (width * 3 + 3) & ~3
+    rows = b""
+    for y in range(height):
+        row = b"".join(b"\x00\x00\xff" if 10 <= y < 20 else b"\xff\x00\x00" for _ in range(width))
+        rows += row + b"\x00" * (stride - width * 3)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 54) + header + rows
+
+
+def save_dialog():
+    dialogs = [w for w in windows() if w["cls"] == "#32770" and w["visible"]
+               and w["title"] == "Save As"]
+    return dialogs[0] if dialogs else None
+
+
+class SaveExportTest(unittest.TestCase):
+    """One program for the whole class; the tests run in the order of their
+    names, the merge last since it adds a clip."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Stashling()
+        cls.out = tempfile.mkdtemp(prefix="stashling-save-")
+        try:
+            cls.app.add_clips([
+                ("first text", "Text", b"abc", "", 0),
+                ("picture", "Bitmap", bmp_file(40, 30), "", 0),
+                ("second text", "Text", "δέλτα".encode(), "", 0),
+                (AWKWARD_NAME, "Text", b"awkward", "", 0),
+            ])
+            con = sqlite3.connect(cls.app.store)
+            con.execute("UPDATE CLIPDATA SET Window = ? WHERE Name = ?",
+                        (AWKWARD_WINDOW, AWKWARD_NAME))
+            con.commit()
+            con.close()
+            cls.app.start()
+            cls.app.wait_started()
+            wait_for(lambda: len(list_rows()) == 5, what="the clips listed")
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.cleanup()
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def save_through_dialog(self, menu_keys, name):
+        """Chooses the command from the File menu and types the file's path
+        into the save dialog; returns the Linux path once the file is there
+        (whole: it is renamed into place once written)."""
+        press_keys_in_main_window("alt+f", *menu_keys)
+        wait_for(save_dialog, what="the save dialog")
+        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Save As$").split(),
+                       what="the save dialog on the display")[0]
+        xdotool("windowfocus", "--sync", xid)
+        time.sleep(0.5)
+        path = os.path.join(self.out, name)
+        # Wine's drive Z: is the Linux root; the name box has the focus.
+        type_text("Z:" + path.replace("/", "\\"))
+        screenshot("save_dialog_" + name.replace(".", "_"))
+        xdotool("key", "Return")
+        wait_for(lambda: not save_dialog(), what="the save dialog to close")
+        return wait_for(lambda: os.path.exists(path) and path, what=name + " written")
+
+    def row(self, name):
+        return next(r for r in list_rows() if r["cells"][0].startswith(name))
+
+    def test_1_export_as_csv_and_html_keeps_every_field_and_escapes_it(self):
+        path = self.save_through_dialog(["e"], "list.csv")
+        with open(path, encoding="utf-16", newline="") as f:
+            rows = list(csv.reader(f, delimiter="\t"))
+        self.assertEqual(len(rows), 5)
+        self.assertTrue(all(len(r) == 8 for r in rows), rows)
+        awkward = next(r for r in rows if r[0] == AWKWARD_NAME)
+        self.assertEqual(awkward[3], AWKWARD_WINDOW)
+        self.assertEqual(awkward[4], "Text")
+        # In list order: newest first.
+        self.assertEqual([r[0] for r in rows],
+                         [AWKWARD_NAME, "second text", "picture", "first text",
+                          "Welcome to Stashling"])
+
+        path = self.save_through_dialog(["e"], "list.htm")
+        with open(path, "rb") as f:
+            html = f.read()
+        # Greek is not in the ANSI code page: UTF-8 with its mark, declared.
+        self.assertTrue(html.startswith(b"\xef\xbb\xbf"))
+        self.assertIn(b"charset=utf-8", html[:200])
+        text = html.decode("utf-8-sig")
+        self.assertNotIn("<script>", text)
+        self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt; Καλημέρα", text)
+        self.assertIn("Tab\there &quot;quoted&quot;", text)
+        self.assertEqual(text.count("<tr>"), 6)  # the header and five rows
+        screenshot("save_export_after_html")
+
+    def test_2_save_as_png_writes_a_png_of_the_picture(self):
+        click(self.row("picture")["point"])
+        time.sleep(1)
+        path = self.save_through_dialog(["a"], "picture.png")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        size = subprocess.run(["identify", "-format", "%w %h %m", path], capture_output=True,
+                              text=True, timeout=30).stdout
+        self.assertEqual(size, "40 30 PNG")
+
+    def test_3_merge_two_clips_to_a_new_clip_and_to_a_file(self):
+        click(self.row("second text")["point"])
+        xdotool("keydown", "ctrl")
+        click(self.row("first text")["point"])
+        xdotool("keyup", "ctrl")
+        time.sleep(0.5)
+        press_keys_in_main_window("alt+f", "m", "c")
+        merged = wait_for(lambda: self.app_rows(
+            "SELECT c.Size, c.Window, c.Type, b.ITEM FROM CLIPDATA c JOIN BLOBS b "
+            "ON b.ClipID = c.ROWID WHERE c.Name = 'Merged Clip'"), what="the merged clip")
+        size, window, kind, payload = merged[0]
+        self.assertEqual((str(size), window, kind), ("12", "Stashling", "Text"))
+        # The newer clip comes first, as the list shows it.
+        self.assertIn(b"\\u948", payload)  # δ, written as RTF
+        wait_for(lambda: self.row("Merged Clip"), what="the merged clip listed")
+
+        click(self.row("second text")["point"])
+        xdotool("keydown", "ctrl")
+        click(self.row("first text")["point"])
+        xdotool("keyup", "ctrl")
+        time.sleep(0.5)
+        path = self.save_through_dialog(["m", "f"], "merged.txt")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), "\ufeff\r\nδέλτα\r\nabc\r\n".encode("utf-8"))
+
+    def app_rows(self, sql):
+        con = sqlite3.connect(self.app.store)
+        try:
+            return con.execute(sql).fetchall()
+        finally:
+            con.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,114 @@
+"""Spell checking in the real program: live spelling underlines the misspelt
+words of the shown clip in red, and "&Spell Check Clip" corrects two of them
+through its dialog; the store then holds the corrected text."""
+
+import subprocess
+import time
+import unittest
+
+from harness import (WINTOOL, Stashling, click, clips, list_rows, main_windows, message_boxes,
+                     message_text, payload, press_keys_in_main_window, run_wine, screenshot,
+                     type_text, wait_for, windows, xdotool)
+from test_viewer import EDITOR_ID, VIEWER_ID
+
+# The Tools menu down to "&Spell Check Clip", counted with Down from its first item.
+SPELL_CHECK_DOWNS = 7
+# The dialog's controls.
+TXT_CHANGE_TO, BTN_CHANGE = 103, 110
+
+
+def child_rect(parent, control_id):
+    rect = run_wine([WINTOOL, "child", parent, str(control_id)])[1].split("\t")[1]
+    return tuple(int(v) for v in rect.split(","))
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+
+
+def red_pixels(png, rect):
+    """How many pure red pixels the screenshot has inside the rectangle."""
+    left, top, right, bottom = rect
+    out = subprocess.run(
+        ["convert", png, "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "-fx",
+         "(r>0.8&&g<0.3&&b<0.3)?1:0", "-format", "%[fx:mean*w*h]", "info:"],
+        capture_output=True, text=True, timeout=60, check=True).stdout
+    return round(float(out))
+
+
+class SpellTest(unittest.TestCase):
+    def setUp(self):
+        self.app = Stashling()
+        self.app.prepare_store({"StartMin": "0"})
+        self.app.add_clips([
+            ("other", "Text", b"elsewhere", "", 0),
+            ("typos", "Text", b"Teh cat sta on the mat", "", 0),
+        ])
+        self.app.start()
+
+    def tearDown(self):
+        self.app.cleanup()
+
+    def row(self, name):
+        return next(r for r in list_rows() if r["cells"][0] == name)
+
+    def stored(self, name):
+        clip = next(c for c in clips(self.app.store) if c["Name"] == name)
+        return payload(self.app.store, clip["ROWID"]) or b""
+
+    def editor_rect(self):
+        main = wait_for(lambda: [w for w in main_windows() if w["visible"]],
+                        what="the main window")[0]
+        panel = run_wine([WINTOOL, "child", main["hwnd"], str(VIEWER_ID)])[1].split("\t")[0]
+        return child_rect(panel, EDITOR_ID)
+
+    def dialog(self):
+        return wait_for(lambda: [w for w in windows() if w["title"] == "Spell Check"
+                                 and w["visible"]], what="the spell-check dialog")[0]
+
+    def answer(self, word, change_to):
+        """Types the replacement of the dialog's word and presses Change."""
+        dialog = self.dialog()
+        # The word's box is the dialog's first edit box.
+        wait_for(lambda: run_wine([WINTOOL, "edittext", dialog["hwnd"]])[1].strip() == word,
+                 what=f"the dialog to show {word!r}")
+        click(centre(child_rect(dialog["hwnd"], TXT_CHANGE_TO)))
+        xdotool("key", "End", "shift+Home")
+        type_text(change_to)
+        click(centre(child_rect(dialog["hwnd"], BTN_CHANGE)))
+
+    def test_live_underline_and_the_dialog(self):
+        click(self.row("typos")["point"])
+        # The check waits for a pause, and the dictionary loads first.
+        editor = self.editor_rect()
+        shot = wait_for(lambda: (lambda png: png if red_pixels(png, editor) > 0 else None)(
+            screenshot("spell-live-underline")), timeout=15, what="a red underline")
+        self.assertGreater(red_pixels(shot, editor), 10)
+
+        press_keys_in_main_window("alt+t")
+        wait_for(lambda: run_wine([WINTOOL, "menukeys", str(SPELL_CHECK_DOWNS)],
+                                  check=False)[0] == 0, what="the Tools menu")
+        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name",
+                                       "^Spell Check$").split(), what="the dialog on screen")[0]
+        xdotool("windowfocus", "--sync", xid)
+        screenshot("spell-dialog")
+        self.answer("Teh", "The")
+        self.answer("sta", "sat")
+
+        box = wait_for(lambda: [b for b in message_boxes() if b["title"] == "Stashling"],
+                       what="the end of the check")[0]
+        self.assertEqual(message_text(box), "The spelling check is complete.")
+        left, top, right, bottom = box["rect"]
+        xdotool("mousemove", (left + right) // 2, bottom - 25, "click", "1")
+        wait_for(lambda: b"The cat sat on the mat" in self.stored("typos"),
+                 what="the corrected text in the store")
+        # Nothing is misspelt any more: the underlines are gone.
+        click(self.row("other")["point"])
+        click(self.row("typos")["point"])
+        time.sleep(1.5)
+        self.assertEqual(red_pixels(screenshot("spell-corrected"), self.editor_rect()), 0)
+        self.assertNotIn(b"\\ul", self.stored("typos"))
+
+
+if __name__ == "__main__":
+    unittest.main()
