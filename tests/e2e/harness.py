@@ -405,6 +405,17 @@ def list_rows():
     return rows
 
 
+def list_row(name):
+    """The clip list's row whose first cell is `name`."""
+    return next(r for r in list_rows() if r["cells"][0] == name)
+
+
+def stored_payload(db_path, name):
+    """The payload of the clip named `name` (b"" when it has none)."""
+    clip = next(c for c in clips(db_path) if c["Name"] == name)
+    return payload(db_path, clip["ROWID"]) or b""
+
+
 def click(point, button=1):
     xdotool("mousemove", point[0], point[1], "click", button)
     time.sleep(0.3)

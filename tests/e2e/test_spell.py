@@ -6,9 +6,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, clips, list_rows, main_windows, message_boxes,
-                     message_text, payload, press_keys_in_main_window, run_wine, screenshot,
-                     type_text, wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, list_row, main_windows, message_boxes, message_text,
+                     press_keys_in_main_window, run_wine, screenshot, stored_payload, type_text,
+                     wait_for, windows, xdotool)
 from test_viewer import EDITOR_ID, VIEWER_ID
 
 # The Tools menu down to "&Spell Check Clip", counted with Down from its first item.
@@ -50,11 +50,10 @@ class SpellTest(unittest.TestCase):
         self.app.cleanup()
 
     def row(self, name):
-        return next(r for r in list_rows() if r["cells"][0] == name)
+        return list_row(name)
 
     def stored(self, name):
-        clip = next(c for c in clips(self.app.store) if c["Name"] == name)
-        return payload(self.app.store, clip["ROWID"]) or b""
+        return stored_payload(self.app.store, name)
 
     def editor_rect(self):
         main = wait_for(lambda: [w for w in main_windows() if w["visible"]],

@@ -4,7 +4,7 @@ becomes a text clip, and comments are kept. Also the DirectPaste switch."""
 
 import unittest
 
-from harness import (WINTOOL, Stashling, click, clips, list_rows, main_windows, payload,
+from harness import (WINTOOL, Stashling, click, clips, list_row, main_windows, payload,
                      press_keys_in_main_window, run_wine, screenshot, tray_menu_click, type_text,
                      wait_for, xdotool)
 
@@ -35,7 +35,7 @@ class ViewerTest(unittest.TestCase):
         self.app.cleanup()
 
     def row(self, name):
-        return next(r for r in list_rows() if r["cells"][0] == name)
+        return list_row(name)
 
     def clip(self, name):
         return next(c for c in clips(self.app.store) if c["Name"] == name)

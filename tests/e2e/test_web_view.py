@@ -12,9 +12,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (BUILD, Stashling, click, list_rows, main_windows,
-                     press_keys_in_main_window, run_wine, screenshot, wait_for, windows,
-                     xdotool)
+from harness import (BUILD, Stashling, click, list_row, list_rows, main_windows,
+                     press_keys_in_main_window, run_wine, screenshot, wait_for, windows, xdotool)
 
 WEBPROBE = os.path.join(BUILD, "webprobe.exe")
 HANDLER_KEY = r"HKCR\http\shell\open\command"
@@ -116,7 +115,7 @@ class WebViewTest(unittest.TestCase):
         shutil.rmtree(cls.out_folder, ignore_errors=True)
 
     def row(self, name):
-        return next(r for r in list_rows() if r["cells"][0] == name)
+        return list_row(name)
 
     def test_1_the_viewer_has_two_tabs(self):
         main = main_windows()[0]
