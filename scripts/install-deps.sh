@@ -10,7 +10,7 @@ PKGS="cmake make g++ pkg-config tcl dpkg-dev
  libsqlite3-dev libpcre2-dev libgtest-dev googletest libbenchmark-dev
  clang libclang-rt-14-dev
  cups printer-driver-cups-pdf poppler-utils hunspell-en-us
- python3-aiosmtpd openssl"
+ python3-aiosmtpd openssl w3m"
 
 missing=""
 for p in $PKGS; do

@@ -116,6 +116,11 @@ class SaveExportTest(unittest.TestCase):
         self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt; Καλημέρα", text)
         self.assertIn("Tab\there &quot;quoted&quot;", text)
         self.assertEqual(text.count("<tr>"), 6)  # the header and five rows
+        # What a browser shows: the name as text, in one cell.
+        shown = subprocess.run(["w3m", "-dump", "-cols", "1000", "-T", "text/html",
+                                "-I", "UTF-8", "-O", "UTF-8", path], capture_output=True,
+                               text=True, check=True).stdout
+        self.assertIn('"quoted" <script>alert(1)</script> Καλημέρα', shown)
         screenshot("save_export_after_html")
 
     def test_2_save_as_png_writes_a_png_of_the_picture(self):

@@ -327,10 +327,12 @@ std::optional<std::string> WebPane::ReadDataFile(const std::string& name, std::s
   return bytes;
 }
 
-bool WebPane::AppendDataFile(const std::string& name, const std::string& bytes) {
-  ui::UniqueKernelHandle file(CreateFileW(DataPath(dataFolder_, name).c_str(), FILE_APPEND_DATA,
-                                          FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+namespace {
+// Writes the bytes to a data file opened with that access and disposition.
+bool WriteBytes(const std::wstring& path, DWORD access, DWORD disposition,
+                const std::string& bytes) {
+  ui::UniqueKernelHandle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr,
+                                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) {
     file.Release();
     return false;
@@ -340,18 +342,14 @@ bool WebPane::AppendDataFile(const std::string& name, const std::string& bytes) 
                    nullptr) &&
          written == bytes.size();
 }
+}  // namespace
+
+bool WebPane::AppendDataFile(const std::string& name, const std::string& bytes) {
+  return WriteBytes(DataPath(dataFolder_, name), FILE_APPEND_DATA, OPEN_ALWAYS, bytes);
+}
 
 bool WebPane::WriteDataFile(const std::string& name, const std::string& bytes) {
-  ui::UniqueKernelHandle file(CreateFileW(DataPath(dataFolder_, name).c_str(), GENERIC_WRITE, 0,
-                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    file.Release();
-    return false;
-  }
-  DWORD written = 0;
-  return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) &&
-         written == bytes.size();
+  return WriteBytes(DataPath(dataFolder_, name), GENERIC_WRITE, CREATE_ALWAYS, bytes);
 }
 
 std::string WebPane::DataFileUrl(const std::string& name) {
