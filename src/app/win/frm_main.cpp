@@ -128,7 +128,8 @@ void TfrmMain::WireParts() {
         if (const auto row = SelectedRow(); row && row->id == clipId) ShowSelectedClip();
       });
   options_ = std::make_unique<store::win::OptionsCommands>(*this, commands_, db_, settings_);
-  email_ = std::make_unique<output::win::EmailCommands>(*this, commands_, db_, settings_, *viewer_);
+  email_ =
+      std::make_unique<output::win::EmailCommands>(*this, commands_, db_, settings_, *viewer_);
   searchIndex_ =
       std::make_unique<browse::win::SearchIndexUpdater>(Handle(), db_, categoryPanel_);
   save_ = std::make_unique<output::win::SaveCommands>(Handle(), commands_, db_, settings_,
