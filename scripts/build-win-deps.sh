@@ -60,35 +60,33 @@ done
 # Only mail is sent: every other protocol is left out, except HTTP, whose
 # code Debian's backported security fixes make the SMTP code call (the
 # program allows only smtp and smtps at run time). TLS comes from Windows
-# itself (Schannel), which checks certificates against the system's roots.
-CURL_OPTIONS="-DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-  -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
-  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
-  -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
-  -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_GSSAPI=OFF \
-  -DENABLE_ARES=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON \
-  -DCURL_DISABLE_FTP=ON -DCURL_DISABLE_FILE=ON \
-  -DCURL_DISABLE_TELNET=ON -DCURL_DISABLE_DICT=ON -DCURL_DISABLE_TFTP=ON \
-  -DCURL_DISABLE_GOPHER=ON -DCURL_DISABLE_POP3=ON -DCURL_DISABLE_IMAP=ON \
-  -DCURL_DISABLE_RTSP=ON -DCURL_DISABLE_MQTT=ON -DCURL_DISABLE_SMB=ON \
-  -DCURL_DISABLE_PROXY=ON -DCURL_DISABLE_NETRC=ON -DENABLE_UNIX_SOCKETS=OFF \
-  -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON \
-  -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HTTP_AUTH=ON -DCURL_DISABLE_SMTP=OFF"
+# itself (Schannel, with SSPI). curl's own makefile for mingw is used: its
+# settings come from lib/config-win32.h, so there is no configure run, which
+# took longer than the compiling (100 s against 72 s an architecture here).
+CURL_OPTIONS="-DCURL_DISABLE_LDAP -DCURL_DISABLE_LDAPS -DCURL_DISABLE_FTP \
+  -DCURL_DISABLE_FILE -DCURL_DISABLE_TELNET -DCURL_DISABLE_DICT -DCURL_DISABLE_TFTP \
+  -DCURL_DISABLE_GOPHER -DCURL_DISABLE_POP3 -DCURL_DISABLE_IMAP -DCURL_DISABLE_RTSP \
+  -DCURL_DISABLE_MQTT -DCURL_DISABLE_SMB -DCURL_DISABLE_PROXY -DCURL_DISABLE_NETRC \
+  -DCURL_DISABLE_ALTSVC -DCURL_DISABLE_HSTS -DCURL_DISABLE_DOH -DCURL_DISABLE_COOKIES \
+  -DCURL_DISABLE_HTTP_AUTH"
+CURL_FEATURES="-schannel-sspi-ipv6"
 
 for arch in x86_64 i686; do
   stamp="$DEPS/$arch/curl/build-options"
-  if [ "$(cat "$stamp" 2>/dev/null)" != "$CURL_OPTIONS" ]; then
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$CURL_FEATURES $CURL_OPTIONS" ]; then
     dir=$(fetch curl)
     echo "building libcurl for $arch from $dir"
-    rm -rf "$DEPS/curl-build-$arch" "$DEPS/$arch/curl"
-    # shellcheck disable=SC2086 # the options are words
-    cmake -S "$dir" -B "$DEPS/curl-build-$arch" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
-      -DCMAKE_INSTALL_PREFIX="$DEPS/$arch/curl" $CURL_OPTIONS >/dev/null
-    cmake --build "$DEPS/curl-build-$arch" -j2 >/dev/null
-    cmake --install "$DEPS/curl-build-$arch" >/dev/null
-    rm -rf "$DEPS/curl-build-$arch"
-    echo "$CURL_OPTIONS" >"$stamp"
+    build="$DEPS/curl-build-$arch"
+    rm -rf "$build" "$DEPS/$arch/curl"
+    mkdir -p "$build" "$DEPS/$arch/curl/lib"
+    cp -r "$dir/include" "$dir/lib" "$build/"
+    mkdir -p "$build/lib/$arch-w64-mingw32"
+    CPPFLAGS="$CURL_OPTIONS" CFLAGS="-O2" make -s -C "$build/lib" -f Makefile.mk -j2 \
+      CROSSPREFIX="$arch-w64-mingw32-" CFG="$CURL_FEATURES" libcurl.a >/dev/null
+    cp "$build/lib/libcurl.a" "$DEPS/$arch/curl/lib/"
+    cp -r "$build/include" "$DEPS/$arch/curl/"
+    rm -rf "$build"
+    echo "$CURL_FEATURES $CURL_OPTIONS" >"$stamp"
   fi
 done
 
