@@ -128,6 +128,27 @@ RECT ClientRect(HWND hwnd) {
   return rc;
 }
 
+bool ScrollBarRequest(HWND hwnd, int bar, WORD request, int line) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  GetScrollInfo(hwnd, bar, &info);
+  int pos = info.nPos;
+  switch (request) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
+    case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = info.nTrackPos; break;
+    case SB_TOP: pos = info.nMin; break;
+    case SB_BOTTOM: pos = info.nMax; break;
+    default: return false;
+  }
+  SetScrollPos(hwnd, bar, pos, TRUE);  // the system keeps it within the range
+  return true;
+}
+
 void MoveTo(HWND hwnd, int x, int y, int width, int height) {
   MoveWindow(hwnd, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height, TRUE);
 }

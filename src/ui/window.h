@@ -134,6 +134,11 @@ std::string WindowText(HWND hwnd);
 RECT ClientRect(HWND hwnd);
 void MoveTo(HWND hwnd, int x, int y, int width, int height);
 
+// Moves the window's own scroll bar (SB_HORZ or SB_VERT) as a scroll-bar
+// request asks (a line is `line` pixels, a page the bar's page). False for a
+// request that moves nothing (SB_ENDSCROLL).
+bool ScrollBarRequest(HWND hwnd, int bar, WORD request, int line);
+
 // Centres a dialog over its owner; centred on the owner's screen instead
 // when the owner is hidden or that would put an edge off it.
 void PlaceOver(HWND dialog, HWND owner);

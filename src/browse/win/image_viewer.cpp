@@ -176,25 +176,8 @@ void ImageView::UpdateScrollBars() {
 }
 
 void ImageView::Scroll(int bar, WORD request) {
-  SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_ALL;
-  GetScrollInfo(Handle(), bar, &info);
-  int pos = info.nPos;
-  const int lineStep = ui::Dpi::Of(Handle()).Scale(kLineStep);
-  switch (request) {
-    case SB_LINEUP: pos -= lineStep; break;
-    case SB_LINEDOWN: pos += lineStep; break;
-    case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
-    case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = info.nTrackPos; break;
-    case SB_TOP: pos = info.nMin; break;
-    case SB_BOTTOM: pos = info.nMax; break;
-    default: return;
-  }
-  SetScrollPos(Handle(), bar, pos, TRUE);  // the system keeps it within the range
-  Fit();
+  if (ui::ScrollBarRequest(Handle(), bar, request, ui::Dpi::Of(Handle()).Scale(kLineStep)))
+    Fit();
 }
 
 ui::UniqueBitmap ImageView::AsBitmap() const {

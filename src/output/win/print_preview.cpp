@@ -113,25 +113,8 @@ class TfrmPrintPreview::View : public ui::Window {
   }
 
   void Scroll(int bar, WORD request) {
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(Handle(), bar, &info);
-    const int line = ui::Dpi::Of(Handle()).Scale(kGap);
-    int pos = info.nPos;
-    switch (request) {
-      case SB_LINEUP: pos -= line; break;
-      case SB_LINEDOWN: pos += line; break;
-      case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
-      case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION: pos = info.nTrackPos; break;
-      case SB_TOP: pos = info.nMin; break;
-      case SB_BOTTOM: pos = info.nMax; break;
-      default: return;
-    }
-    SetScrollPos(Handle(), bar, pos, TRUE);  // the system keeps it within the range
-    InvalidateRect(Handle(), nullptr, FALSE);
+    if (ui::ScrollBarRequest(Handle(), bar, request, ui::Dpi::Of(Handle()).Scale(kGap)))
+      InvalidateRect(Handle(), nullptr, FALSE);
   }
 
   void Paint() {
