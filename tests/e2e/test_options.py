@@ -42,6 +42,26 @@ def click_control(dialog, control_id):
     time.sleep(0.3)
 
 
+def checked(dialog, control_id):
+    return run_wine([WINTOOL, "checked", dialog["hwnd"], str(control_id)])[1].strip() == "1"
+
+
+def tick(dialog, control_id):
+    """Clicks a check box as a user does, once its page shows, and waits for the tick."""
+    wait_for(lambda: run_wine([WINTOOL, "child", dialog["hwnd"], str(control_id)])[1]
+             .strip().endswith("\t1"), what="the check box to show")
+    was = checked(dialog, control_id)
+    for _ in range(3):  # a click made while a slow machine still paints the page is lost
+        click_control(dialog, control_id)
+        try:
+            wait_for(lambda: checked(dialog, control_id) != was, timeout=3,
+                     what="the check box to change")
+            return
+        except AssertionError:
+            pass
+    raise AssertionError("the check box %d never changed" % control_id)
+
+
 def run_entry():
     code, out = run_wine(["reg", "query", RUN_KEY, "/v", "Stashling"], check=False)
     return out if code == 0 else None
@@ -74,8 +94,8 @@ class OptionsTest(unittest.TestCase):
             screenshot("options_" + page)
         open_page(0)
 
-        click_control(dialog, START_MIN)
-        click_control(dialog, WIN_START)
+        tick(dialog, START_MIN)
+        tick(dialog, WIN_START)
         screenshot("options_general_changed")
         l, t, r, b = rect_of(dialog, NUM_CLIPS)
         click(((l + r) // 2, (t + b) // 2))

@@ -411,12 +411,20 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(button, BM_CLICK, 0, 0);
     return 0;
   }
+  if (argc >= 4 && std::wcscmp(argv[1], L"checked") == 0) {
+    HWND button = GetDlgItem(ParseHwnd(argv[2]), _wtoi(argv[3]));
+    if (!button) return 2;
+    DWORD_PTR state = 0;
+    if (!SendMessageTimeoutW(button, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 3000, &state)) return 3;
+    std::printf("%d\n", static_cast<int>(state));
+    return 0;
+  }
   if (argc >= 4 && std::wcscmp(argv[1], L"syscommand") == 0) {
     HWND hwnd = ParseHwnd(argv[2]);
     WPARAM cmd = std::wcscmp(argv[3], L"close") == 0 ? SC_CLOSE : SC_MINIMIZE;
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
   return 1;
 }
