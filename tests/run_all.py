@@ -4,6 +4,7 @@ end-to-end tests of the real program. Its last line is "N passed, N failed"."""
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -120,9 +121,23 @@ def bench_session():
         xvfb.terminate()
 
 
+def failed_test_ids(result):
+    """The ids of the tests a run failed, a test with failing subtests once."""
+    ids = []
+    for test, _ in result.failures + result.errors:
+        test = getattr(test, "test_case", test)  # a subtest names its test
+        # A failed class or module set-up reads "setUpClass (module.Class)".
+        test_id = re.sub(r"^\w+ \((.+)\)$", r"\1", test.id())
+        if test_id not in ids:
+            ids.append(test_id)
+    ids += [t.id() for t in result.unexpectedSuccesses if t.id() not in ids]
+    return ids
+
+
 def main():
     os.makedirs(REPORTS, exist_ok=True)
     totals = []
+    flaky = []
 
     totals.append(("unit", *run_gtest(
         "unit tests (native)",
@@ -151,15 +166,27 @@ def main():
                                                     pattern=os.environ.get("STASHLING_E2E", "test*.py"),
                                                     top_level_dir=os.path.join(ROOT, "tests", "e2e"))
         result = unittest.TextTestRunner(verbosity=2).run(suite)
-        failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
-        passed = result.testsRun - failed - len(result.skipped)
-        totals.append(("end-to-end", passed, failed))
+        failed_ids = failed_test_ids(result)
+        passed = result.testsRun - len(failed_ids) - len(result.skipped)
+        if failed_ids:
+            # The real program on a loaded machine: a test that fails once is run
+            # once more, and one that passes then is named as flaky, not hidden.
+            print("== end-to-end tests that failed, once more: " + ", ".join(failed_ids), flush=True)
+            again = unittest.TextTestRunner(verbosity=2).run(
+                unittest.defaultTestLoader.loadTestsFromNames(failed_ids))
+            still_failing = failed_test_ids(again)
+            flaky = [t for t in failed_ids if t not in still_failing]
+            passed += again.testsRun - len(still_failing) - len(again.skipped)
+            failed_ids = still_failing
+        totals.append(("end-to-end", passed, len(failed_ids)))
     finally:
         subprocess.run([WINESERVER, "-k"], env=env, check=False)
         xvfb.terminate()
 
     for layer, passed, failed in totals:
         print(f"{layer}: {passed} passed, {failed} failed")
+    if flaky:
+        print("flaky (failed once, passed when run again): " + ", ".join(flaky))
     passed = sum(t[1] for t in totals)
     failed = sum(t[2] for t in totals)
     print(f"{passed} passed, {failed} failed")

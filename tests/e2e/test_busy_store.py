@@ -44,7 +44,16 @@ class BusyStoreTest(unittest.TestCase):
         return [c["Name"] for c in clips(self.app.store)]
 
     def wait_status(self, text):
-        return wait_for(lambda: status_texts()[0] == text, what=repr(text))
+        seen = []
+
+        def shown():
+            seen[:] = status_texts()[:1]
+            return seen == [text]
+        try:
+            wait_for(shown, what=repr(text))
+        except AssertionError:
+            screenshot("busy_store_status_missing")
+            self.fail(f"status {text!r} never shown; last {seen!r}, stored {self.names()!r}")
 
     def copy_while_locked(self, texts):
         for count, text in enumerate(texts, 1):
