@@ -312,12 +312,13 @@ XCOPY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xcopy.py")
 _copiers = []
 
 
-def copy_to_clipboard(formats):
+def copy_to_clipboard(formats, late=None):
     """Copies on the Linux side, as another program: formats maps an X target
     ("UTF8_STRING", "text/html", "text/rtf", "image/bmp", "text/uri-list") to
-    its bytes. The copying process serves the clipboard until the next copy."""
+    its bytes. The copying process serves the clipboard until the next copy,
+    answering the first request for content `late` seconds late if given."""
     folder = tempfile.mkdtemp(prefix="stashling-copy-")
-    args = []
+    args = ["--late", str(late)] if late else []
     for i, (target, data) in enumerate(formats.items()):
         path = os.path.join(folder, f"{i}.bin")
         with open(path, "wb") as f:

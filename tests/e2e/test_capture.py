@@ -168,6 +168,14 @@ class CaptureTest(unittest.TestCase):
                             "LEFT JOIN BLOBS b ON b.ClipID = c.ROWID GROUP BY c.ROWID")
         self.assertTrue(all(n == 1 for _, n in counts), counts)
 
+    def test_a_copy_whose_program_answers_late_once_is_kept(self):
+        # Wine gives a Linux program about half a second to hand a copy over.
+        self.start()
+        self.wait_clips(1)
+        copy_to_clipboard({"UTF8_STRING": "answered late", "text/plain;charset=utf-8":
+                           "answered late"}, late=1.2)
+        self.assertEqual(self.wait_clips(2)[-1]["Name"], "answered late")
+
     def test_append_clips_merges_texts_into_the_newest_clip(self):
         self.start()
         welcome = self.wait_clips(1)[0]

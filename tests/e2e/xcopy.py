@@ -3,14 +3,17 @@
 word processor does (xclip offers only one). Runs until another program takes
 the clipboard, answering every request meanwhile.
 
-    xcopy.py TARGET=FILE [TARGET=FILE ...]
+    xcopy.py [--late SECONDS] TARGET=FILE [TARGET=FILE ...]
 
 Example: xcopy.py UTF8_STRING=a.txt text/html=a.html
+With --late the first request for content is answered that many seconds
+late, as a program busy at the moment of the copy answers.
 Prints "ready" on stdout once it owns the clipboard."""
 
 import ctypes
 import ctypes.util
 import sys
+import time
 
 x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 
@@ -61,6 +64,9 @@ x11.XFlush.argtypes = [ctypes.c_void_p]
 
 
 def main(args):
+    late = 0.0
+    if args[:1] == ["--late"]:
+        late, args = float(args[1]), args[2:]
     display = x11.XOpenDisplay(None)
     if not display:
         sys.exit("cannot open the display")
@@ -93,6 +99,8 @@ def main(args):
             x11.XChangeProperty(display, req.requestor, prop, XA_ATOM, 32, PROP_MODE_REPLACE,
                                 atoms, len(atoms))
         elif req.target in offers:
+            time.sleep(late)
+            late = 0.0
             data = offers[req.target]
             x11.XChangeProperty(display, req.requestor, prop, req.target, 8, PROP_MODE_REPLACE,
                                 data, len(data))

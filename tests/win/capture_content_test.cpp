@@ -69,10 +69,8 @@ class CaptureMain : public ui::Window, public capture::win::CaptureHost {
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-    if (msg != WM_CLIPBOARDUPDATE) return false;
-    capture_.ClipboardHook(msg, wParam, lParam);
     result = 0;
-    return true;
+    return capture_.ClipboardHook(msg, wParam, lParam);
   }
 
  private:
@@ -223,6 +221,63 @@ TEST(CaptureContent, RulesDropFileAndRewriteCopiesAndAskForTheirActions) {
   EXPECT_EQ(main.stored.back().second.name, "call 555.9999");
   EXPECT_EQ(main.prompted.size(), 2u);
   EXPECT_EQ(main.pastedInto.size(), 1u);
+  EXPECT_TRUE(main.reported.empty());
+}
+
+// Another program's window offering text it renders only when asked, as
+// Wine's bridge to the X clipboard does; it fails the requests before
+// `renderOn` (0: every one), as a program too slow to answer does.
+class DelayedTextOwner : public ui::Window {
+ public:
+  DelayedTextOwner(std::string text, int renderOn) : text_(std::move(text)), renderOn_(renderOn) {
+    Create(L"CaptureContentTestOwner", 0, WS_OVERLAPPED, L"owner", 0, 0, 100, 100, nullptr,
+           nullptr);
+    EXPECT_TRUE(OpenClipboard(Handle()));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, nullptr);
+    CloseClipboard();
+  }
+  int requests = 0;
+
+ protected:
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override {
+    if (msg != WM_RENDERFORMAT || wParam != CF_UNICODETEXT) return false;
+    result = 0;
+    if (++requests != renderOn_) return true;
+    const std::string bytes = Utf16Bytes(text_);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    return true;
+  }
+
+ private:
+  std::string text_;
+  int renderOn_;
+};
+
+TEST(CaptureContent, ACopyWhoseOwnerFailsToRenderIsReadAgainAFewTimes) {
+  ASSERT_TRUE(ui::LoadRichEditLibrary());
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  {
+    SCOPED_TRACE("rendered when asked the second time");
+    DelayedTextOwner owner("late but whole", /*renderOn=*/2);
+    ASSERT_TRUE(PumpUntil([&] { return !main.stored.empty(); }));
+    EXPECT_EQ(main.stored.back().second.name, "late but whole");
+    EXPECT_EQ(ShownText(store::ReadPayload(main.Store(), main.stored.back().first)),
+              "late but whole");
+    EXPECT_EQ(owner.requests, 2);
+  }
+  {
+    SCOPED_TRACE("never rendered: three readings, then it is let go");
+    DelayedTextOwner owner("never there", /*renderOn=*/0);
+    EXPECT_TRUE(PumpUntil([&] { return owner.requests >= 3; }));
+    PumpUntil([] { return false; });  // time for a fourth reading, which must not come
+    EXPECT_EQ(owner.requests, 3);
+    EXPECT_EQ(main.stored.size(), 1u);
+  }
   EXPECT_TRUE(main.reported.empty());
 }
 

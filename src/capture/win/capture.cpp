@@ -29,15 +29,17 @@ std::string WindowTitle(HWND hwnd) {
 // clearing SkipNextCapture, on every way out.
 class NotificationScope {
  public:
-  NotificationScope(CaptureHost& host, bool& skip) : host_(host), skip_(skip) { host_.StopTimer(); }
+  // `skip` (SkipNextCapture) is spent by a notification; a second reading
+  // of the same change leaves it alone.
+  NotificationScope(CaptureHost& host, bool* skip) : host_(host), skip_(skip) { host_.StopTimer(); }
   ~NotificationScope() {
     host_.StartTimer();
-    skip_ = false;
+    if (skip_) *skip_ = false;
   }
 
  private:
   CaptureHost& host_;
-  bool& skip_;
+  bool* skip_;
 };
 
 }  // namespace
@@ -55,6 +57,7 @@ void Capture::StartWatching(bool preferChain) {
 
 void Capture::StopWatching() {
   if (watcher_) watcher_->Stop();
+  KillTimer(host_.MainWindow(), kReadAgainTimer);
 }
 
 void Capture::mnuCapOnClick() {
@@ -71,16 +74,22 @@ void Capture::TrackBrowserURL() {
 }
 
 bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return watcher_ && watcher_->ClipboardHook(msg, wParam, lParam, [this] {
-    // A failing store ends this notification only. The host shows the error
-    // after the handler has returned: no copy waits on a box, and no
-    // notification runs inside one.
+  // A failing store ends this notification only. The host shows the error
+  // after the handler has returned: no copy waits on a box, and no
+  // notification runs inside one.
+  auto reportingErrors = [this](void (Capture::*step)()) {
     try {
-      OnNotification();
+      (this->*step)();
     } catch (...) {
       host_.ReportError(std::current_exception());
     }
-  });
+  };
+  if (msg == WM_TIMER && wParam == kReadAgainTimer) {
+    reportingErrors(&Capture::ReadAgain);
+    return true;
+  }
+  return watcher_ && watcher_->ClipboardHook(msg, wParam, lParam,
+                                             [&] { reportingErrors(&Capture::OnNotification); });
 }
 
 namespace {
@@ -147,15 +156,40 @@ struct Capture::CopiedContent {
 
 void Capture::OnNotification() {
   ++notifications_;
-  NotificationScope scope(host_, SkipNextCapture);
-  HWND foreground = GetForegroundWindow();
+  NotificationScope scope(host_, &SkipNextCapture);
+  // A new change makes one still waiting to be read again old news.
+  KillTimer(host_.MainWindow(), kReadAgainTimer);
+  readingsLeft_ = kReadings;
+  CaptureChange(GetForegroundWindow(), /*notified=*/true);
+}
+
+void Capture::ReadAgain() {
+  KillTimer(host_.MainWindow(), kReadAgainTimer);
+  // A newer change has come meanwhile, with its own notification.
+  if (GetClipboardSequenceNumber() != readAgainSequence_) return;
+  NotificationScope scope(host_, nullptr);
+  CaptureChange(readAgainForeground_, /*notified=*/false);
+}
+
+void Capture::CaptureChange(HWND foreground, bool notified) {
   if (!Decide(foreground)) return;
   ClipFacts facts;
   facts.window = WindowTitle(foreground);
-  std::optional<CopiedContent> copied = ReadClipboard();
+  bool unreadable = false;
+  std::optional<CopiedContent> copied = ReadClipboard(unreadable);
   // The clipboard is closed again: the next viewer may look at it.
-  watcher_->PassOn();
-  if (!copied) return;
+  if (notified) watcher_->PassOn();
+  if (!copied) {
+    // Held by another program, or its owner did not render what it offered
+    // in time (under Wine a Linux program has half a second): the same
+    // change is read again a little later, a few times.
+    if (unreadable && --readingsLeft_ > 0) {
+      readAgainSequence_ = GetClipboardSequenceNumber();
+      readAgainForeground_ = foreground;
+      SetTimer(host_.MainWindow(), kReadAgainTimer, kReadAgainDelayMs, nullptr);
+    }
+    return;
+  }
   ReadSourcePage(*copied, foreground, facts);
   const bool built = BuildFacts(*copied, facts);
   copied.reset();  // a big copy is not kept twice while the clip is stored
@@ -190,9 +224,11 @@ void Capture::ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipF
   facts.url = ChooseCaptureUrl(sources, exeName, marks);
 }
 
-std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
+std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) const {
   ClipboardOpener clipboard(host_.MainWindow());
+  unreadable = true;
   if (!clipboard.IsOpen()) return std::nullopt;
+  unreadable = false;
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
   const ClipboardContent available = AvailableContent();
@@ -206,6 +242,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
   switch (*kind) {
     case ClipKind::Rtf: {
       auto rtf = ReadRichText(clipboard);
+      unreadable = !rtf;
       if (!rtf || rtf->empty()) return std::nullopt;
       copied.richText = std::move(*rtf);
       copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
@@ -218,6 +255,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
     }
     case ClipKind::Text:
       copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
+      unreadable = !copied.unicodeText;
       if (!copied.unicodeText) return std::nullopt;
       break;
     case ClipKind::Bitmap:
@@ -227,6 +265,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard() const {
       break;
     case ClipKind::DropFiles:
       copied.droppedFiles = ReadFormatBytes(clipboard, CF_HDROP);
+      unreadable = !copied.droppedFiles;
       if (!copied.droppedFiles) return std::nullopt;
       break;
   }

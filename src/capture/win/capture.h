@@ -128,9 +128,15 @@ class Capture {
   // the page it came from and its content into memory, build the clip's
   // facts, and file the clip.
   void OnNotification();
+  // The same change once more, when its content could not be read.
+  void ReadAgain();
+  // One reading of the clipboard as it is now, made in `foreground`.
+  void CaptureChange(HWND foreground, bool notified);
   bool Decide(HWND foreground) const;
   // Everything a clip can be made of, copied in one opening of the clipboard.
-  std::optional<CopiedContent> ReadClipboard() const;
+  // Nothing, with `unreadable` set, when the clipboard could not be opened or
+  // a text, rich text or file list it offered came back empty-handed.
+  std::optional<CopiedContent> ReadClipboard(bool& unreadable) const;
   // The page the copy came from: notes and URL from its "HTML Format",
   // else the address of the foreground browser.
   void ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipFacts& facts);
@@ -168,6 +174,13 @@ class Capture {
   bool captureOn_ = true;
   bool appendOn_ = false;
   int notifications_ = 0;
+  // Reading a change again: at most kReadings readings in all, kReadAgainDelayMs apart.
+  static constexpr UINT_PTR kReadAgainTimer = 0x1500;
+  static constexpr UINT kReadAgainDelayMs = 250;
+  static constexpr int kReadings = 3;
+  int readingsLeft_ = 0;
+  DWORD readAgainSequence_ = 0;
+  HWND readAgainForeground_ = nullptr;
   capture::LastCapturedText LastCapturedText;
   platform::win::WinFileSystem files_;
   ClipWriter writer_;
