@@ -31,6 +31,29 @@ int CALLBACK BrowseCallback(HWND window, UINT msg, LPARAM, LPARAM start) {
   return 0;
 }
 
+// Runs GetOpenFileNameW or GetSaveFileNameW over `filters` ("name|pattern|...")
+// and gives the chosen path.
+std::optional<std::string> RunFileDialog(HWND owner, const std::string& filters,
+                                         const wchar_t* defaultExtension, DWORD flags,
+                                         BOOL(WINAPI* run)(OPENFILENAMEW*)) {
+  // The dialog wants name NUL pattern NUL ... NUL NUL.
+  std::wstring filter = Widen(filters);
+  for (wchar_t& c : filter)
+    if (c == L'|') c = L'\0';
+  filter.append(2, L'\0');
+  wchar_t path[MAX_PATH * 4] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+  dialog.lpstrDefExt = defaultExtension;
+  dialog.Flags = flags | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (!run(&dialog)) return std::nullopt;
+  return Narrow(path);
+}
+
 }  // namespace
 
 std::optional<std::string> OpenFileDialog(HWND owner, const std::string& filterName,
@@ -38,51 +61,22 @@ std::optional<std::string> OpenFileDialog(HWND owner, const std::string& filterN
   bool asked = false;
   std::optional<std::string> answer = Ask("open", "", filterName, pattern, asked);
   if (asked) return answer;
-
-  // The filter is name NUL pattern NUL NUL.
-  std::wstring filter = Widen(filterName);
-  filter.push_back(L'\0');
-  filter += Widen(pattern);
-  filter.push_back(L'\0');
-  wchar_t path[MAX_PATH * 4] = {};
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = static_cast<DWORD>(std::size(path));
-  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-  return Narrow(path);
+  return RunFileDialog(owner, filterName + "|" + pattern, nullptr, OFN_FILEMUSTEXIST,
+                       &GetOpenFileNameW);
 }
 
 std::optional<std::string> SaveFileDialog(HWND owner, const std::string& filters) {
   bool asked = false;
   std::optional<std::string> answer = Ask("save", "", filters, "", asked);
   if (asked) return answer;
-
-  // The dialog wants name NUL pattern NUL ... NUL NUL.
-  std::wstring filter = Widen(filters);
-  for (wchar_t& c : filter)
-    if (c == L'|') c = L'\0';
-  filter.append(2, L'\0');
   // Any default extension makes the dialog append the chosen filter's; the
   // first filter's stands for the filters without one ("All Files").
   std::wstring defaultExtension;
   if (const std::size_t dot = filters.find("*."); dot != std::string::npos)
     defaultExtension = Widen(filters.substr(dot + 2, filters.find('|', dot) - dot - 2));
   for (wchar_t& c : defaultExtension) c = static_cast<wchar_t>(towlower(c));
-  wchar_t path[MAX_PATH * 4] = {};
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = static_cast<DWORD>(std::size(path));
-  dialog.lpstrDefExt = defaultExtension.c_str();
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
-  return Narrow(path);
+  return RunFileDialog(owner, filters, defaultExtension.c_str(), OFN_OVERWRITEPROMPT,
+                       &GetSaveFileNameW);
 }
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
