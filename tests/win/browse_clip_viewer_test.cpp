@@ -1105,7 +1105,8 @@ TEST_F(ClipViewerTest, TheEditorTakesOnlyItsOwnDragFormat) {
 
 // ---- Text tools --------------------------------------------------------------------------------
 
-class TextToolsTest : public ClipViewerTest {
+// A viewer whose messages are answered OK and noted, showing the text clips it is given.
+class AnsweringViewerTest : public ClipViewerTest {
  protected:
   void SetUp() override {
     ClipViewerTest::SetUp();
@@ -1115,9 +1116,17 @@ class TextToolsTest : public ClipViewerTest {
     };
   }
 
-  void ShowText(const std::string& type, const std::string& payload) {
-    Show(AddClip(type, AsBytes(payload)), type);
+  std::int64_t ShowText(const std::string& type, const std::string& payload) {
+    const std::int64_t id = AddClip(type, AsBytes(payload));
+    Show(id, type);
+    return id;
   }
+
+  std::vector<std::string> messages_;
+};
+
+class TextToolsTest : public AnsweringViewerTest {
+ protected:
   browse::win::TextTools& Tools() { return viewer_->Tools(); }
   CHARRANGE Selected() const {
     CHARRANGE range{};
@@ -1129,8 +1138,6 @@ class TextToolsTest : public ClipViewerTest {
     const CHARFORMAT2W format = FormatOf(from, to);
     return (format.dwMask & effect) && (format.dwEffects & effect);
   }
-
-  std::vector<std::string> messages_;
 };
 
 bool operator==(const CHARRANGE& a, const CHARRANGE& b) {
@@ -1350,25 +1357,12 @@ TEST(Hunspell, TheDictionaryBesideTheProgramOpensFromAFolderOfAnyLetters) {
   EXPECT_FALSE(browse::win::OpenHunspell(temp.Path()));
 }
 
-class SpellCheckTest : public ClipViewerTest {
+class SpellCheckTest : public AnsweringViewerTest {
  protected:
-  void SetUp() override {
-    ClipViewerTest::SetUp();
-    respond_ = [this](const ui::DialogRequest& request) -> std::optional<int> {
-      messages_.push_back(request.text);
-      return IDOK;
-    };
-  }
-
   browse::win::SpellCheck& Spelling() { return viewer_->Spelling(); }
   void SetLive(bool on) {
     main_.settings.liveSpelling = on;
     viewer_->ApplySettings();
-  }
-  std::int64_t ShowText(const std::string& type, const std::string& payload) {
-    const std::int64_t id = AddClip(type, AsBytes(payload));
-    Show(id, type);
-    return id;
   }
   std::string StoredPayload(std::int64_t id) {
     const store::Bytes payload = store::ReadPayload(main_.db, id);
@@ -1395,8 +1389,6 @@ class SpellCheckTest : public ClipViewerTest {
     SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
   }
   static std::string Shown(HWND dialog, int id) { return ui::WindowText(GetDlgItem(dialog, id)); }
-
-  std::vector<std::string> messages_;
 };
 
 TEST_F(SpellCheckTest, TheDialogCorrectsTheEditorThroughItsButtonsAndStoresTheResult) {
