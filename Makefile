@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` and `make test`. Both install
 # what is missing first, so they work on a fresh Debian machine.
-JOBS ?= 2
+# Builds use every core of the machine.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # ccache, when the machine has it, keeps rebuilds of other checkouts cheap.
 CCACHE := $(shell command -v ccache)
 export CCACHE_BASEDIR := $(CURDIR)
@@ -8,11 +9,11 @@ export CCACHE_NOHASHDIR := 1
 LAUNCHER = $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 CMAKE_NATIVE = -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 CMAKE_WIN64 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake $(LAUNCHER)
-CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DSTASHLING_WIN_TESTS=OFF $(LAUNCHER)
+CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(LAUNCHER)
 
 .PHONY: run test bench fuzz deps build build-native build-win64 build-win32 clean
 
-run: build-win64
+run: build-win32
 	@./scripts/run.sh
 
 test: build
@@ -56,10 +57,11 @@ build-win64: deps
 	@cmake -S . -B build/win64 $(CMAKE_WIN64) >/dev/null
 	@cmake --build build/win64 -j$(JOBS)
 
-# The 32-bit program is compiled and linked in every run; it is not run here.
+# The 32-bit program is the product; the 64-bit one its twin. Both are
+# built with their Windows tests and the end-to-end tests' helper tools.
 build-win32: deps
 	@cmake -S . -B build/win32 $(CMAKE_WIN32) >/dev/null
-	@cmake --build build/win32 -j$(JOBS) --target stashling
+	@cmake --build build/win32 -j$(JOBS)
 
 clean:
 	rm -rf build

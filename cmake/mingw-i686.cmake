@@ -1,5 +1,5 @@
-# Cross build of the 32-bit Windows program. Compiled and linked only: this
-# machine cannot run 32-bit Linux binaries, so there is no Wine for it here.
+# Cross build of the 32-bit Windows program (the product) with Debian's
+# mingw-w64 (posix threads); it runs under Wine's 32-bit loader, in WoW64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -9,3 +9,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)

@@ -10,6 +10,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
 SRC="$DEPS/src"
 mkdir -p "$SRC"
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 fetch() { # fetch <source package>: unpacks it under .deps/src once
   if ! ls -d "$SRC/$1"-*/ >/dev/null 2>&1; then
@@ -50,7 +51,7 @@ for arch in x86_64 i686; do
     cmake -S "$dir" -B "$DEPS/pcre2-build-$arch" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
       -DCMAKE_INSTALL_PREFIX="$DEPS/$arch/pcre2" $PCRE2_OPTIONS >/dev/null
-    cmake --build "$DEPS/pcre2-build-$arch" -j2 >/dev/null
+    cmake --build "$DEPS/pcre2-build-$arch" -j"$JOBS" >/dev/null
     cmake --install "$DEPS/pcre2-build-$arch" >/dev/null
     rm -rf "$DEPS/pcre2-build-$arch"
     echo "$PCRE2_OPTIONS" >"$stamp"
@@ -81,7 +82,7 @@ for arch in x86_64 i686; do
     mkdir -p "$build" "$DEPS/$arch/curl/lib"
     cp -r "$dir/include" "$dir/lib" "$build/"
     mkdir -p "$build/lib/$arch-w64-mingw32"
-    CPPFLAGS="$CURL_OPTIONS" CFLAGS="-O2" make -s -C "$build/lib" -f Makefile.mk -j2 \
+    CPPFLAGS="$CURL_OPTIONS" CFLAGS="-O2" make -s -C "$build/lib" -f Makefile.mk -j"$JOBS" \
       CROSSPREFIX="$arch-w64-mingw32-" CFG="$CURL_FEATURES" libcurl.a >/dev/null
     cp "$build/lib/libcurl.a" "$DEPS/$arch/curl/lib/"
     cp -r "$build/include" "$DEPS/$arch/curl/"

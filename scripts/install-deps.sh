@@ -20,6 +20,19 @@ done
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
 
+# The 32-bit program (the product) runs under WoW64 in the same 64-bit prefix,
+# as on 64-bit Windows: Wine's 32-bit half, with the i386 libraries it opens
+# at run time (libcups for printing, libxfixes for clipboard change events
+# from X instead of polling).
+I386_PKGS="wine32:i386 libcups2:i386 libxfixes3:i386 libgnutls30:i386 libfreetype6:i386 libfontconfig1:i386 libxrandr2:i386 libxrender1:i386 libxi6:i386 libxext6:i386 libxcursor1:i386 libxinerama1:i386 libxcomposite1:i386"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  need_update=1
+fi
+for p in $I386_PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+
 # deb-src entries: copy the machine's own Debian entries with the type changed.
 if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then

@@ -12,10 +12,16 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("STASHLING_WIN_BUILD", os.path.join(ROOT, "build", "win64"))
-WINE = "/usr/lib/wine/wine64"
+# The build under test: "win32" (the product, run in WoW64 as on a 64-bit
+# Windows) or "win64". The helper tools are of the same build, so that they
+# read the program's lists and trees with its own structure layouts.
+TARGET = os.environ.get("STASHLING_TARGET", "win32")
+LOADERS = {"win32": "/usr/lib/wine/wine", "win64": "/usr/lib/wine/wine64"}
+BUILD = os.environ.get("STASHLING_BUILD", os.path.join(ROOT, "build", TARGET))
+WINE = LOADERS[TARGET]
+WINESERVER = "/usr/lib/wine/wineserver64"
 WINTOOL = os.path.join(BUILD, "wintool.exe")
-REPORTS = os.path.join(ROOT, "build", "reports")
+REPORTS = os.environ.get("STASHLING_REPORTS", os.path.join(ROOT, "build", "reports"))
 
 
 def wine_env():

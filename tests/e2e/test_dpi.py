@@ -9,11 +9,10 @@ import subprocess
 import unittest
 
 import harness
-from harness import (LIST_ID, TREE_ID, WINTOOL, Stashling, control, reset_registry, run_wine,
-                     screenshot, store_rows)
+from harness import (LIST_ID, TREE_ID, WINESERVER, WINTOOL, Stashling, control, reset_registry,
+                     run_wine, screenshot, store_rows)
 
 DPI = 144
-WINESERVER = "/usr/lib/wine/wineserver64"
 # Control ids: the main window's toolbar, status bar and viewer; the viewer's edit bar.
 TOOLBAR_ID, STATUS_ID, VIEWER_ID, EDIT_BAR_ID = 100, 101, 105, 2
 

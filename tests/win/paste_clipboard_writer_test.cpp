@@ -17,6 +17,7 @@
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "paste/win/clipboard_writer.h"
+#include "pixels.h"
 #include "text/rtf.h"
 #include "text/win/wide.h"
 #include "ui/rich_edit.h"
@@ -321,12 +322,26 @@ TEST_F(PasteClipboardWriterTest, BitmapClipsGiveTheBitmapWithItsPixels) {
     DeleteDC(dc);
 
     EXPECT_EQ(IsClipboardFormatAvailable(CF_PALETTE) != 0, c.palette) << c.label;
-    // Other programs that read the packed form get it from the system.
-    const auto* dib = static_cast<const BITMAPINFOHEADER*>(GlobalLock(GetClipboardData(CF_DIB)));
+    // The packed form is written too (a 64-bit reader of a 32-bit program's
+    // clipboard under Wine gets nothing else), with the same pixels.
+    const auto* dib = static_cast<const BITMAPINFO*>(GlobalLock(GetClipboardData(CF_DIB)));
     ASSERT_TRUE(dib) << c.label;
-    EXPECT_EQ(dib->biWidth, 3) << c.label;
-    EXPECT_EQ(std::abs(dib->biHeight), 2) << c.label;
+    EXPECT_EQ(dib->bmiHeader.biWidth, 3) << c.label;
+    EXPECT_EQ(std::abs(dib->bmiHeader.biHeight), 2) << c.label;
+    win_test::Canvas canvas(3, 2);
+    {
+      ui::BitmapDc drawn(canvas.Bitmap());
+      const auto* bits = reinterpret_cast<const std::uint8_t*>(dib) + dib->bmiHeader.biSize +
+                         dib->bmiHeader.biClrUsed * sizeof(RGBQUAD);
+      EXPECT_EQ(SetDIBitsToDevice(drawn.Get(), 0, 0, 3, 2, 0, 0, 0, 2, bits, dib, DIB_RGB_COLORS), 2)
+          << c.label;
+    }
     GlobalUnlock(GetClipboardData(CF_DIB));
+    const auto colour = [](std::uint32_t pixel) {
+      return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+    };
+    EXPECT_EQ(colour(canvas.Pixels()[0]), c.topLeft) << c.label;
+    EXPECT_EQ(colour(canvas.Pixels()[5]), c.bottomRight) << c.label;
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT)) << c.label;
   }
 }

@@ -161,18 +161,22 @@ TEST(PastePicker, TypingNarrowsTheListToMatchesBeyondTheNewestAndBackspaceWidens
   EXPECT_EQ(asked, (std::vector<std::string>{"n", "no", "not", "note", "t", "x", "xq", "x", "z", "zz"}));
 }
 
+HWND toActivate;
+
+// Timer callbacks are stdcall on 32-bit Windows, which a lambda is not.
+void CALLBACK ActivateOtherWindow(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  SetForegroundWindow(toActivate);
+}
+
 TEST(PastePicker, ClosesWithNothingChosenWhenAnotherWindowIsActivated) {
   ui::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE,
                                          0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr));
-  static HWND toActivate;
   toActivate = other.Get();
   const TfrmCTRLV::Choice choice = Pick([](HWND list) {
     Key(list, VK_DOWN);
     // Once the picker shows and has the selection moved.
-    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-      KillTimer(nullptr, id);
-      SetForegroundWindow(toActivate);
-    });
+    SetTimer(nullptr, 0, 300, &ActivateOtherWindow);
   });
   EXPECT_EQ(choice.result, Result::Cancel);
   EXPECT_EQ(choice.clipId, 0);

@@ -139,31 +139,33 @@ bool Visible(HWND dialog, int id) { return IsWindowVisible(Item(dialog, id)) != 
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(Item(dialog, id)) != FALSE; }
 bool Focused(HWND dialog, int id) { return GetFocus() == Item(dialog, id); }
 
+struct HintSearch {
+  HWND dialog, control;
+  std::string text;
+};
+
+// Window enumeration callbacks are stdcall on 32-bit Windows, which a lambda is not.
+BOOL CALLBACK FindHint(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<HintSearch*>(param);
+  wchar_t className[64] = {};
+  GetClassNameW(hwnd, className, 64);
+  if (std::wstring(className) != TOOLTIPS_CLASSW || GetWindow(hwnd, GW_OWNER) != s->dialog)
+    return TRUE;
+  wchar_t buffer[128] = {};
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = s->dialog;
+  tool.uId = reinterpret_cast<UINT_PTR>(s->control);
+  tool.lpszText = buffer;
+  SendMessageW(hwnd, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+  s->text = Narrow(buffer);
+  return s->text.empty();  // other controls (the tree) have tooltip windows too
+}
+
 // The tooltip text the dialog's tooltip window holds for the control.
 std::string Hint(HWND dialog, int id) {
-  struct Search {
-    HWND dialog, control;
-    std::string text;
-  } search{dialog, Item(dialog, id), ""};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        wchar_t className[64] = {};
-        GetClassNameW(hwnd, className, 64);
-        if (std::wstring(className) != TOOLTIPS_CLASSW || GetWindow(hwnd, GW_OWNER) != s->dialog)
-          return TRUE;
-        wchar_t buffer[128] = {};
-        TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.hwnd = s->dialog;
-        tool.uId = reinterpret_cast<UINT_PTR>(s->control);
-        tool.lpszText = buffer;
-        SendMessageW(hwnd, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
-        s->text = Narrow(buffer);
-        return s->text.empty();  // other controls (the tree) have tooltip windows too
-      },
-      reinterpret_cast<LPARAM>(&search));
+  HintSearch search{dialog, Item(dialog, id), ""};
+  EnumThreadWindows(GetCurrentThreadId(), &FindHint, reinterpret_cast<LPARAM>(&search));
   return search.text;
 }
 

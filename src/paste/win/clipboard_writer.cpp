@@ -163,11 +163,54 @@ ui::UniqueEnhMetafile EnhMetafileFromBytes(const Bytes& emf) {
   return metafile;
 }
 
+namespace {
+
+// The picture as a packed DIB of 24 bits a pixel (header and bits), as
+// CF_DIB carries it.
+UniqueGlobal PackedDib(HBITMAP bitmap) {
+  static constexpr char kUnreadable[] = "The picture cannot be read.";
+  BITMAP facts{};
+  if (!GetObjectW(bitmap, sizeof facts, &facts) || facts.bmWidth <= 0 || facts.bmHeight <= 0)
+    throw std::runtime_error(kUnreadable);
+  const std::uint64_t stride = (static_cast<std::uint64_t>(facts.bmWidth) * 24 + 31) / 32 * 4;
+  const std::uint64_t image = stride * static_cast<std::uint64_t>(facts.bmHeight);
+  const std::uint64_t total = sizeof(BITMAPINFOHEADER) + image;
+  if (total > MAXDWORD || total > SIZE_MAX) throw std::bad_alloc();
+
+  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<std::size_t>(total)));
+  auto* info = block ? static_cast<BITMAPINFO*>(GlobalLock(block.Get())) : nullptr;
+  if (!info) throw std::bad_alloc();
+  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info->bmiHeader.biWidth = facts.bmWidth;
+  info->bmiHeader.biHeight = facts.bmHeight;
+  info->bmiHeader.biPlanes = 1;
+  info->bmiHeader.biBitCount = 24;
+  info->bmiHeader.biCompression = BI_RGB;
+  info->bmiHeader.biSizeImage = static_cast<DWORD>(image);
+  int lines;
+  {
+    ui::ScreenDc screen;
+    lines = GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(facts.bmHeight),
+                      reinterpret_cast<std::uint8_t*>(info) + sizeof(BITMAPINFOHEADER), info,
+                      DIB_RGB_COLORS);
+  }
+  GlobalUnlock(block.Get());
+  if (lines != facts.bmHeight) throw std::runtime_error(kUnreadable);
+  return block;
+}
+
+}  // namespace
+
 void WriteBitmapToClipboard(HWND owner, HBITMAP bitmap) {
   ui::UniqueBitmap copy = DeviceBitmapCopy(bitmap);
   UniquePalette palette = PaletteOf(bitmap);
+  // CF_DIB beside CF_BITMAP: a 64-bit Windows makes one from the other for
+  // every reader, but under Wine's WoW64 a 64-bit reader (Wine's own bridge
+  // to X among them) cannot read a 32-bit program's CF_BITMAP.
+  UniqueGlobal dib = PackedDib(bitmap);
   ClipboardWriter clipboard(owner);
   clipboard.Put(CF_BITMAP, copy);
+  clipboard.Put(CF_DIB, dib);
   if (palette) clipboard.Put(CF_PALETTE, palette);
 }
 

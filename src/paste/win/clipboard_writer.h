@@ -23,8 +23,8 @@ ui::UniqueEnhMetafile EnhMetafileFromBytes(const std::vector<std::uint8_t>& emf)
 
 // Puts a stored clip on the clipboard, owned by `owner`, by its `Type`
 // (already trimmed, compared exactly); true when the clipboard was written.
-//  "Bitmap"     the BMP payload as CF_BITMAP, with CF_PALETTE when the picture
-//               has a colour table;
+//  "Bitmap"     the BMP payload as CF_BITMAP and CF_DIB, with CF_PALETTE when
+//               the picture has a colour table;
 //  "Metafile"   the EMF payload as CF_ENHMETAFILE;
 //  "Text"/"RTF" the payload loaded into `editCache` in rich-text mode, then
 //               CF_UNICODETEXT and "Rich Text Format";
@@ -40,8 +40,9 @@ ui::UniqueEnhMetafile EnhMetafileFromBytes(const std::vector<std::uint8_t>& emf)
 bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type,
                           const std::vector<std::uint8_t>& payload);
 
-// Puts a copy of the picture on the clipboard as CF_BITMAP (with CF_PALETTE
-// when it is a DIB section with a colour table); the caller keeps `bitmap`.
+// Puts a copy of the picture on the clipboard as CF_BITMAP and CF_DIB (with
+// CF_PALETTE when it is a DIB section with a colour table); the caller keeps
+// `bitmap`.
 void WriteBitmapToClipboard(HWND owner, HBITMAP bitmap);
 
 }  // namespace paste::win
