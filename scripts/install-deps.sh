@@ -6,7 +6,7 @@ set -e
 
 PKGS="cmake make g++ pkg-config tcl dpkg-dev
  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
- wine64 xvfb xauth x11-utils xclip xdotool imagemagick sqlite3 python3 procps
+ wine64 xvfb xauth x11-utils openbox xclip xdotool imagemagick sqlite3 python3 procps
  libsqlite3-dev libpcre2-dev libgtest-dev googletest libbenchmark-dev
  clang libclang-rt-14-dev
  cups printer-driver-cups-pdf poppler-utils hunspell-en-us

@@ -288,10 +288,22 @@ def tray_window():
 
 
 def tray_icon_point():
-    tray = wait_for(tray_window, what="the tray icon")
-    left, top, right, bottom = tray["rect"]
-    # Our icon is the only one, in the first slot.
-    return left + (bottom - top) // 2, top + (bottom - top) // 2
+    """The centre of our icon, the only one, in the first slot of Wine's own
+    tray window. The window is raised and given the focus first, as a click
+    on a panel's tray does: on a desktop another window may lie over it, and
+    the focus moving to it during the click would close the menu it opens."""
+    wait_for(tray_window, what="the tray icon")
+    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Wine System Tray$").split(),
+                   what="the tray window on the display")[0]
+    xdotool("windowraise", xid)
+    xdotool("windowfocus", "--sync", xid)
+    # Its client area on the screen: a window manager's frame and title bar
+    # stand where Wine's own caption would.
+    info = subprocess.run(["xwininfo", "-id", xid], capture_output=True, text=True, timeout=20,
+                          env=wine_env()).stdout
+    left, top, height = (int(re.search(pattern + r":\s+(-?\d+)", info).group(1)) for pattern in
+                         ("Absolute upper-left X", "Absolute upper-left Y", "Height"))
+    return left + height // 2, top + height // 2
 
 
 def click_tray_icon(button=1):
@@ -334,6 +346,7 @@ def copy_to_clipboard(formats, late=None):
                             stderr=subprocess.DEVNULL, env=wine_env())
     ready = proc.stdout.readline().strip() == b"ready"
     proc.stdout.close()
+    shutil.rmtree(folder, ignore_errors=True)  # the copier has read its files by then
     if not ready:
         raise AssertionError("the copy did not take the clipboard")
     _copiers.append(proc)

@@ -250,6 +250,10 @@ void TfrmMain::SetSplashProgress(int percent) {
   if (context_.splash) context_.splash->SetProgress(percent);
 }
 
+void TfrmMain::HideSplash() {
+  if (context_.splash) ShowWindow(context_.splash->Handle(), SW_HIDE);
+}
+
 void TfrmMain::FormCreate() {
   bool movedOffScreen = false;
   try {
@@ -308,6 +312,7 @@ void TfrmMain::FormCreate() {
     purge_->ReadTrashState();
     if (settings_.expandOnStart) treeView_->ExpandAll();
   } catch (...) {
+    HideSplash();
     ui::HandleCurrentException(Handle());
     // The remaining steps do not run, but the window must still open where
     // the user can see it, with its tray icon.
@@ -319,6 +324,7 @@ void TfrmMain::FormCreate() {
     }
     StartupPending = true;
   }
+  context_.splash = nullptr;  // closed once the window is made
 }
 
 void TfrmMain::LoadSettings() {
@@ -328,6 +334,7 @@ void TfrmMain::LoadSettings() {
   ApplyFonts();
   if (settings_.smtpPass.state == store::SecretState::Unreadable && !passwordUnreadableShown_) {
     passwordUnreadableShown_ = true;
+    HideSplash();
     ui::ShowMessage(Handle(),
                     "The stored SMTP password cannot be read by this Windows user on this "
                     "computer. Please enter it again in Options.",

@@ -192,6 +192,9 @@ class TfrmMain : public ui::Window,
   void SaveLayout();
   void RePosition();
   void SetSplashProgress(int percent);
+  // Takes the splash off the screen before a message box of the start: the
+  // box opens centred as well, and a desktop may keep the splash above it.
+  void HideSplash();
   void Close();
 
   // Commands
