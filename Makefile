@@ -13,7 +13,8 @@ CMAKE_WIN32 = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(LAUNCHER)
 
 .PHONY: run test bench fuzz deps build build-native build-win64 build-win32 clean
 
-run: build-win32
+# The 32-bit program; STASHLING_TARGET=win64 starts the 64-bit one.
+run: build-win32 build-win64
 	@./scripts/run.sh
 
 test: build

@@ -101,7 +101,8 @@ class ScreenCaptureTest(unittest.TestCase):
         press_keys_in_main_window("shift+F12")
         width, height, pixel = self.wait_picture((self.width, self.height))
         self.assertEqual(pixel(*self.main_centre), RED)
-        self.assertEqual(pixel(5, 5), RED)
+        # The top right corner: Wine's tray window stands at the top left.
+        self.assertEqual(pixel(self.width - 5, 5), RED)
         self.assertNotEqual(pixel(5, self.height - 40), RED)
         self.app.wait_main_window(visible=True)
 

@@ -103,7 +103,9 @@ class AreaOverlay : public ui::Window {
  public:
   AreaOverlay(HWND controller, const platform::ScreenRect& desktop, HBITMAP image)
       : controller_(controller), desktop_(desktop), image_(image), stripes_(StripeBrush()) {
-    Create(L"StashlingScreenArea", WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, L"", desktop.left,
+    // Not a tool window: under Wine a tool window is left to no window
+    // manager, which then never gives it the keyboard, and Esc would not reach it.
+    Create(L"StashlingScreenArea", WS_EX_TOPMOST, WS_POPUP, L"", desktop.left,
            desktop.top, desktop.Width(), desktop.Height(), nullptr, nullptr, nullptr,
            static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     ShowWindow(Handle(), SW_SHOW);

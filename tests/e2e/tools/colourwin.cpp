@@ -43,7 +43,10 @@ int wmain(int argc, wchar_t** argv) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"ColourWindow";
   RegisterClassW(&wc);
-  HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"colour", WS_POPUP, left, top,
+  // An application window, as another program's is: Wine hands it to the
+  // window manager, which stacks windows shown later above it (a window it
+  // leaves unmanaged would lie over every managed one).
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, L"colour", WS_POPUP, left, top,
                               right - left, bottom - top, nullptr, nullptr, wc.hInstance, nullptr);
   if (!hwnd) return 2;
   ShowWindow(hwnd, SW_SHOWNA);
