@@ -318,7 +318,7 @@ def jobs_for_machine():
     """As many end-to-end jobs as the machine has cores, at least two."""
     if os.environ.get("STASHLING_JOBS"):
         return max(1, int(os.environ["STASHLING_JOBS"]))
-    return max(2, min(os.cpu_count() or 2, 12))
+    return max(2, min(len(os.sched_getaffinity(0)), 12))
 
 
 @contextlib.contextmanager
