@@ -13,11 +13,9 @@ import concurrent.futures
 import contextlib
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest

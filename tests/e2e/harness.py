@@ -130,6 +130,31 @@ def press_keys_in_main_window(*keys):
         time.sleep(0.3)
 
 
+def foreground():
+    """Wine's foreground window, as the handle text `windows()` gives."""
+    return run_wine([WINTOOL, "foreground"], check=False)[1].strip()
+
+
+def give_focus(title, hwnd):
+    """Gives the keyboard to the visible window of the exact title on the
+    display, and waits until it is Wine's foreground window (`hwnd`)."""
+    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split(),
+                   what=f"the {title} window on the display")[0]
+    xdotool("windowfocus", "--sync", xid)
+    wait_for(lambda: foreground() == hwnd, what=f"the {title} window in the foreground")
+
+
+def menu_open():
+    """Whether a pop-up menu (a menu bar's, a tray's or a context menu) shows."""
+    return any(w["cls"] == "#32768" and w["visible"] for w in windows())
+
+
+def open_menu(key):
+    """Presses the key that opens a menu (e.g. "alt+f") and waits until it shows."""
+    xdotool("key", key)
+    wait_for(menu_open, what=f"the menu of {key}")
+
+
 def dismiss_message_box():
     """Presses the default button of the message box on screen."""
     box = wait_for(message_boxes, what="a message box")[0]

@@ -19,8 +19,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, list_rows, run_wine, screenshot, wait_for,
-                     windows, xdotool)
+from harness import (WINTOOL, Stashling, click, list_rows, open_menu, run_wine, screenshot,
+                     wait_for, windows, xdotool)
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "smtp_peer.py")
 DEBIAN_PYTHON = "/usr/bin/python3"  # where python3-aiosmtpd imports
@@ -143,8 +143,7 @@ class EmailTest(unittest.TestCase):
         click(row["point"])
         xid = xdotool("search", "--onlyvisible", "--name", "^Stashling$").split()[0]
         xdotool("windowfocus", "--sync", xid)
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
+        open_menu("alt+f")
         xdotool("key", "l")
         found = wait_for(self.dialog, what="the e-mail dialog")
         xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$").split(),

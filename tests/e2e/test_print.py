@@ -12,8 +12,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (REPORTS, WINTOOL, Stashling, click, list_rows, message_boxes, message_text,
-                     run_wine, screenshot, wait_for, windows, xdotool)
+from harness import (REPORTS, WINTOOL, Stashling, click, give_focus, list_rows, main_windows,
+                     message_boxes, message_text, open_menu, run_wine, screenshot, wait_for,
+                     windows, xdotool)
 
 CUPSD = "/usr/sbin/cupsd"
 PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"
@@ -183,20 +184,15 @@ def visible(title):
 
 def answer_dialog(title, key="Return"):
     """Gives the dialog of the title the keyboard and presses the key."""
-    wait_for(lambda: visible(title), what=f"the {title} dialog")
-    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$").split(),
-                   what=f"the {title} dialog on the display")[0]
-    xdotool("windowfocus", "--sync", xid)
-    time.sleep(0.5)
+    dialog = wait_for(lambda: visible(title), what=f"the {title} dialog")
+    give_focus(title, dialog["hwnd"])
     xdotool("key", key)
     wait_for(lambda: not visible(title), what=f"the {title} dialog to close")
 
 
 def focus_main():
-    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Stashling$").split(),
-                   what="the main window on the display")[0]
-    xdotool("windowfocus", "--sync", xid)
-    time.sleep(0.3)
+    main = wait_for(lambda: [w for w in main_windows() if w["visible"]], what="the main window")[0]
+    give_focus("Stashling", main["hwnd"])
 
 
 def store_dump(path):
@@ -274,8 +270,7 @@ class PrintTest(unittest.TestCase):
         done = len(self.printer.pdfs())
         self.select("red square")
         focus_main()
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
+        open_menu("alt+f")
         xdotool("key", "r")  # "P&rint Selected Clips"
         answer_dialog("Print")
         box = wait_for(message_boxes, what="the comments question")[0]
@@ -304,8 +299,7 @@ class PrintTest(unittest.TestCase):
         done = len(self.printer.pdfs())
         self.select("three pages")
         focus_main()
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
+        open_menu("alt+f")
         xdotool("key", "v")  # "Print Pre&view ..."
         preview = wait_for(lambda: visible("Print Preview"), what="the preview")
         time.sleep(1)
@@ -322,8 +316,7 @@ class PrintTest(unittest.TestCase):
     def test_4_page_setup_margins_move_the_printed_text(self):
         done = len(self.printer.pdfs())
         focus_main()
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
+        open_menu("alt+f")
         xdotool("key", "u")  # "Page Set&up ..."
         dialog = wait_for(lambda: visible(PAGE_SETUP), what="the Page Setup dialog")
         xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{PAGE_SETUP}$").split(),
@@ -351,8 +344,7 @@ class PrintTest(unittest.TestCase):
         wait_for(lambda: all(r["selected"] for r in list_rows()), what="every clip selected")
         names = [r["cells"][0] for r in list_rows()]
         focus_main()
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
+        open_menu("alt+f")
         xdotool("key", "r")
         answer_dialog("Print")
         box = wait_for(message_boxes, what="the comments question")[0]
