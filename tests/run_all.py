@@ -6,8 +6,9 @@ under Wine, and the end-to-end tests of the real program, the 32-bit build
 Every Wine layer runs on desks of its own: a private Xvfb display, a copy of
 one booted prefix and that copy's wineserver, so the clipboard, the tray, the
 single-instance lock, the registry and the foreground window of one run never
-meet another's, and a window manager, as a user's desktop has. The end-to-end
-tests run in parallel jobs, one desk each."""
+meet another's. The end-to-end tests run in parallel jobs, one desk each, with
+a window manager, as a user's desktop has; the Windows tests run where Wine
+alone places their windows, as Windows does."""
 
 import concurrent.futures
 import contextlib
@@ -129,7 +130,7 @@ class Desk:
     """A private display, a copy of the booted prefix with its own wineserver,
     and a temporary folder, all gone again at close()."""
 
-    def __init__(self, name, base_prefix):
+    def __init__(self, name, base_prefix, window_manager=True):
         self.root = os.path.join(BUILD, "test-desks", name)
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(os.path.join(self.root, "tmp"))
@@ -138,19 +139,28 @@ class Desk:
         self.xvfb, display = start_display()
         self.env = dict(os.environ, DISPLAY=display, WINEPREFIX=self.prefix,
                         TMPDIR=os.path.join(self.root, "tmp"), **WINE_SETTINGS)
-        # A window manager, as a user's desktop has: without one, Wine waits up
-        # to 2 s for the X server to withdraw each window that closes.
-        self.window_manager = subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_window_manager(self.env)
         # One wineserver for the desk keeps every Wine process start cheap.
         subprocess.Popen([WINESERVER, "-p"], env=self.env).wait()
+        self.window_manager = None
+        if window_manager:
+            # A window manager, as a user's desktop has: without one, Wine waits
+            # up to 2 s for the X server to withdraw each window that closes.
+            self.window_manager = subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_window_manager(self.env)
+        else:
+            # Windows as Windows places them: Wine hands none to a window
+            # manager, so none is moved and none waits to be withdrawn.
+            subprocess.run([LOADERS["win64"], "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                            "Managed", "/t", "REG_SZ", "/d", "N", "/f"], env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, timeout=60)
 
     def close(self):
         end_wine(self.env)
         for proc in (self.window_manager, self.xvfb):
-            if proc.poll() is None:
+            if proc and proc.poll() is None:
                 proc.terminate()
                 proc.wait(timeout=20)
         shutil.rmtree(self.root, ignore_errors=True)
@@ -180,8 +190,9 @@ def can_run_32_bit():
 
 def run_windows_tests(target, base_prefix):
     """The Windows tests of one build under its own loader, on a desk of
-    their own."""
-    desk = Desk("windows-" + target, base_prefix)
+    their own. They check the program's own windows, so nothing but Wine
+    places them."""
+    desk = Desk("windows-" + target, base_prefix, window_manager=False)
     try:
         xml = os.path.join(REPORTS, f"windows-{target}.xml")
         with open(os.path.join(REPORTS, f"windows-{target}.log"), "w") as log:

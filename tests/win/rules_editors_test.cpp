@@ -683,14 +683,10 @@ TEST_F(RulesEditors, CentredOverTheMainWindowOrElseOnTheScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP, c.main.left, c.main.top,
-                                c.main.right - c.main.left, c.main.bottom - c.main.top, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, c.main.left,
+                                c.main.top, c.main.right - c.main.left, c.main.bottom - c.main.top,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(main);
-    // Shown without being activated, Wine leaves the window to no window
-    // manager, which would pull one half off the screen back onto it where
-    // Windows leaves it.
-    ShowWindow(main, SW_SHOWNOACTIVATE);
     const POINT expected = c.overMain ? Centre(main) : screenCentre;
     POINT editor{};
     Run({{kList,
