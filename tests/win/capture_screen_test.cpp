@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
@@ -39,15 +40,19 @@ LRESULT CALLBACK PaintColour(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 // A borderless window painted in one colour, made by the calling thread.
+// It is an application's window (WS_EX_APPWINDOW), as a program's own
+// would be: Wine keeps a plain popup shown without activation from the
+// window manager, and on a desktop with one that window then floats above
+// every managed window, a later topmost one too, as an open menu does.
 HWND ColourWindow(const RECT& r, COLORREF colour, bool visible = true) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = PaintColour;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"ScreenCaptureTestColour";
   RegisterClassW(&wc);  // fails harmlessly once it is registered
-  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP,
-                              r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_APPWINDOW, wc.lpszClassName,
+                              L"", WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                              nullptr, nullptr, wc.hInstance, nullptr);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, colour);
   if (visible) {
     ShowWindow(hwnd, SW_SHOWNA);
@@ -303,9 +308,9 @@ TEST_F(ScreenCaptureTest, FrameOfTheDragMarchesOverTheStillImage) {
   ASSERT_NE(overlay, nullptr);
   SendMessageW(overlay, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120 - desk.left, 120 - desk.top));
   SendMessageW(overlay, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280 - desk.left, 180 - desk.top));
-  UpdateWindow(overlay);
 
-  // The top edge of the frame, over the red window: dots of black and white.
+  // The top edge of the frame, over the red window: dots of black and white,
+  // 8 of each along 16 pixels.
   const RECT edge{140, 120, 156, 121};
   auto colours = [&] {
     const Picture p = ScreenPixels(edge);
@@ -313,18 +318,34 @@ TEST_F(ScreenCaptureTest, FrameOfTheDragMarchesOverTheStillImage) {
     for (int x = 0; x < p.width; ++x) row.push_back(p.At(x, 0));
     return row;
   };
-  const std::vector<COLORREF> first = colours();
-  ASSERT_EQ(first.size(), 16u);
-  int black = 0, white = 0;
-  for (COLORREF c : first) {
-    black += c == RGB(0, 0, 0);
-    white += c == RGB(255, 255, 255);
-  }
-  EXPECT_EQ(black, 8);
-  EXPECT_EQ(white, 8);
+  auto dotted = [](const std::vector<COLORREF>& row) {
+    int black = 0, white = 0;
+    for (COLORREF c : row) {
+      black += c == RGB(0, 0, 0);
+      white += c == RGB(255, 255, 255);
+    }
+    return row.size() == 16 && black == 8 && white == 8;
+  };
+  auto shown = [](const std::vector<COLORREF>& row) {
+    std::string text;
+    char pixel[8];
+    for (COLORREF c : row) {
+      std::snprintf(pixel, sizeof pixel, " %06lX", static_cast<unsigned long>(c));
+      text += pixel;
+    }
+    return text;
+  };
+  // What a window draws reaches the screen once its thread is back in its
+  // message loop (Wine hands the window's pixels to X then, as a compositor
+  // would), so the screen is read while the loop runs.
+  std::vector<COLORREF> first;
+  EXPECT_TRUE(PumpUntil([&] { return dotted(first = colours()); }))
+      << "the frame shows as dots of black and white; the edge reads" << shown(first);
   // Inside the frame the still image shows.
   EXPECT_EQ(ScreenPixels({200, 150, 201, 151}).At(0, 0), kRed);
-  EXPECT_TRUE(PumpUntil([&] { return colours() != first; })) << "the dots move";
+  std::vector<COLORREF> later;
+  EXPECT_TRUE(PumpUntil([&] { return dotted(later = colours()) && later != first; }))
+      << "the dots move; the edge reads" << shown(later);
 
   SendMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(RunToEnd(capture));
