@@ -406,7 +406,8 @@ def main():
         print(f"{layer}: {passed} passed, {failed} failed  ({seconds:.0f} s)")
     for target, tests in flaky.items():
         if tests:
-            print(f"flaky ({target[3:]}-bit; failed once, passed when run again): " + ", ".join(tests))
+            print(f"flaky ({target[3:]}-bit; failed once, passed when run again): "
+                  + ", ".join(tests))
     print(f"end-to-end wall time {e2e_seconds:.0f} s; whole run {time.monotonic() - started:.0f} s")
     passed = sum(t[1] for t in totals)
     failed = sum(t[2] for t in totals)

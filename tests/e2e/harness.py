@@ -138,7 +138,8 @@ def foreground():
 def give_focus(title, hwnd):
     """Gives the keyboard to the visible window of the exact title on the
     display, and waits until it is Wine's foreground window (`hwnd`)."""
-    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split(),
+    name = f"^{re.escape(title)}$"
+    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", name).split(),
                    what=f"the {title} window on the display")[0]
     xdotool("windowfocus", "--sync", xid)
     wait_for(lambda: foreground() == hwnd, what=f"the {title} window in the foreground")
@@ -318,8 +319,9 @@ def tray_icon_point():
     on a panel's tray does: on a desktop another window may lie over it, and
     the focus moving to it during the click would close the menu it opens."""
     wait_for(tray_window, what="the tray icon")
-    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Wine System Tray$").split(),
-                   what="the tray window on the display")[0]
+    xid = wait_for(
+        lambda: xdotool("search", "--onlyvisible", "--name", "^Wine System Tray$").split(),
+        what="the tray window on the display")[0]
     xdotool("windowraise", xid)
     xdotool("windowfocus", "--sync", xid)
     # Its client area on the screen: a window manager's frame and title bar
