@@ -354,7 +354,6 @@ def main():
     started = time.monotonic()
     totals = []  # (layer, passed, failed, seconds)
 
-    t0 = time.monotonic()
     passed, failed, seconds = run_gtest(
         "unit tests (native)",
         [os.path.join(BUILD, "native", "unit_tests"),
@@ -379,6 +378,7 @@ def main():
         make_prefix(base_env)
     finally:
         xvfb.terminate()
+        xvfb.wait(timeout=20)
     base_prefix = base_env["WINEPREFIX"]
 
     flaky = {}
