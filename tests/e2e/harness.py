@@ -156,13 +156,21 @@ def open_menu(key):
     wait_for(menu_open, what=f"the menu of {key}")
 
 
+def window_exists(hwnd):
+    return any(w["hwnd"] == hwnd for w in windows())
+
+
 def dismiss_message_box():
-    """Presses the default button of the message box on screen."""
+    """Presses the default button of the message box on screen and waits
+    until the box is destroyed. A hidden box is not enough: on a display
+    without a window manager Wine holds the program's thread for up to 2 s
+    after hiding a window, and only then does the program go on (and answer
+    the clipboard, take its hotkeys, activate its window again)."""
     box = wait_for(message_boxes, what="a message box")[0]
     left, top, right, bottom = box["rect"]
     # The OK button sits centred near the bottom edge.
     xdotool("mousemove", (left + right) // 2, bottom - 25, "click", "1")
-    wait_for(lambda: not message_boxes(), what="the message box to close")
+    wait_for(lambda: not window_exists(box["hwnd"]), what="the message box to close")
 
 
 def reset_registry():

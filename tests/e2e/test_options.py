@@ -10,8 +10,9 @@ import unittest
 
 from harness import (LIST_ID, WINTOOL, Stashling, click, control, dismiss_message_box, list_rows,
                      main_windows,
-                     message_boxes, message_text, run_wine, screenshot,
-                     tray_menu_click, tree_items, type_text, wait_for, windows, xdotool)
+                     message_boxes, message_text, run_wine, screenshot, store_rows,
+                     tray_menu_click, tree_items, type_text, wait_for, window_exists, windows,
+                     xdotool)
 
 # Control ids of the dialog, in the order the form numbers them.
 TABS, START_MIN, WIN_START = 100, 101, 102
@@ -62,6 +63,10 @@ def tick(dialog, control_id):
     raise AssertionError("the check box %d never changed" % control_id)
 
 
+def stored_settings(app):
+    return sorted(store_rows(app.store, "SELECT NAME, VALUE FROM SETTINGS"))
+
+
 def run_entry():
     code, out = run_wine(["reg", "query", RUN_KEY, "/v", "Stashling"], check=False)
     return out if code == 0 else None
@@ -106,17 +111,20 @@ class OptionsTest(unittest.TestCase):
         click(((l + r) // 2, (t + b) // 2))
         type_text(PASSWORD)
         screenshot("options_internet_password")
+        before = stored_settings(self.app)
         click_control(dialog, 1)  # OK
         time.sleep(1)
         screenshot("options_after_ok")
-        wait_for(lambda: not options_dialog(), what="the dialog to close")
+        # Without a window manager Wine holds the program for up to 2 s after
+        # hiding the dialog; OK's change is stored (in one savepoint) after that.
+        wait_for(lambda: not window_exists(dialog["hwnd"]), what="the dialog to close")
+        wait_for(lambda: stored_settings(self.app) != before, what="the Options to be stored")
 
         self.assertEqual(self.app.setting("StartMin"), "1")
         self.assertEqual(self.app.setting("WinStart"), "1")
         self.assertEqual(self.app.setting("NumClips"), "25")
         self.assertTrue(self.app.setting("smtppass").startswith("dpapi:"))
-        entry = run_entry()
-        self.assertIsNotNone(entry)
+        entry = wait_for(run_entry, what="the run entry")  # written just after the store
         self.assertIn('"', entry)
         self.assertIn("stashling.exe", entry.lower())
 
@@ -144,7 +152,8 @@ class OptionsTest(unittest.TestCase):
         tray_menu_click("Options ...")
         dialog = wait_for(options_dialog, what="the Options dialog")
         click_control(dialog, 1)  # OK
-        wait_for(lambda: not options_dialog(), what="the dialog to close")
+        # Gone, not only hidden: the settings load again once it is destroyed.
+        wait_for(lambda: not window_exists(dialog["hwnd"]), what="the dialog to close")
         time.sleep(1)
         self.assertEqual(message_boxes(), [])
         # Nothing typed: the stored value is kept for its own user.

@@ -35,6 +35,8 @@ class PropertiesTest(unittest.TestCase):
         # PastePicker.
         cls.app.prepare_store({"DblClick": "1", "PastePicker": "1", "PPickerHK": "Ctrl+Shift+P"})
         cls.app.add_clips([
+            # Its hotkey comes with the store (Ctrl+Alt+K, copy only), so each test stands alone.
+            ("held by its own key", "Text", b"copied by its hotkey", "1K", 0),
             ("taken keys", "Text", b"not reachable", "", 0),
             ("for notepad", "Text", b"pasted through properties", "", 0),
         ])
@@ -116,16 +118,19 @@ class PropertiesTest(unittest.TestCase):
         self.assertIn("The HotKey CTRL-SHIFT-P could not be registered", message_text(box))
         dismiss_message_box()
         self.assertEqual(self.clip("taken keys")["HotkeyChars"], "3P")
-        # Registering again released nothing the other clip holds: its
-        # hotkey still copies it.
-        copy_text("something else")
-        wait_for(lambda: read_clipboard() == b"something else", what="the other copy")
+        # Registering again released nothing another clip holds: its hotkey,
+        # pressed in another program, still copies it. Something else is
+        # copied first, and the press waits until the program has recorded
+        # that copy, so that the clipboard is the program's to change.
         notepad = Notepad()
         try:
             notepad.move_aside()
             notepad.focus()
-            xdotool("key", "ctrl+alt+j")
-            wait_for(lambda: read_clipboard() == b"pasted through properties",
+            copy_text("something else")
+            wait_for(lambda: any(c["Name"] == "something else" for c in clips(self.app.store)),
+                     what="the other copy to be recorded")
+            xdotool("key", "ctrl+alt+k")
+            wait_for(lambda: read_clipboard() == b"copied by its hotkey",
                      what="the clip copied by its hotkey")
         finally:
             notepad.close()
