@@ -1,6 +1,7 @@
 #include "capture/clip_writer.h"
 
-#include <sstream>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "text/byte_fields.h"
@@ -17,8 +18,7 @@ WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergeP
     done.clipId = *target;
     done.inserted = false;
   } else {
-    std::istringstream payload(std::string(clip.payload.begin(), clip.payload.end()));
-    done.clipId = store::InsertClip(db, clip.row, payload);
+    done.clipId = store::InsertClip(db, clip.row, clip.payload);
   }
   if (!clip.notes.empty()) store::SetClipNotes(db, done.clipId, clip.notes);
   change.Commit();

@@ -54,6 +54,11 @@ void Statement::BindText(int index, std::string_view utf8) {
   Check(sqlite3_bind_text64(stmt_, index, data, utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void Statement::BindTextInPlace(int index, std::string_view utf8) {
+  const char* data = utf8.data() ? utf8.data() : "";
+  Check(sqlite3_bind_text64(stmt_, index, data, utf8.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 void Statement::BindInt64(int index, std::int64_t value) {
   Check(sqlite3_bind_int64(stmt_, index, value));
 }

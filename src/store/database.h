@@ -47,6 +47,9 @@ class Statement {
 
   // Parameters are numbered from 1, as in SQLite.
   void BindText(int index, std::string_view utf8);
+  // Not copied: the text must stay alive until the statement has been
+  // stepped. For texts as long as a clip's.
+  void BindTextInPlace(int index, std::string_view utf8);
   void BindInt64(int index, std::int64_t value);
   // The bytes must stay alive until the statement has been stepped.
   void BindBlobInPlace(int index, const void* data, std::size_t size);
