@@ -109,9 +109,22 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
   store::BusyWait wait(db_, waitMs);
   while (!queue_.empty()) {
     WrittenClip done;
+    // A clip that did not fit in memory would fail so at every retry and
+    // hold up every copy behind it: it goes (its write was undone whole).
+    const auto tooLarge = [&] {
+      queue_.pop_front();
+      outcome.error = std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage));
+    };
     try {
       done = WriteClip(db_, queue_.front(), merge_);
+    } catch (const std::bad_alloc&) {
+      tooLarge();
+      continue;
     } catch (const store::StoreError& e) {
+      if (e.TooLarge()) {
+        tooLarge();
+        continue;
+      }
       Refused(std::current_exception(), e.Busy(), e.what(), outcome);
       return outcome;
     } catch (const std::exception& e) {

@@ -28,6 +28,11 @@ bool StoreError::Busy() const {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool StoreError::TooLarge() const {
+  const int primary = code_ & 0xFF;
+  return primary == SQLITE_NOMEM || primary == SQLITE_TOOBIG;
+}
+
 // ---- Statement ---------------------------------------------------------
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }

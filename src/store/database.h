@@ -29,6 +29,9 @@ class StoreError : public std::runtime_error {
   int Code() const { return code_; }
   // Another connection holds the file: trying again later may succeed.
   bool Busy() const;
+  // Out of memory, or a value beyond the largest SQLite takes: the value is
+  // too large for this process, now and later.
+  bool TooLarge() const;
 
  private:
   int code_;

@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -80,6 +81,9 @@ bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto reportingErrors = [this](void (Capture::*step)()) {
     try {
       (this->*step)();
+    } catch (const std::bad_alloc&) {
+      // What was made of the copy is gone with the step; the user hears why.
+      host_.ReportError(std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage)));
     } catch (...) {
       host_.ReportError(std::current_exception());
     }
