@@ -113,15 +113,53 @@ std::string NameFromText(std::string_view utf8) {
 
 bool IsBlankText(std::string_view utf8) { return TrimBlanks(utf8).empty(); }
 
-std::string TextFromUtf16Bytes(const std::vector<std::uint8_t>& bytes) {
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
+namespace {
+
+// Hands each UTF-16 unit of the bytes up to the first NUL to `take`; with
+// crLf every line break goes as CR LF.
+template <typename Take>
+void ForEachUnit(const std::vector<std::uint8_t>& bytes, bool crLf, Take&& take) {
+  const auto unitAt = [&bytes](std::size_t i) {
+    return static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+  };
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    const char16_t unit = unitAt(i);
     if (unit == u'\0') break;
-    units += unit;
+    if (crLf && (unit == u'\r' || unit == u'\n')) {
+      take(u'\r');
+      take(u'\n');
+      if (unit == u'\r' && i + 3 < bytes.size() && unitAt(i + 2) == u'\n') i += 2;
+    } else {
+      take(unit);
+    }
   }
-  return text::Utf16ToUtf8(units);
+}
+
+std::string Utf8FromUtf16Bytes(const std::vector<std::uint8_t>& bytes, bool crLf) {
+  // Measured first, so a long text takes one allocation of its own size.
+  std::size_t length = 0;
+  const auto count = [&length](char32_t cp) { length += text::Utf8Length(cp); };
+  text::Utf16Decoder counter;
+  ForEachUnit(bytes, crLf, [&](char16_t unit) { counter.Add(unit, count); });
+  counter.Finish(count);
+
+  std::string out;
+  out.reserve(length);
+  const auto append = [&out](char32_t cp) { text::AppendUtf8(out, cp); };
+  text::Utf16Decoder decoder;
+  ForEachUnit(bytes, crLf, [&](char16_t unit) { decoder.Add(unit, append); });
+  decoder.Finish(append);
+  return out;
+}
+
+}  // namespace
+
+std::string TextFromUtf16Bytes(const std::vector<std::uint8_t>& bytes) {
+  return Utf8FromUtf16Bytes(bytes, /*crLf=*/false);
+}
+
+std::string TextWithCrLfFromUtf16Bytes(const std::vector<std::uint8_t>& bytes) {
+  return Utf8FromUtf16Bytes(bytes, /*crLf=*/true);
 }
 
 bool IsPictureSizeKept(int width, int height) {

@@ -81,6 +81,10 @@ bool IsBlankText(std::string_view utf8);
 
 // CF_UNICODETEXT bytes (UTF-16, little-endian) up to the first NUL, as UTF-8.
 std::string TextFromUtf16Bytes(const std::vector<std::uint8_t>& bytes);
+// The same text with every line break (CR LF, CR or LF) as CR LF, as
+// text::WithCrLf makes it: the text a clip is made of, converted in one pass
+// into a string of its exact size, for copies of hundreds of megabytes.
+std::string TextWithCrLfFromUtf16Bytes(const std::vector<std::uint8_t>& bytes);
 
 // Pictures beyond this many pixels on a side are not stored: no real copy
 // is that large, and a header that claims it is lying.

@@ -1,6 +1,7 @@
 #include "capture/clip_writer.h"
 
-#include <sstream>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "text/byte_fields.h"
@@ -17,8 +18,7 @@ WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergeP
     done.clipId = *target;
     done.inserted = false;
   } else {
-    std::istringstream payload(std::string(clip.payload.begin(), clip.payload.end()));
-    done.clipId = store::InsertClip(db, clip.row, payload);
+    done.clipId = store::InsertClip(db, clip.row, clip.payload);
   }
   if (!clip.notes.empty()) store::SetClipNotes(db, done.clipId, clip.notes);
   change.Commit();
@@ -109,9 +109,22 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
   store::BusyWait wait(db_, waitMs);
   while (!queue_.empty()) {
     WrittenClip done;
+    // A clip that did not fit in memory would fail so at every retry and
+    // hold up every copy behind it: it goes (its write was undone whole).
+    const auto tooLarge = [&] {
+      queue_.pop_front();
+      outcome.error = std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage));
+    };
     try {
       done = WriteClip(db_, queue_.front(), merge_);
+    } catch (const std::bad_alloc&) {
+      tooLarge();
+      continue;
     } catch (const store::StoreError& e) {
+      if (e.TooLarge()) {
+        tooLarge();
+        continue;
+      }
       Refused(std::current_exception(), e.Busy(), e.what(), outcome);
       return outcome;
     } catch (const std::exception& e) {

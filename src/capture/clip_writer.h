@@ -23,6 +23,12 @@ namespace capture {
 // The file in the data folder that keeps the waiting clips between runs.
 inline constexpr const char* kWaitingClipsFile = "waiting-clips.dat";
 
+// Said of a copy whose clip could not be made or written for want of memory
+// (or that is beyond the store's largest value). Such a clip does not wait:
+// it would fail again at every retry and hold up every copy behind it.
+inline constexpr const char* kCopyTooLargeMessage =
+    "The copy is too large to be stored: there is not enough memory for it.";
+
 // A clip to be written: its row, its payload, its notes, and whether its text
 // goes onto the newest clip of its category rather than into a new one.
 struct PendingClip {
@@ -76,7 +82,8 @@ class ClipWriter {
   // Queues the clip behind those waiting and writes what the store takes.
   Outcome Add(PendingClip clip);
   // Writes the waiting clips in order until the store refuses one, each
-  // attempt waiting at most waitMs for it.
+  // attempt waiting at most waitMs for it. A clip that does not fit in
+  // memory is dropped and reported (kCopyTooLargeMessage), and the next goes on.
   Outcome Retry(int waitMs = kShortWaitMs);
   // Writes the clip at once, with the connection's own wait. Throws the
   // store's error when it fails, or when clips wait: they go first.

@@ -1,5 +1,6 @@
 #include "rules/rule_evaluation.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/lines.h"
@@ -19,6 +20,8 @@ int Code(const std::string& stored, char last) {
   return stored[0] - '0';
 }
 
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 const std::string* TestedText(char field, const ClipFacts& clip) {
   switch (field) {
     case kFieldText: return &clip.text;
@@ -37,14 +40,22 @@ bool ConditionHolds(const std::string& field, const std::string& op, const std::
 
   const int opCode = Code(op, '3');
   if (opCode < 0) return false;
-  const std::string tested = text::UpperAscii(*TestedText(field[0], clip));
+  // The tested text is folded as it is compared, not copied: it may be a
+  // copy of hundreds of megabytes.
+  const std::string_view tested = *TestedText(field[0], clip);
   const std::string wanted = text::UpperAscii(text::TrimBlanks(value));
-  const bool contains = !wanted.empty() && tested.find(wanted) != std::string::npos;
+  const auto sameFolded = [](char t, char w) { return UpperAscii(t) == w; };
+  const bool contains =
+      !wanted.empty() &&
+      std::search(tested.begin(), tested.end(), wanted.begin(), wanted.end(), sameFolded) !=
+          tested.end();
+  const bool equal =
+      std::equal(tested.begin(), tested.end(), wanted.begin(), wanted.end(), sameFolded);
   switch (opCode) {
     case 0: return contains;
     case 1: return !contains;
-    case 2: return tested == wanted;
-    default: return tested != wanted;
+    case 2: return equal;
+    default: return !equal;
   }
 }
 

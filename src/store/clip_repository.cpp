@@ -258,15 +258,32 @@ std::optional<std::int64_t> NewestClipOfCategory(Database& db, std::int64_t cate
   return query.ColumnInt64(0);
 }
 
-std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload) {
-  Savepoint change(db);
+namespace {
+
+std::int64_t InsertClipRow(Database& db, const NewClip& clip) {
   Run(db,
       "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)",
       clip.categoryId, clip.name, clip.size, clip.date, clip.window, clip.type, clip.url);
-  const std::int64_t clipId = db.LastInsertRowId();
+  return db.LastInsertRowId();
+}
+
+}  // namespace
+
+std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload) {
+  Savepoint change(db);
+  const std::int64_t clipId = InsertClipRow(db, clip);
   InsertPayloadStreamed(db, payload, clipId);
   IndexClip(db, clipId);
+  change.Commit();
+  return clipId;
+}
+
+std::int64_t InsertClip(Database& db, const NewClip& clip, const Bytes& payload) {
+  Savepoint change(db);
+  const std::int64_t clipId = InsertClipRow(db, clip);
+  InsertPayloadStreamed(db, payload, clipId);
+  IndexClip(db, clipId, payload);
   change.Commit();
   return clipId;
 }
@@ -447,12 +464,39 @@ std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clip
 void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload) {
   Savepoint change(db);
   Run(db, "DELETE FROM BLOBS WHERE CLIPID=?", clipId);
-  InsertPayload(db, payload, clipId);
+  InsertPayloadStreamed(db, payload, clipId);
   Run(db, "UPDATE CLIPDATA SET SIZE=? WHERE ROWID=?", static_cast<std::int64_t>(payload.size()),
       clipId);
-  IndexClip(db, clipId);
+  IndexClip(db, clipId, payload);
   change.Commit();
 }
+
+namespace {
+
+// A BLOBS row of `size` bytes for the clip, written by `write(blob)` through
+// an incremental blob write; the payload is never bound whole.
+template <typename WriteBlob>
+std::int64_t InsertBlobRow(Database& db, std::int64_t size, std::int64_t clipId, WriteBlob write) {
+  if (size > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+  Savepoint change(db);
+  std::int64_t rowId;
+  {
+    Statement insert = db.Prepare("INSERT INTO Blobs (ITEM) VALUES (?)");
+    insert.BindZeroBlob(1, size);
+    db.StepWithRetry(insert);
+    rowId = db.LastInsertRowId();
+  }
+
+  BlobWriter blob(db, "Blobs", "ITEM", rowId);
+  write(blob);
+  blob.Close();
+
+  SetPayloadClipId(db, rowId, clipId);
+  change.Commit();
+  return rowId;
+}
+
+}  // namespace
 
 std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId) {
   // A stream read to its end only carries eofbit; clear it so it can be
@@ -466,34 +510,30 @@ std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int6
     throw StoreError(SQLITE_IOERR, "The payload stream cannot be measured");
   }
   const std::int64_t size = static_cast<std::int64_t>(end - start);
-  if (size > INT_MAX) throw StoreError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+  return InsertBlobRow(db, size, clipId, [&](BlobWriter& blob) {
+    std::vector<char> chunk(kBlobChunk);
+    std::int64_t offset = 0;
+    while (offset < size) {
+      const auto want = static_cast<std::streamsize>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - offset));
+      source.read(chunk.data(), want);
+      const std::streamsize got = source.gcount();
+      if (got <= 0) throw StoreError(SQLITE_IOERR, "The payload stream ended early");
+      blob.Write(chunk.data(), static_cast<int>(got), static_cast<int>(offset));
+      offset += got;
+    }
+  });
+}
 
-  Savepoint change(db);
-  std::int64_t rowId;
-  {
-    Statement insert = db.Prepare("INSERT INTO Blobs (ITEM) VALUES (?)");
-    insert.BindZeroBlob(1, size);
-    db.StepWithRetry(insert);
-    rowId = db.LastInsertRowId();
-  }
-
-  BlobWriter blob(db, "Blobs", "ITEM", rowId);
-  std::vector<char> chunk(kBlobChunk);
-  std::int64_t offset = 0;
-  while (offset < size) {
-    const auto want = static_cast<std::streamsize>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - offset));
-    source.read(chunk.data(), want);
-    const std::streamsize got = source.gcount();
-    if (got <= 0) throw StoreError(SQLITE_IOERR, "The payload stream ended early");
-    blob.Write(chunk.data(), static_cast<int>(got), static_cast<int>(offset));
-    offset += got;
-  }
-  blob.Close();
-
-  SetPayloadClipId(db, rowId, clipId);
-  change.Commit();
-  return rowId;
+std::int64_t InsertPayloadStreamed(Database& db, const Bytes& payload, std::int64_t clipId) {
+  const auto size = static_cast<std::int64_t>(payload.size());
+  return InsertBlobRow(db, size, clipId, [&](BlobWriter& blob) {
+    const auto chunk = static_cast<std::int64_t>(kBlobChunk);
+    for (std::int64_t offset = 0; offset < size; offset += chunk) {
+      const std::int64_t piece = std::min(chunk, size - offset);
+      blob.Write(payload.data() + offset, static_cast<int>(piece), static_cast<int>(offset));
+    }
+  });
 }
 
 // ---- Categories ---------------------------------------------------------------

@@ -125,6 +125,9 @@ std::optional<std::int64_t> NewestClipOfCategory(Database& db, std::int64_t cate
 // position to its end through an incremental blob write, as one change:
 // on an error neither is stored. Returns the new clip id.
 std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload);
+// The same from a payload in memory, which is neither copied nor read back
+// for the search index.
+std::int64_t InsertClip(Database& db, const NewClip& clip, const Bytes& payload);
 
 void SetClipNotes(Database& db, std::int64_t clipId, std::string_view notes);
 
@@ -201,8 +204,10 @@ std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clip
 // change: a reader sees the old payload or the new one, never none.
 void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload);
 // Writes the payload through an incremental blob write, never binding it
-// whole; reads the source from its current position to its end.
+// whole (SQLite would copy a bound one); reads the source from its current
+// position to its end.
 std::int64_t InsertPayloadStreamed(Database& db, std::istream& source, std::int64_t clipId);
+std::int64_t InsertPayloadStreamed(Database& db, const Bytes& payload, std::int64_t clipId);
 
 // ---- Categories ---------------------------------------------------------------
 

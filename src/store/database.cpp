@@ -28,6 +28,11 @@ bool StoreError::Busy() const {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool StoreError::TooLarge() const {
+  const int primary = code_ & 0xFF;
+  return primary == SQLITE_NOMEM || primary == SQLITE_TOOBIG;
+}
+
 // ---- Statement ---------------------------------------------------------
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -52,6 +57,11 @@ void Statement::BindText(int index, std::string_view utf8) {
   // A null pointer would bind NULL; an empty value is still text.
   const char* data = utf8.data() ? utf8.data() : "";
   Check(sqlite3_bind_text64(stmt_, index, data, utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void Statement::BindTextInPlace(int index, std::string_view utf8) {
+  const char* data = utf8.data() ? utf8.data() : "";
+  Check(sqlite3_bind_text64(stmt_, index, data, utf8.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 void Statement::BindInt64(int index, std::int64_t value) {

@@ -29,6 +29,9 @@ class StoreError : public std::runtime_error {
   int Code() const { return code_; }
   // Another connection holds the file: trying again later may succeed.
   bool Busy() const;
+  // Out of memory, or a value beyond the largest SQLite takes: the value is
+  // too large for this process, now and later.
+  bool TooLarge() const;
 
  private:
   int code_;
@@ -47,6 +50,9 @@ class Statement {
 
   // Parameters are numbered from 1, as in SQLite.
   void BindText(int index, std::string_view utf8);
+  // Not copied: the text must stay alive until the statement has been
+  // stepped. For texts as long as a clip's.
+  void BindTextInPlace(int index, std::string_view utf8);
   void BindInt64(int index, std::int64_t value);
   // The bytes must stay alive until the statement has been stepped.
   void BindBlobInPlace(int index, const void* data, std::size_t size);

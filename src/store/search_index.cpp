@@ -53,7 +53,11 @@ std::string ReadSearchableText(Database& db, std::int64_t clipId, std::string_vi
   return SearchableText(type, ReadPayload(db, clipId));
 }
 
-void IndexClip(Database& db, std::int64_t clipId) {
+namespace {
+
+// The row of the clip, with its text made by `searchableText(type)`.
+template <typename SearchableTextOf>
+void WriteIndexRow(Database& db, std::int64_t clipId, SearchableTextOf searchableText) {
   Savepoint change(db);
   {
     Statement remove = db.Prepare("DELETE FROM CLIPSEARCH WHERE rowid=?");
@@ -67,11 +71,25 @@ void IndexClip(Database& db, std::int64_t clipId) {
     Statement insert = db.Prepare(
         "INSERT INTO CLIPSEARCH (rowid, Name, Date, Size, Text) "
         "SELECT ROWID, Name, Date, Size, ? FROM CLIPDATA WHERE ROWID=?");
-    insert.BindText(1, ReadSearchableText(db, clipId, *type));
+    // Bound in place: the index makes its own copies of a long text.
+    const std::string text = searchableText(*type);
+    insert.BindTextInPlace(1, text);
     insert.BindInt64(2, clipId);
     insert.Step();
   }
   change.Commit();
+}
+
+}  // namespace
+
+void IndexClip(Database& db, std::int64_t clipId) {
+  WriteIndexRow(db, clipId,
+                [&](const std::string& type) { return ReadSearchableText(db, clipId, type); });
+}
+
+void IndexClip(Database& db, std::int64_t clipId, const Bytes& payload) {
+  WriteIndexRow(db, clipId,
+                [&](const std::string& type) { return SearchableText(type, payload); });
 }
 
 std::vector<std::int64_t> StaleIndexedClips(Database& db, std::int64_t afterId, std::size_t limit) {

@@ -36,6 +36,9 @@ std::string ReadSearchableText(Database& db, std::int64_t clipId, std::string_vi
 // (Re)writes the clip's row from its CLIPDATA row and payload; removes the
 // row when the clip is gone. Callers group it with the clip's own write.
 void IndexClip(Database& db, std::int64_t clipId);
+// The same with the payload just written, which is then not read back: a
+// payload read from the store is held twice while it is read.
+void IndexClip(Database& db, std::int64_t clipId, const Bytes& payload);
 
 // Up to `limit` clips above `afterId` whose row is missing or was made from
 // another Name, Date or Size, lowest id first.

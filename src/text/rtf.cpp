@@ -12,9 +12,25 @@ namespace {
 
 // ---- Writing ---------------------------------------------------------------------
 
+// Where the writer puts the document: first a counter, then the container,
+// so that a long text takes one allocation of the document's exact size.
+struct Counter {
+  std::size_t size = 0;
+  void operator+=(char) { ++size; }
+  void operator+=(std::string_view text) { size += text.size(); }
+};
+
+template <typename Container>
+struct Appender {
+  Container& out;
+  void operator+=(char c) { out.push_back(static_cast<typename Container::value_type>(c)); }
+  void operator+=(std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+};
+
 // A UTF-16 unit as RTF text: the three RTF specials escaped, the rest of
 // ASCII as it is, anything above as \uN with "?" for readers without \u.
-void AppendUnit(std::string& out, char16_t unit) {
+template <typename Out>
+void AppendUnit(Out& out, char16_t unit) {
   switch (unit) {
     case u'\\':
       out += "\\\\";
@@ -196,9 +212,10 @@ bool IsLineBreakWord(std::string_view word) {
 
 }  // namespace
 
-std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, int pointSize) {
-  std::string out;
-  out.reserve(utf8.size() + utf8.size() / 8 + 256);
+namespace {
+
+template <typename Out>
+void WriteRtf(std::string_view utf8, std::string_view fontName, int pointSize, Out& out) {
   out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fcharset0 ";
   // A ";" ends the name in the table and control characters have no place
   // in it. The control reads no \u there: letters outside ASCII go as
@@ -222,19 +239,46 @@ std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, i
   out += ";}}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n\\pard\\cf1\\f0\\fs";
   out += std::to_string(pointSize * 2);
   out += ' ';
-  const std::u16string units = Utf8ToUtf16(utf8);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (unit == u'\r' || unit == u'\n') {
-      if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;
+  // Read a character at a time: a UTF-16 copy of a long text would cost
+  // twice its size.
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const char32_t cp = DecodeUtf8(utf8, i);
+    if (cp == U'\r' || cp == U'\n') {
+      if (cp == U'\r' && i < utf8.size() && utf8[i] == '\n') ++i;
       out += "\\par\r\n";
+    } else if (cp >= 0x10000) {
+      const char32_t v = cp - 0x10000;
+      AppendUnit(out, static_cast<char16_t>(0xD800 + (v >> 10)));
+      AppendUnit(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
     } else {
-      AppendUnit(out, unit);
+      AppendUnit(out, static_cast<char16_t>(cp));
     }
   }
   // The control ends every document with the mark of its last paragraph.
   out += "\\par\r\n}";
-  return out;
+}
+
+template <typename Container>
+Container RtfDocument(std::string_view utf8, std::string_view fontName, int pointSize) {
+  Counter counter;
+  WriteRtf(utf8, fontName, pointSize, counter);
+  Container document;
+  document.reserve(counter.size);
+  Appender<Container> appender{document};
+  WriteRtf(utf8, fontName, pointSize, appender);
+  return document;
+}
+
+}  // namespace
+
+std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, int pointSize) {
+  return RtfDocument<std::string>(utf8, fontName, pointSize);
+}
+
+std::vector<std::uint8_t> RtfBytesFromPlainText(std::string_view utf8, std::string_view fontName,
+                                                int pointSize) {
+  return RtfDocument<std::vector<std::uint8_t>>(utf8, fontName, pointSize);
 }
 
 RtfCheck CheckRtf(std::string_view rtf) {
@@ -288,12 +332,18 @@ std::string PlainTextFromRtf(std::string_view rtf) {
   };
   std::vector<Group> outer;
   Group group;
-  std::u16string text;
+  // Built as UTF-8 straight away: a UTF-16 copy of a long text would cost
+  // twice its size, and more while it grows. A document is seldom shorter
+  // than its text; pages of it not needed are never touched.
+  std::string text;
+  text.reserve(rtf.size());
+  Utf16Decoder decoder;
+  const auto append = [&text](char32_t cp) { AppendUtf8(text, cp); };
   bool endsWithPar = false;
   std::int64_t toSkip = 0;  // fallback characters still to step over
   auto add = [&](char16_t c) {
     if (group.skip) return;
-    text += c;
+    decoder.Add(c, append);
     endsWithPar = false;
   };
 
@@ -358,8 +408,12 @@ std::string PlainTextFromRtf(std::string_view rtf) {
         break;
     }
   }
+  decoder.Finish(append);
+  // That final CR LF is the last of the text: no surrogate waits behind it.
   if (endsWithPar) text.resize(text.size() - 2);
-  return Utf16ToUtf8(text);
+  // A document of pictures holds little text: it does not keep the room.
+  if (text.capacity() / 2 > text.size()) text.shrink_to_fit();
+  return text;
 }
 
 std::string PlainTextOfPayload(std::string_view payload) {

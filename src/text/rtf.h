@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -15,6 +17,10 @@ namespace text {
 // whichever of CR LF, LF or CR ends it, a tab as \tab, characters outside
 // ASCII as \uN? (signed UTF-16 units, a surrogate pair as two).
 std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, int pointSize);
+// The same document as the bytes of a payload. Either is made in one
+// allocation of its exact size, with no copy of the text on the way.
+std::vector<std::uint8_t> RtfBytesFromPlainText(std::string_view utf8, std::string_view fontName,
+                                                int pointSize);
 
 // Limits of RTF we hand to the control.
 constexpr std::size_t kMaxRtfSize = 64u << 20;  // bytes

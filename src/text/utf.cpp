@@ -8,10 +8,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes the code point starting at s[i] and moves i past it. A malformed
-// sequence yields U+FFFD and consumes its longest valid prefix (at least one
-// byte), so one bad byte never swallows the good text after it.
-char32_t DecodeNext(std::string_view s, std::size_t& i) {
+}  // namespace
+
+// One bad byte never swallows the good text after it.
+char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   const auto lead = static_cast<unsigned char>(s[i]);
   ++i;
   if (lead < 0x80) return lead;
@@ -48,6 +48,10 @@ char32_t DecodeNext(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+std::size_t Utf8Length(char32_t cp) {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -66,14 +70,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
 bool IsValidUtf8(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::size_t start = i;
     // U+FFFD itself is valid; only a replacement for bad bytes is not.
-    if (DecodeNext(utf8, i) == kReplacement && utf8.substr(start, i - start) != "\xEF\xBF\xBD")
+    if (DecodeUtf8(utf8, i) == kReplacement && utf8.substr(start, i - start) != "\xEF\xBF\xBD")
       return false;
   }
   return true;
@@ -84,7 +86,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const char32_t cp = DecodeNext(utf8, i);
+    const char32_t cp = DecodeUtf8(utf8, i);
     if (cp >= 0x10000) {
       const char32_t v = cp - 0x10000;
       out += static_cast<char16_t>(0xD800 + (v >> 10));
@@ -99,26 +101,17 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char16_t u = utf16[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() &&
-        utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-      const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-      AppendUtf8(out, cp);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
+  Utf16Decoder decoder;
+  const auto append = [&out](char32_t cp) { AppendUtf8(out, cp); };
+  for (const char16_t unit : utf16) decoder.Add(unit, append);
+  decoder.Finish(append);
   return out;
 }
 
 std::size_t Utf16Length(std::string_view utf8) {
   std::size_t units = 0;
   std::size_t i = 0;
-  while (i < utf8.size()) units += DecodeNext(utf8, i) >= 0x10000 ? 2 : 1;
+  while (i < utf8.size()) units += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
   return units;
 }
 

@@ -2,8 +2,10 @@
 """Big copies, measured: a 2 MB and a 20 MB text copied on the Linux side
 while stashling.exe runs under Wine. Reports the time from the copy to the
 clip's row, the program's CPU time spent on it, and its memory (VmRSS, and
-VmHWM, the peak) before, when the row is there, and once it is idle again.
-A benchmark, not a test."""
+VmHWM, the peak since the copy) before, when the row is there, and once it is
+idle again, with the peak above the memory before as a multiple of the
+text's size. BIG_COPY_MB sets the sizes ("10,50,100"); STASHLING_TARGET the
+build. A benchmark, not a test."""
 
 import os
 import sqlite3
@@ -27,6 +29,12 @@ def memory(pid):
             if key in ("VmRSS", "VmHWM"):
                 facts[key] = int(value.split()[0]) // 1024
     return facts
+
+
+def reset_peak(pid):
+    """Starts VmHWM again from the memory now, so each copy has its own peak."""
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
 
 
 def cpu_seconds(pid):
@@ -69,6 +77,7 @@ def main():
             line = "a short line of text, number %07d\n"
             text = "".join(line % i for i in range(megabytes * 1024 * 1024 // len(line % 0)))
             count = rows(app.store)
+            reset_peak(pid)
             before, cpu = memory(pid), cpu_seconds(pid)
             copied = time.monotonic()
             # xclip, as a user's Linux program would copy it.
@@ -84,7 +93,9 @@ def main():
             print(f"{megabytes} MB text ({len(text):,} bytes): row after {stored:.2f} s "
                   f"({cpu_row:.1f} s CPU); busy {busy if busy is None else round(busy, 1)} s more "
                   f"({cpu_all:.1f} s CPU in all)")
+            peak = (after["VmHWM"] - before["VmRSS"]) * 1024 * 1024 / len(text)
             print(f"  memory MB  before {before}  at the row {at_row}  idle {after}")
+            print(f"  peak above before: {peak:.2f} times the text")
         harness.stop_copiers()
         app.cleanup()
 

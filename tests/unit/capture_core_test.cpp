@@ -6,6 +6,7 @@
 
 #include "capture/capture_core.h"
 #include "store/settings.h"
+#include "text/lines.h"
 #include "text/utf.h"
 
 namespace {
@@ -328,6 +329,43 @@ TEST(CaptureCoreContent, TextsPicturesAndBlanks) {
   EXPECT_FALSE(capture::IsPictureSizeKept(100001, 1));
   EXPECT_FALSE(capture::IsPictureSizeKept(1, 100001));
   EXPECT_FALSE(capture::IsPictureSizeKept(0, 1));
+}
+
+TEST(CaptureCoreContent, TextWithCrLfIsTheTextWithItsLineBreaksMadeCrLf) {
+  // UTF-16 units, little-endian; the one pass must give what the text and
+  // then text::WithCrLf give.
+  const auto bytesOf = [](std::u16string units) {
+    std::vector<std::uint8_t> bytes;
+    for (const char16_t u : units) {
+      bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    return bytes;
+  };
+  struct Case {
+    std::u16string units;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {u"a\r\nb", "a\r\nb"},
+      {u"a\nb\rc", "a\r\nb\r\nc"},
+      {u"\n\r", "\r\n\r\n"},          // LF then CR: two breaks
+      {u"\r\r\n", "\r\n\r\n"},
+      {u"end\r", "end\r\n"},
+      {std::u16string(u"a\r\0\nb", 5), "a\r\n"},  // the LF past the NUL is not read
+      {u"\xD83D\r\n\xDE00", "\xEF\xBF\xBD\r\n\xEF\xBF\xBD"},  // a break parts a pair
+      {u"\xD83D\xDE00\n\xE9", "\xF0\x9F\x98\x80\r\n\xC3\xA9"},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> bytes = bytesOf(c.units);
+    EXPECT_EQ(capture::TextWithCrLfFromUtf16Bytes(bytes), c.text) << c.text;
+    EXPECT_EQ(capture::TextWithCrLfFromUtf16Bytes(bytes),
+              text::WithCrLf(capture::TextFromUtf16Bytes(bytes)))
+        << c.text;
+  }
+  // An odd last byte is no unit, a CR before it no CR LF.
+  EXPECT_EQ(capture::TextWithCrLfFromUtf16Bytes({'a', 0, '\r', 0, '\n'}), "a\r\n");
 }
 
 // ---- Repeats and size limits ---------------------------------------------------------

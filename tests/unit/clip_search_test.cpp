@@ -31,9 +31,9 @@ class ClipSearchTest : public ::testing::Test {
     store::CreateTables(db);
   }
 
-  std::int64_t Add(std::int64_t category, const std::string& name, const std::string& type,
-                   const std::string& payload, const std::string& window = "",
-                   const std::string& url = "") {
+  static store::NewClip Row(std::int64_t category, const std::string& name, const std::string& type,
+                             const std::string& payload, const std::string& window = "",
+                             const std::string& url = "") {
     store::NewClip clip;
     clip.categoryId = category;
     clip.name = name;
@@ -42,8 +42,19 @@ class ClipSearchTest : public ::testing::Test {
     clip.date = "15/12/2026 10:00:00";
     clip.window = window;
     clip.url = url;
+    return clip;
+  }
+  std::int64_t Add(std::int64_t category, const std::string& name, const std::string& type,
+                   const std::string& payload, const std::string& window = "",
+                   const std::string& url = "") {
     std::istringstream stream(payload);
-    return store::InsertClip(db, clip, stream);
+    return store::InsertClip(db, Row(category, name, type, payload, window, url), stream);
+  }
+  // The same clip written from the payload in memory, indexed without reading it back.
+  std::int64_t AddFromMemory(std::int64_t category, const std::string& name,
+                             const std::string& type, const std::string& payload) {
+    return store::InsertClip(db, Row(category, name, type, payload),
+                             store::Bytes(payload.begin(), payload.end()));
   }
 
   // Ids found by the index when it is current, and by reading the clips
@@ -215,6 +226,34 @@ TEST_F(SearchIndexTest, FindsRowsMissingOrChangedBehindItsBack) {
   EXPECT_EQ(TextHits("one"), Ids{a});
 }
 
+TEST_F(SearchIndexTest, AClipWrittenFromMemoryIsIndexedAsOneReadBackFromTheStore) {
+  struct Case {
+    const char* type;
+    std::string payload;
+  };
+  const std::vector<Case> cases = {
+      {"RTF", text::RtfFromPlainText("Meeting at noon\r\nwith \xC3\x84rger\tand all", "Arial", 10)},
+      {"Text", "plain UTF-8 \xC3\xA9 and a lone LF\n"},
+      {"Text", "Windows-1252 \xE9"},
+      {"Text", std::string("a NUL\0inside", 13)},
+      {"Bitmap", "BM with words"},
+      {"Text", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const std::int64_t readBack = Add(1, "clip", c.type, c.payload);
+    const std::int64_t fromMemory = AddFromMemory(1, "clip", c.type, c.payload);
+    const auto indexRow = [this](std::int64_t id) {
+      return storetest::Rows(db, "SELECT Name, Date, Size, Text FROM CLIPSEARCH WHERE rowid=" +
+                                     std::to_string(id));
+    };
+    EXPECT_EQ(indexRow(fromMemory), indexRow(readBack));
+    EXPECT_EQ(indexRow(fromMemory).size(), 1u);
+    EXPECT_EQ(store::ReadPayload(db, fromMemory), store::ReadPayload(db, readBack));
+  }
+  EXPECT_EQ(Stale(), Ids{});
+}
+
 TEST_F(SearchIndexTest, AStoreWithoutTheIndexHasEveryClipStale) {
   const std::int64_t a = Add(1, "alpha", "Text", "one");
   const std::int64_t b = Add(1, "beta", "Bitmap", "BM");
@@ -230,6 +269,7 @@ TEST_F(SearchIndexTest, AFailedIndexWriteLeavesNoClip) {
       "CREATE TABLE CLIPSEARCH (Name, Date, Size, Text CHECK (Text NOT LIKE '%refused%'))");
   const std::int64_t kept = Add(1, "kept", "Text", "fine");
   EXPECT_THROW(Add(1, "lost", "Text", "refused"), store::StoreError);
+  EXPECT_THROW(AddFromMemory(1, "lost", "Text", "refused"), store::StoreError);
   EXPECT_THROW(store::WriteBackClip(db, kept, store::Bytes{'r', 'e', 'f', 'u', 's', 'e', 'd'},
                                     "Text"),
                store::StoreError);

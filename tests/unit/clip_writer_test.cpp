@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <deque>
+#include <exception>
+#include <new>
 #include <string_view>
 #include <string>
 #include <tuple>
@@ -175,6 +177,45 @@ TEST_F(ClipWriterTest, AnotherErrorKeepsTheClipsAndIsReportedOncePerRun) {
   EXPECT_TRUE(writer.Add(Clip("three")).error);
   EXPECT_EQ(Rows(db, "SELECT count(*) FROM CLIPDATA"), (Table{{"2"}}))
       << "the row went back with its payload";
+}
+
+TEST_F(ClipWriterTest, AClipWithoutTheMemoryForItIsDroppedAndReportedAndTheNextGoOn) {
+  const auto messageOf = [](const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  };
+  // Memory runs out in the merge of an appended text; behind it waits a clip.
+  ClipWriter writer(db, fs, [](const store::Bytes&, const store::Bytes&) -> store::Bytes {
+    throw std::bad_alloc();
+  });
+  writer.WriteNow(Clip("first"));
+  OtherRuns("BEGIN EXCLUSIVE");  // no reading either: the merge waits too
+  writer.Add(Clip("appended", "", /*append=*/true));
+  writer.Add(Clip("next"));
+  EXPECT_EQ(writer.Waiting(), 2u);
+  OtherRuns("COMMIT");
+  ClipWriter::Outcome outcome = writer.Retry();
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(messageOf(outcome.error), capture::kCopyTooLargeMessage);
+  EXPECT_EQ(Names(outcome.written), std::vector<std::string>{"next"});
+  EXPECT_EQ(writer.Waiting(), 0u);
+  EXPECT_TRUE(OutsideTransaction());
+
+  // A payload beyond the store's largest value stands for SQLite's own
+  // out-of-memory error: the same, with nothing left of the clip.
+  const int longest = sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, 100);
+  outcome = writer.Add(Clip(std::string(200, 'x')));
+  sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, longest);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(messageOf(outcome.error), capture::kCopyTooLargeMessage);
+  EXPECT_EQ(writer.WaitingStatus(), "");
+  EXPECT_EQ(Names(writer.Add(Clip("after")).written), std::vector<std::string>{"after"});
+  EXPECT_EQ(Rows(db, "SELECT Name, hex(ITEM) FROM CLIPDATA JOIN BLOBS ON ClipID = CLIPDATA.ROWID "
+                     "ORDER BY CLIPDATA.ROWID"),
+            (Table{{"first", "666972737400"}, {"next", "6E65787400"}, {"after", "616674657200"}}));
 }
 
 TEST_F(ClipWriterTest, ADirectWriteNeverOvertakesWaitingClips) {

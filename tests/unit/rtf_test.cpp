@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ TEST(RtfWriter, EscapesTextAndMakesAParagraphPerLine) {
       {"\xEF\xBF\xBF", "\\u-1?\\par\r\n}"},                     // U+FFFF is signed
       {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?\\par\r\n}"},   // a surrogate pair
       {"\\par{\\b not bold}", "\\\\par\\{\\\\b not bold\\}\\par\r\n}"},
+      {"a\xFFz\xC3", "a\\u-3?z\\u-3?\\par\r\n}"},  // bytes that are not UTF-8 as U+FFFD
   };
-  for (const Case& c : cases) EXPECT_EQ(RtfFromPlainText(c.text, "Arial", 10), kHead + c.body) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(RtfFromPlainText(c.text, "Arial", 10), kHead + c.body) << c.text;
+    const std::vector<std::uint8_t> bytes = text::RtfBytesFromPlainText(c.text, "Arial", 10);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kHead + c.body) << c.text;
+  }
 }
 
 TEST(RtfWriter, FontNameAndSize) {
@@ -74,6 +80,11 @@ TEST(RtfReader, TextOfDocuments) {
       {"{\\rtf1\\uc0 \\u233 x}", "\xC3\xA9x"},
       {"{\\rtf1 {\\uc3 \\u233 ab}cd}", "\xC3\xA9" "cd"},
       {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},
+      // Surrogates pair as in UTF-16 text: across hidden groups, and a lone
+      // one, at the end too, as U+FFFD.
+      {"{\\rtf1 \\u-10179?{\\*\\x y}\\u-8704?}", "\xF0\x9F\x98\x80"},
+      {"{\\rtf1 a\\u-10179?\\par}", "a\xEF\xBF\xBD"},
+      {"{\\rtf1 \\u-8704?x\\u-10179?", "\xEF\xBF\xBDx\xEF\xBF\xBD"},
       {"{\\rtf1 a\\~b\\-c\\emdash d\\bullet}", "a\xC2\xA0" "bc\xE2\x80\x94" "d\xE2\x80\xA2"},
       {"{\\rtf1 {\\pict\\bin4 {}\\x}after}", "after"},  // \bin data is skipped whole
       {"{\\rtf1 a\\bin99}", "a"},                          // and never read past the end

@@ -67,6 +67,10 @@ TEST(RulesEvaluation, ConditionsFieldsOperationsAndLogic) {
   const std::vector<Case> cases = {
       {"contains folds a-z", hasAbc, Clip("xxABCxx"), true},
       {"contains misses", hasAbc, Clip("xxABxCx"), false},
+      {"contains after a partial match", OneCondition("0", "0", "aab"), Clip("AAAB"), true},
+      {"contains at the very end", OneCondition("0", "0", "cd"), Clip("abCD"), true},
+      {"contains more than the text", OneCondition("0", "0", "abcd"), Clip("ABC"), false},
+      {"equal: a shorter text", OneCondition("0", "2", "abc"), Clip("AB"), false},
       {"does not contain", OneCondition("0", "1", "abc"), Clip("xxABCxx"), false},
       {"equal: the field is not trimmed", OneCondition("0", "2", "abc"), Clip("abc "), false},
       {"equal: the value is trimmed", OneCondition("0", "2", " abc\t"), Clip("ABC"), true},

@@ -316,7 +316,7 @@ TEST_F(StoreTest, ReadPayloadTakesTheFirstRowOfTheClip) {
   EXPECT_EQ(store::ReadPayload(db, 9), (store::Bytes{1, 2, 3}));
 }
 
-// Both ways of writing a payload, so every payload case runs through each.
+// Every way of writing a payload, so every payload case runs through each.
 struct PayloadWriter {
   const char* name;
   std::int64_t (*write)(store::Database&, const store::Bytes&, std::int64_t);
@@ -329,6 +329,10 @@ const PayloadWriter kWriters[] = {
     {"streamed", [](store::Database& db, const store::Bytes& payload, std::int64_t clipId) {
        std::istringstream source(AsString(payload));
        return store::InsertPayloadStreamed(db, source, clipId);
+     }},
+    {"streamed from memory",
+     [](store::Database& db, const store::Bytes& payload, std::int64_t clipId) {
+       return store::InsertPayloadStreamed(db, payload, clipId);
      }},
 };
 
@@ -370,11 +374,15 @@ TEST_F(StoreTest, StreamedPayloadIsWrittenIncrementallyFromTheStreamPosition) {
   std::istringstream source(AsString(whole));
   source.seekg(13);
   const std::int64_t rowId = store::InsertPayloadStreamed(db, source, 42);
+  store::InsertPayloadStreamed(db, whole, 43);
   sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
 
   // The payload went in as a zero-filled placeholder, never as bound bytes.
-  EXPECT_EQ(inserts, std::vector<std::string>{"INSERT INTO Blobs (ITEM) VALUES (zeroblob(200000))"});
+  EXPECT_EQ(inserts,
+            (std::vector<std::string>{"INSERT INTO Blobs (ITEM) VALUES (zeroblob(200000))",
+                                      "INSERT INTO Blobs (ITEM) VALUES (zeroblob(200013))"}));
   EXPECT_EQ(store::ReadPayload(db, 42), store::Bytes(whole.begin() + 13, whole.end()));
+  EXPECT_EQ(store::ReadPayload(db, 43), whole);
   EXPECT_EQ(Rows(db, "SELECT ClipID FROM BLOBS WHERE ROWID=" + std::to_string(rowId)),
             Table{{"42"}});
 }
@@ -423,6 +431,8 @@ const BlobOperation kBlobOperations[] = {
        std::istringstream source("payload");
        store::InsertPayloadStreamed(db, source, 1);
      }},
+    {"InsertPayloadStreamed from memory",
+     [](store::Database& db) { store::InsertPayloadStreamed(db, Pattern(10), 1); }},
     {"ReadPayload", [](store::Database& db) { store::ReadPayload(db, 1); }},
     {"ReadTreeBlob", [](store::Database& db) { store::ReadTreeBlob(db); }},
 };

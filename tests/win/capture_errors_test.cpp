@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -82,7 +83,11 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   }
   void ClipsWaiting(std::size_t, const std::string& text) override { status = text; }
   void ReportError(std::exception_ptr error) override { errors_->Report(std::move(error)); }
-  bool RulesEnabled() const override { return true; }
+  bool RulesEnabled() const override {
+    // The rules are asked while the copy is filed: a step that runs out of memory.
+    if (outOfMemory) throw std::bad_alloc();
+    return true;
+  }
   void PromptForComments(std::int64_t) override {}
   void PasteIntoWindow(const std::string&) override {}
   capture::win::Capture& Capturer() { return capture_; }
@@ -90,6 +95,7 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
 
   std::vector<std::string> stored;
   std::string status;
+  bool outOfMemory = false;
   int notificationsRunning = 0;
   int mostRunning = 0;
 
@@ -205,6 +211,35 @@ TEST(CaptureErrors, ASoundThatDoesNotPlayIsReportedOnceAndCaptureGoesOn) {
   EXPECT_EQ(recorder.boxes[0].text,
             "The sound file " + folder.Sub("no such sound.wav") + " could not be played.");
   EXPECT_EQ(recorder.boxes[0].notificationsRunning, 0);
+}
+
+TEST(CaptureErrors, ACopyWithoutTheMemoryForItIsToldInWordsAndHoldsNoCopyUp) {
+  win_test::TempFolder folder;
+  FakeMain main(folder.Sub("clips.db3"));
+  store::CreateTables(main.Store());
+  BoxRecorder recorder(main.notificationsRunning);
+
+  // Memory runs out while the clip is made, and then in the store's write,
+  // which a value beyond the store's largest stands for.
+  main.outOfMemory = true;
+  CopyText(L"made without memory");
+  ASSERT_TRUE(PumpUntil([&] { return recorder.boxes.size() == 1; }));
+  main.outOfMemory = false;
+  const int longest = sqlite3_limit(main.Store().Handle(), SQLITE_LIMIT_LENGTH, 1000);
+  CopyText(std::wstring(2000, L'x').c_str());
+  ASSERT_TRUE(PumpUntil([&] { return recorder.boxes.size() == 2; }));
+  EXPECT_EQ(main.status, "") << "the clip waits for a store that will never take it";
+  sqlite3_limit(main.Store().Handle(), SQLITE_LIMIT_LENGTH, longest);
+  CopyText(L"copied later");
+  ASSERT_TRUE(PumpUntil([&] { return !main.stored.empty(); }));
+
+  for (const Box& box : recorder.boxes) {
+    EXPECT_EQ(box.text, capture::kCopyTooLargeMessage);
+    EXPECT_EQ(box.notificationsRunning, 0);
+  }
+  EXPECT_EQ(main.stored, std::vector<std::string>{"copied later"});
+  EXPECT_EQ(store::CountClipsInCategory(main.Store(), main.DefaultCategoryId()), 1)
+      << "a row was left of a copy that was not stored";
 }
 
 // ---- Capture with a busy store ---------------------------------------------

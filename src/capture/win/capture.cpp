@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -80,6 +81,9 @@ bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto reportingErrors = [this](void (Capture::*step)()) {
     try {
       (this->*step)();
+    } catch (const std::bad_alloc&) {
+      // What was made of the copy is gone with the step; the user hears why.
+      host_.ReportError(std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage)));
     } catch (...) {
       host_.ReportError(std::current_exception());
     }
@@ -135,7 +139,6 @@ bool TakePicture(std::optional<CopiedPicture>& picture, ClipFacts& facts) {
   return true;
 }
 
-store::Bytes BytesOf(const std::string& s) { return store::Bytes(s.begin(), s.end()); }
 std::string_view AsText(const store::Bytes& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -152,7 +155,27 @@ struct Capture::CopiedContent {
   std::optional<Bytes> unicodeText;        // "Text"; for "RTF" the text beside it
   std::optional<CopiedPicture> picture;    // the picture kinds; "RTF" without text
   std::optional<Bytes> droppedFiles;       // "Drop Files": the CF_HDROP block
+
+  std::size_t Size() const {
+    const auto sizeOf = [](const std::optional<Bytes>& bytes) { return bytes ? bytes->size() : 0; };
+    std::size_t size = sizeOf(html) + richText.size() + sizeOf(unicodeText) + sizeOf(droppedFiles);
+    if (picture && picture->dib) size += picture->dib->dib.size();
+    if (picture && picture->emf) size += picture->emf->emf.size();
+    return size;
+  }
 };
+
+namespace {
+
+// Wine keeps its own copy of each clipboard format a program has read until
+// that program opens the clipboard again: for a big text, twice its size
+// held through the whole capture. Opening once more, without waiting for a
+// clipboard that is held, lets it go; on Windows it costs nothing.
+constexpr std::size_t kLetGoOfCopiesFrom = 1u << 20;
+
+void LetGoOfClipboardCopies(HWND window) { ClipboardOpener once(window, /*attempts=*/1); }
+
+}  // namespace
 
 void Capture::OnNotification() {
   ++notifications_;
@@ -177,6 +200,7 @@ void Capture::CaptureChange(HWND foreground, bool notified) {
   facts.window = WindowTitle(foreground);
   bool unreadable = false;
   std::optional<CopiedContent> copied = ReadClipboard(unreadable);
+  if (copied && copied->Size() >= kLetGoOfCopiesFrom) LetGoOfClipboardCopies(host_.MainWindow());
   // The clipboard is closed again: the next viewer may look at it.
   if (notified) watcher_->PassOn();
   if (!copied) {
@@ -191,6 +215,7 @@ void Capture::CaptureChange(HWND foreground, bool notified) {
     return;
   }
   ReadSourcePage(*copied, foreground, facts);
+  copied->html.reset();  // its notes and address are taken
   const bool built = BuildFacts(*copied, facts);
   copied.reset();  // a big copy is not kept twice while the clip is stored
   if (!built) return;
@@ -274,34 +299,38 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) c
 
 bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
   const store::Settings& settings = host_.Settings();
+  // A big copy is held as few times as can be: the UTF-16 bytes go as soon
+  // as the text is made, before its payload is.
   auto plainText = [&copied]() -> std::optional<std::string> {
     if (!copied.unicodeText) return std::nullopt;
-    std::string text = text::WithCrLf(TextFromUtf16Bytes(*copied.unicodeText));
+    std::string text = TextWithCrLfFromUtf16Bytes(*copied.unicodeText);
+    copied.unicodeText.reset();
     if (IsBlankText(text)) return std::nullopt;
     return text;
   };
-  auto asPlainText = [&settings](const std::string& text) {
-    return BytesOf(text::RtfFromPlainText(text, settings.defFont, settings.defSize));
+  const TextPayload asPlainText = [&settings](const std::string& text) {
+    return text::RtfBytesFromPlainText(text, settings.defFont, settings.defSize);
   };
   switch (copied.kind) {
     case ClipKind::Rtf: {
       // Rich text is named by the text beside it; without one it is the
       // picture beside it.
-      const std::optional<std::string> text = plainText();
+      std::optional<std::string> text = plainText();
       if (!text) return TakePicture(copied.picture, facts);
       // Rich text the control could not take safely gives way to that text.
       if (text::CheckRtf(AsText(copied.richText)) != text::RtfCheck::Safe)
-        return TakeText(ClipKind::Text, *text, [&] { return asPlainText(*text); }, facts);
-      return TakeText(ClipKind::Rtf, *text, [&] { return std::move(copied.richText); }, facts);
+        return TakeText(ClipKind::Text, std::move(*text), asPlainText, facts);
+      return TakeText(ClipKind::Rtf, std::move(*text),
+                      [&](const std::string&) { return std::move(copied.richText); }, facts);
     }
     case ClipKind::Text: {
-      const std::optional<std::string> text = plainText();
-      return text && TakeText(ClipKind::Text, *text, [&] { return asPlainText(*text); }, facts);
+      std::optional<std::string> text = plainText();
+      return text && TakeText(ClipKind::Text, std::move(*text), asPlainText, facts);
     }
     case ClipKind::DropFiles: {
-      const std::optional<std::string> list = DroppedFilesText(*copied.droppedFiles);
+      std::optional<std::string> list = DroppedFilesText(*copied.droppedFiles);
       if (!list || IsBlankText(*list)) return false;
-      return TakeText(ClipKind::DropFiles, *list, [&] { return asPlainText(*list); }, facts);
+      return TakeText(ClipKind::DropFiles, std::move(*list), asPlainText, facts);
     }
     case ClipKind::Bitmap:
     case ClipKind::Metafile:
@@ -310,12 +339,11 @@ bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
   return false;
 }
 
-bool Capture::TakeText(ClipKind kind, const std::string& text,
-                       const std::function<store::Bytes()>& payload, ClipFacts& facts) {
+bool Capture::TakeText(ClipKind kind, std::string text, const TextPayload& payload,
+                       ClipFacts& facts) {
   if (LastCapturedText.IsRepeat(text)) return false;
   facts.kind = kind;
-  facts.text = text;
-  facts.payload = payload();
+  facts.payload = payload(text);
   facts.size = static_cast<std::int64_t>(facts.payload.size());
   if (kind == ClipKind::DropFiles) {
     facts.name = DroppedFilesName(text);
@@ -323,13 +351,14 @@ bool Capture::TakeText(ClipKind kind, const std::string& text,
     facts.name = NameFromText(text);
     if (facts.url.empty()) facts.url = UrlFromName(facts.name);
   }
+  facts.text = std::move(text);
   return true;
 }
 
 void Capture::FileClip(ClipFacts facts) {
   const RuleDecision decision = ApplyRules(facts);
   if (decision.store) {
-    StoreClip(facts);
+    StoreClip(std::move(facts));
     // Played while capture goes on: the next copy must not wait for the sound.
     const store::Settings& settings = host_.Settings();
     if (settings.playWav && !settings.wavFile.empty()) PlayCaptureSound(settings.wavFile);
@@ -352,15 +381,17 @@ void Capture::PlayCaptureSound(const std::string& file) {
 RuleDecision Capture::ApplyRules(ClipFacts& facts) {
   store::Database& db = host_.Store();
   RuleDecision decision;
+  // The text goes to the rules rather than a copy of it: it is not needed
+  // once they have decided, and only the payload is stored.
+  const rules::ClipFacts clip{facts.name, facts.window, facts.url, std::move(facts.text),
+                              rules::KindCodeOf(facts.kind)};
+  facts.text.clear();
   try {
     // Reading waits for a store another program is writing no longer than
     // a write does: the copy goes on without its rules instead.
     store::BusyWait wait(db, ClipWriter::kShortWaitMs);
     rules::StoreRuleSource source(db);
-    decision = DecideByRules(source,
-                             {facts.name, facts.window, facts.url, facts.text,
-                              rules::KindCodeOf(facts.kind)},
-                             host_.RulesEnabled(), host_.DefaultCategoryId(),
+    decision = DecideByRules(source, clip, host_.RulesEnabled(), host_.DefaultCategoryId(),
                              [&db](std::int64_t id) { return store::CategoryExists(db, id); });
   } catch (const store::StoreError&) {
     // Rules that cannot be read are skipped, as a rule row that cannot be
@@ -378,8 +409,8 @@ RuleDecision Capture::ApplyRules(ClipFacts& facts) {
   if (decision.text) {
     // Rewritten rich text keeps its kind but not its formatting.
     const store::Settings& settings = host_.Settings();
-    facts.text = *decision.text;
-    facts.payload = BytesOf(text::RtfFromPlainText(facts.text, settings.defFont, settings.defSize));
+    facts.payload = store::Bytes();  // the old payload goes before the new one is made
+    facts.payload = text::RtfBytesFromPlainText(*decision.text, settings.defFont, settings.defSize);
     facts.size = static_cast<std::int64_t>(facts.payload.size());
   }
   return decision;
@@ -407,19 +438,21 @@ bool Capture::mnuNewClick(std::int64_t categoryId) {
   facts.window = "Stashling";
   facts.kind = ClipKind::Text;
   facts.categoryId = categoryId;
-  facts.payload = BytesOf(text::RtfFromPlainText(
-      "Edit this item. Press the Save button above to save it.", settings.defFont, settings.defSize));
-  StoreClipNow(facts);
+  facts.payload =
+      text::RtfBytesFromPlainText("Edit this item. Press the Save button above to save it.",
+                                  settings.defFont, settings.defSize);
+  StoreClipNow(std::move(facts));
   return true;
 }
 
-PendingClip Capture::Pending(const ClipFacts& facts) const {
+PendingClip Capture::Pending(ClipFacts facts) const {
   platform::win::WinClock clock;
   PendingClip clip;
-  clip.row = {facts.categoryId, facts.name, facts.size, ClipDateText(clock.Now(), LocaleLongTime()),
-              facts.window, std::string(TypeName(facts.kind)), facts.url};
-  clip.payload = facts.payload;
-  clip.notes = facts.notes;
+  clip.row = {facts.categoryId, std::move(facts.name), facts.size,
+              ClipDateText(clock.Now(), LocaleLongTime()), std::move(facts.window),
+              std::string(TypeName(facts.kind)), std::move(facts.url)};
+  clip.payload = std::move(facts.payload);
+  clip.notes = std::move(facts.notes);
   clip.append = appendOn_ && facts.kind == ClipKind::Text;
   clip.prompt = facts.prompt;
   return clip;
@@ -427,10 +460,11 @@ PendingClip Capture::Pending(const ClipFacts& facts) const {
 
 store::Bytes Capture::AppendText(const store::Bytes& older, const store::Bytes& added) const {
   // The older text, a line break and the new text, as plain text.
-  const std::string merged =
-      text::PlainTextOfPayload(AsText(older)) + "\r\n" + text::PlainTextOfPayload(AsText(added));
+  std::string merged = text::PlainTextOfPayload(AsText(older));
+  merged += "\r\n";
+  merged += text::PlainTextOfPayload(AsText(added));
   const store::Settings& settings = host_.Settings();
-  return BytesOf(text::RtfFromPlainText(merged, settings.defFont, settings.defSize));
+  return text::RtfBytesFromPlainText(merged, settings.defFont, settings.defSize);
 }
 
 void Capture::Report(ClipWriter::Outcome outcome) {
@@ -442,15 +476,15 @@ void Capture::Report(ClipWriter::Outcome outcome) {
   host_.ClipsWaiting(writer_.Waiting(), writer_.WaitingStatus());
 }
 
-void Capture::StoreClip(const ClipFacts& facts) { Report(writer_.Add(Pending(facts))); }
+void Capture::StoreClip(ClipFacts facts) { Report(writer_.Add(Pending(std::move(facts)))); }
 
-void Capture::StoreClipNow(const ClipFacts& facts) {
+void Capture::StoreClipNow(ClipFacts facts) {
   // The clips copied before go first, with the store's own wait: a user
   // who acts waits for the store, and sees its error when it stays busy.
   ClipWriter::Outcome before = writer_.Retry(host_.Store().BusyTimeout());
   before.error = nullptr;  // WriteNow raises it
   Report(std::move(before));
-  WrittenClip written = writer_.WriteNow(Pending(facts));
+  WrittenClip written = writer_.WriteNow(Pending(std::move(facts)));
   host_.ClipStored(written.clipId, written.clip.row, written.inserted);
 }
 

@@ -35,7 +35,8 @@ struct ClipFacts {
   std::int64_t categoryId = 0;
   std::string notes;
   bool prompt = false;
-  // The plain text the rules test and rewrite; empty for pictures.
+  // The plain text the rules test and rewrite; empty for pictures. Handed
+  // to the rules, not copied: empty once they have decided.
   std::string text;
   // The payload: RTF for the text kinds, a BMP file for "Bitmap", an EMF
   // stream for "Metafile".
@@ -109,11 +110,11 @@ class Capture {
   // Files a captured clip: written now, or kept waiting, in order, while
   // the store is busy. An error other than a busy store goes to the host's
   // ReportError, once for a run of failing copies.
-  void StoreClip(const ClipFacts& facts);
+  void StoreClip(ClipFacts facts);
   // For the user's own clips (manual entry, the welcome clip), written at
   // once after the clips waiting. Throws store::StoreError, with nothing
   // kept, when the store refuses them or it.
-  void StoreClipNow(const ClipFacts& facts);
+  void StoreClipNow(ClipFacts facts);
   // Writes the waiting clips the store takes now.
   void RetryWaitingClips();
   // At start, after the category tree: the clips the file kept are written.
@@ -145,9 +146,9 @@ class Capture {
   // text nor picture, a picture that does not decode.
   bool BuildFacts(CopiedContent& copied, ClipFacts& facts);
   // A text kind: dropped when the text repeats the last one; otherwise the
-  // payload is made and the clip named by the text.
-  bool TakeText(ClipKind kind, const std::string& text, const std::function<store::Bytes()>& payload,
-                ClipFacts& facts);
+  // payload is made of the text and the clip named by it.
+  using TextPayload = std::function<store::Bytes(const std::string& text)>;
+  bool TakeText(ClipKind kind, std::string text, const TextPayload& payload, ClipFacts& facts);
   // The rule steps and the store, for content already read.
   void FileClip(ClipFacts facts);
   // The rules' decision for the clip, with its category, text, name and
@@ -157,7 +158,7 @@ class Capture {
   // not be applied, so a bad rule does not raise a box at every copy.
   void ReportRuleProblems(const RuleDecision& decision);
   // The clip as it is written: stamped with the time now.
-  PendingClip Pending(const ClipFacts& facts) const;
+  PendingClip Pending(ClipFacts facts) const;
   // Tells the host what was written, what failed and what waits.
   void Report(ClipWriter::Outcome outcome);
   // "Append Clips": the older text, a line break and the added text, as

@@ -1,5 +1,7 @@
 #include "categories/win/category_commands.h"
 
+#include <utility>
+
 #include "capture/win/capture.h"
 #include "categories/win/frm_category_name.h"
 #include "categories/win/frm_move_clip.h"
@@ -109,7 +111,7 @@ void CategoryCommands::AddWelcomeClip() {
   facts.kind = capture::ClipKind::Text;
   facts.categoryId = store_.DefaultId();
   facts.payload = ui::SaveRtf(cache);
-  capture_.StoreClipNow(facts);
+  capture_.StoreClipNow(std::move(facts));
 }
 
 void CategoryCommands::SaveTreeBlob() {

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "browse/clip_list.h"
 #include "browse/viewer.h"
 #include "browse/win/clip_list_commands.h"
@@ -208,9 +210,8 @@ void SaveCommands::ToNewClip1Click() {
   facts.window = "Stashling";
   facts.kind = store::ClipKind::Text;
   facts.categoryId = list_.CurrentCategoryId.value_or(0);
-  const std::string rtf = text::RtfFromPlainText(*merged, settings_.defFont, settings_.defSize);
-  facts.payload.assign(rtf.begin(), rtf.end());
-  capture_.StoreClipNow(facts);
+  facts.payload = text::RtfBytesFromPlainText(*merged, settings_.defFont, settings_.defSize);
+  capture_.StoreClipNow(std::move(facts));
   viewer_.SelectClipTab();
 }
 
