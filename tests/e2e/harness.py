@@ -122,9 +122,9 @@ def message_text(box):
 
 def press_keys_in_main_window(*keys):
     """Gives the main window the keyboard and presses the keys, one by one."""
-    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Stashling$").split(),
-                   what="the main window on the display")[0]
-    xdotool("windowfocus", xid)
+    main = wait_for(lambda: next((w for w in main_windows() if w["visible"]), None),
+                    what="the main window")
+    give_focus("Stashling", main["hwnd"])
     for key in keys:
         xdotool("key", key)
         time.sleep(0.3)
@@ -136,13 +136,20 @@ def foreground():
 
 
 def give_focus(title, hwnd):
-    """Gives the keyboard to the visible window of the exact title on the
-    display, and waits until it is Wine's foreground window (`hwnd`)."""
+    """Gives the keyboard to the window `hwnd`, whose exact title is `title`,
+    and waits until it is Wine's foreground window. Another window of the
+    same title (a message box, the splash) may be found first on the display."""
     name = f"^{re.escape(title)}$"
-    xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", name).split(),
-                   what=f"the {title} window on the display")[0]
-    xdotool("windowfocus", "--sync", xid)
-    wait_for(lambda: foreground() == hwnd, what=f"the {title} window in the foreground")
+
+    def focused():
+        for xid in xdotool("search", "--onlyvisible", "--name", name).split():
+            xdotool("windowfocus", "--sync", xid)
+            try:
+                return wait_for(lambda: foreground() == hwnd, timeout=1)
+            except AssertionError:
+                pass
+        return False
+    wait_for(focused, what=f"the {title} window in the foreground")
 
 
 def menu_open():

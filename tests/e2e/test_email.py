@@ -19,8 +19,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, list_rows, open_menu, run_wine, screenshot,
-                     wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, give_focus, list_rows, main_windows, open_menu,
+                     run_wine, screenshot, wait_for, windows, xdotool)
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "smtp_peer.py")
 DEBIAN_PYTHON = "/usr/bin/python3"  # where python3-aiosmtpd imports
@@ -141,14 +141,12 @@ class EmailTest(unittest.TestCase):
     def open_dialog(self, clip_name):
         row = next(r for r in list_rows() if r["cells"][0] == clip_name)
         click(row["point"])
-        xid = xdotool("search", "--onlyvisible", "--name", "^Stashling$").split()[0]
-        xdotool("windowfocus", "--sync", xid)
+        main = next(w for w in main_windows() if w["visible"])
+        give_focus("Stashling", main["hwnd"])
         open_menu("alt+f")
         xdotool("key", "l")
         found = wait_for(self.dialog, what="the e-mail dialog")
-        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$").split(),
-                       what="the dialog on the display")[0]
-        xdotool("windowfocus", "--sync", xid)
+        give_focus(TITLE, found["hwnd"])
         return found
 
     def close_dialog(self):

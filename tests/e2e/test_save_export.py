@@ -13,8 +13,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (Stashling, click, list_rows, press_keys_in_main_window, screenshot,
-                     type_text, wait_for, windows, xdotool)
+from harness import (Stashling, click, give_focus, list_rows, press_keys_in_main_window,
+                     screenshot, type_text, wait_for, windows, xdotool)
 
 # A name and a window title with everything a file format must take care of.
 AWKWARD_NAME = 'Tab\there "quoted" <script>alert(1)</script> Καλημέρα'
@@ -75,11 +75,7 @@ class SaveExportTest(unittest.TestCase):
         into the save dialog; returns the Linux path once the file is there
         (whole: it is renamed into place once written)."""
         press_keys_in_main_window("alt+f", *menu_keys)
-        wait_for(save_dialog, what="the save dialog")
-        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Save As$").split(),
-                       what="the save dialog on the display")[0]
-        xdotool("windowfocus", "--sync", xid)
-        time.sleep(0.5)
+        give_focus("Save As", wait_for(save_dialog, what="the save dialog")["hwnd"])
         path = os.path.join(self.out, name)
         # Wine's drive Z: is the Linux root; the name box has the focus.
         type_text("Z:" + path.replace("/", "\\"))
