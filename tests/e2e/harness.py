@@ -284,16 +284,20 @@ class Stashling:
             self.wait_main_window()
         return self
 
+    # A start on a busy two-core machine, the first in a prefix among them,
+    # can take longer than any other step.
+    START_SECONDS = 60
+
     def wait_main_window(self, visible=True):
         def found():
             wins = [w for w in main_windows() if w["visible"] == visible]
             return wins[0] if wins else None
-        return wait_for(found, what="the main window")
+        return wait_for(found, timeout=self.START_SECONDS, what="the main window")
 
     def wait_started(self):
         """The main window exists and its first activation has run (tray icon shown)."""
-        wait_for(main_windows, what="the main window")
-        wait_for(tray_window, what="the tray icon")
+        wait_for(main_windows, timeout=self.START_SECONDS, what="the main window")
+        wait_for(tray_window, timeout=self.START_SECONDS, what="the tray icon")
 
     def setting(self, name):
         rows = store_rows(self.store, "SELECT VALUE FROM SETTINGS WHERE NAME = ?", (name,))
