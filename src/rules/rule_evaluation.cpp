@@ -20,8 +20,6 @@ int Code(const std::string& stored, char last) {
   return stored[0] - '0';
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 const std::string* TestedText(char field, const ClipFacts& clip) {
   switch (field) {
     case kFieldText: return &clip.text;
@@ -44,7 +42,7 @@ bool ConditionHolds(const std::string& field, const std::string& op, const std::
   // copy of hundreds of megabytes.
   const std::string_view tested = *TestedText(field[0], clip);
   const std::string wanted = text::UpperAscii(text::TrimBlanks(value));
-  const auto sameFolded = [](char t, char w) { return UpperAscii(t) == w; };
+  const auto sameFolded = [](char t, char w) { return text::UpperAscii(t) == w; };
   const bool contains =
       !wanted.empty() &&
       std::search(tested.begin(), tested.end(), wanted.begin(), wanted.end(), sameFolded) !=

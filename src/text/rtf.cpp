@@ -247,12 +247,8 @@ void WriteRtf(std::string_view utf8, std::string_view fontName, int pointSize, O
     if (cp == U'\r' || cp == U'\n') {
       if (cp == U'\r' && i < utf8.size() && utf8[i] == '\n') ++i;
       out += "\\par\r\n";
-    } else if (cp >= 0x10000) {
-      const char32_t v = cp - 0x10000;
-      AppendUnit(out, static_cast<char16_t>(0xD800 + (v >> 10)));
-      AppendUnit(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
     } else {
-      AppendUnit(out, static_cast<char16_t>(cp));
+      EncodeUtf16(cp, [&out](char16_t unit) { AppendUnit(out, unit); });
     }
   }
   // The control ends every document with the mark of its last paragraph.

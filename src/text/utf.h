@@ -21,6 +21,18 @@ char32_t DecodeUtf8(std::string_view utf8, std::size_t& i);
 std::size_t Utf8Length(char32_t cp);
 void AppendUtf8(std::string& out, char32_t cp);
 
+// The UTF-16 units of a code point, one or a surrogate pair, to emit(char16_t).
+template <typename Emit>
+void EncodeUtf16(char32_t cp, Emit&& emit) {
+  if (cp >= 0x10000) {
+    const char32_t v = cp - 0x10000;
+    emit(static_cast<char16_t>(0xD800 + (v >> 10)));
+    emit(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+  } else {
+    emit(static_cast<char16_t>(cp));
+  }
+}
+
 // UTF-16 units handed over one at a time, paired into code points as
 // Utf16ToUtf8 pairs them: a surrogate pair is one code point, a lone
 // surrogate U+FFFD. A long text converts without a UTF-16 copy of it.
@@ -66,6 +78,9 @@ bool IsValidUtf8(std::string_view utf8);
 std::size_t Utf16Length(std::string_view utf8);
 
 // Folds only the ASCII letters, as the program's own comparisons do.
+inline char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpperAscii(std::string_view s);
 
 }  // namespace text

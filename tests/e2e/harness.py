@@ -120,11 +120,16 @@ def message_text(box):
     return "\n".join(t for t in texts if t)
 
 
-def press_keys_in_main_window(*keys):
-    """Gives the main window the keyboard and presses the keys, one by one."""
+def focus_main_window():
+    """Gives the visible main window the keyboard, once Wine has it in front."""
     main = wait_for(lambda: next((w for w in main_windows() if w["visible"]), None),
                     what="the main window")
     give_focus("Stashling", main["hwnd"])
+
+
+def press_keys_in_main_window(*keys):
+    """Gives the main window the keyboard and presses the keys, one by one."""
+    focus_main_window()
     for key in keys:
         xdotool("key", key)
         time.sleep(0.3)

@@ -19,8 +19,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, give_focus, list_rows, main_windows, open_menu,
-                     run_wine, screenshot, wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, focus_main_window, give_focus, list_rows,
+                     open_menu, run_wine, screenshot, wait_for, windows, xdotool)
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "smtp_peer.py")
 DEBIAN_PYTHON = "/usr/bin/python3"  # where python3-aiosmtpd imports
@@ -141,8 +141,7 @@ class EmailTest(unittest.TestCase):
     def open_dialog(self, clip_name):
         row = next(r for r in list_rows() if r["cells"][0] == clip_name)
         click(row["point"])
-        main = next(w for w in main_windows() if w["visible"])
-        give_focus("Stashling", main["hwnd"])
+        focus_main_window()
         open_menu("alt+f")
         xdotool("key", "l")
         found = wait_for(self.dialog, what="the e-mail dialog")

@@ -12,9 +12,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (REPORTS, WINTOOL, Stashling, click, give_focus, list_rows, main_windows,
-                     message_boxes, message_text, open_menu, run_wine, screenshot, wait_for,
-                     windows, xdotool)
+from harness import (REPORTS, WINTOOL, Stashling, click, focus_main_window, give_focus,
+                     list_rows, message_boxes, message_text, open_menu, run_wine, screenshot,
+                     wait_for, windows, xdotool)
 
 CUPSD = "/usr/sbin/cupsd"
 PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"
@@ -190,11 +190,6 @@ def answer_dialog(title, key="Return"):
     wait_for(lambda: not visible(title), what=f"the {title} dialog to close")
 
 
-def focus_main():
-    main = wait_for(lambda: [w for w in main_windows() if w["visible"]], what="the main window")[0]
-    give_focus("Stashling", main["hwnd"])
-
-
 def store_dump(path):
     con = sqlite3.connect(path)
     try:
@@ -245,7 +240,7 @@ class PrintTest(unittest.TestCase):
     def test_1_print_gives_each_page_of_a_long_text_once_with_its_number(self):
         before = store_dump(self.app.store)
         self.select("three pages")
-        focus_main()
+        focus_main_window()
         xdotool("key", "ctrl+p")
         wait_for(lambda: visible("Print"), what="the Print dialog")
         screenshot("print-dialog")
@@ -269,7 +264,7 @@ class PrintTest(unittest.TestCase):
         before = store_dump(self.app.store)
         done = len(self.printer.pdfs())
         self.select("red square")
-        focus_main()
+        focus_main_window()
         open_menu("alt+f")
         xdotool("key", "r")  # "P&rint Selected Clips"
         answer_dialog("Print")
@@ -298,7 +293,7 @@ class PrintTest(unittest.TestCase):
     def test_3_the_preview_shows_the_pages_and_its_print_button_prints_them(self):
         done = len(self.printer.pdfs())
         self.select("three pages")
-        focus_main()
+        focus_main_window()
         open_menu("alt+f")
         xdotool("key", "v")  # "Print Pre&view ..."
         preview = wait_for(lambda: visible("Print Preview"), what="the preview")
@@ -315,13 +310,11 @@ class PrintTest(unittest.TestCase):
 
     def test_4_page_setup_margins_move_the_printed_text(self):
         done = len(self.printer.pdfs())
-        focus_main()
+        focus_main_window()
         open_menu("alt+f")
         xdotool("key", "u")  # "Page Set&up ..."
         dialog = wait_for(lambda: visible(PAGE_SETUP), what="the Page Setup dialog")
-        xid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{PAGE_SETUP}$").split(),
-                       what="the dialog on the display")[0]
-        xdotool("windowfocus", "--sync", xid)
+        give_focus(PAGE_SETUP, dialog["hwnd"])
         edit = run_wine([WINTOOL, "child", dialog["hwnd"], str(LEFT_MARGIN)])[1]
         l, t, r, b = (int(v) for v in edit.split("\t")[1].split(","))
         click(((l + r) // 2, (t + b) // 2))
@@ -330,7 +323,7 @@ class PrintTest(unittest.TestCase):
         screenshot("print-page-setup")
         answer_dialog(PAGE_SETUP)
         self.select("three pages")
-        focus_main()
+        focus_main_window()
         xdotool("key", "ctrl+p")
         answer_dialog("Print")
         pdf = self.printer.wait_pdfs(done + 1)[-1]
@@ -338,12 +331,12 @@ class PrintTest(unittest.TestCase):
 
     def test_5_print_selected_prints_one_job_per_clip_in_list_order(self):
         done = len(self.printer.pdfs())
-        focus_main()
+        focus_main_window()
         click(list_rows()[0]["point"])
         xdotool("key", "ctrl+a")
         wait_for(lambda: all(r["selected"] for r in list_rows()), what="every clip selected")
         names = [r["cells"][0] for r in list_rows()]
-        focus_main()
+        focus_main_window()
         open_menu("alt+f")
         xdotool("key", "r")
         answer_dialog("Print")
