@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,11 @@ class FileSystem {
   // Replaces the file with the bytes, all or nothing: a half-written file
   // never takes the place of the old one.
   virtual bool WriteFile(const std::string& path, std::string_view bytes) = 0;
+  // Adds the bytes at the end of the file (made when missing) and flushes
+  // them to the disk before it returns. False when not all were written.
+  virtual bool AppendFile(const std::string& path, std::string_view bytes) = 0;
+  // The names of the folders directly in `path`, in no order.
+  virtual std::vector<std::string> FolderNames(const std::string& path) = 0;
 };
 
 }  // namespace platform

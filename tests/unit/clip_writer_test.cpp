@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "capture/clip_writer.h"
 #include "platform_fakes.h"
+#include "text/byte_fields.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
 #include "store_test_support.h"
@@ -263,8 +265,8 @@ TEST_F(ClipWriterTest, WaitingClipsOutliveTheProgramInTheFile) {
   EXPECT_FALSE(fs.FileExists(kFile));
   // A file that cannot be written is said so.
   OtherRuns("BEGIN IMMEDIATE");
-  next.Add(Clip("three"));
   fs.failWrites = true;
+  next.Add(Clip("three"));
   EXPECT_FALSE(next.SaveWaiting(kFile));
   OtherRuns("COMMIT");
 }
@@ -295,14 +297,16 @@ TEST(WaitingClipsFile, ACutOrDamagedFileGivesEveryClipItStillHolds) {
     bool ours;
     std::vector<std::string> names;
   };
-  const std::size_t header = 21 + 2;  // magic and version
+  const std::size_t header = 21 + 2 + 8;  // magic, version and file id
   std::string badType = file;
   badType.replace(badType.find("Text"), 4, "Tex!");  // the first clip's
-  const std::string secondTooLong =
-      capture::SerializeWaitingClips({clips[0]}) + "\xff\xff\xff\x7f" +
-      capture::SerializeWaitingClips({clips[1], clips[2]}).substr(header + 4);
+  // The second record's length (after its checksum) says more than is left.
+  const std::string lastTwo = capture::SerializeWaitingClips({clips[1], clips[2]});
+  const std::string secondTooLong = capture::SerializeWaitingClips({clips[0]}) +
+                                    lastTwo.substr(header, 4) + "\xff\xff\xff\x7f" +
+                                    lastTwo.substr(header + 8);
   std::string newer = file;
-  newer[21] = 2;
+  newer[21] = 3;
   const std::vector<Damage> damages = {
       {"a type no clip has", badType, true, {"two", "three"}},
       {"a length past the end", secondTooLong, true, {"one"}},
@@ -331,6 +335,215 @@ TEST_F(ClipWriterTest, ADamagedFileIsRemovedOnceItsReadableClipsAreStoredAndAFor
   EXPECT_TRUE(writer.TakeSaved(kFile).written.empty());
   EXPECT_TRUE(fs.FileExists(kFile));
   EXPECT_TRUE(writer.TakeSaved("C:\\data\\none.dat").written.empty());
+}
+
+// ---- Waiting clips on disk as they wait --------------------------------------
+
+std::vector<std::string> FileNames(platform_test::FakeFileSystem& fs) {
+  std::vector<std::string> names;
+  if (const auto bytes = fs.ReadFile(kFile))
+    for (const auto& clip : capture::ParseWaitingClips(*bytes).clips) names.push_back(clip.row.name);
+  return names;
+}
+
+std::vector<std::string> StoredNames(store::Database& db) {
+  std::vector<std::string> names;
+  for (const auto& row : Rows(db, "SELECT Name FROM CLIPDATA ORDER BY ROWID")) names.push_back(row[0]);
+  return names;
+}
+
+using Names3 = std::vector<std::string>;
+
+TEST_F(ClipWriterTest, EachRefusedClipIsOnDiskAsItStartsToWaitAndTheFileGoesOnceTheyAreStored) {
+  writer.KeepWaitingIn(kFile);
+  EXPECT_EQ(Names(writer.Add(Clip("free")).written), Names3{"free"});
+  EXPECT_FALSE(fs.FileExists(kFile)) << "a clip the store took never waited";
+
+  OtherRuns("BEGIN IMMEDIATE");
+  Names3 expected;
+  for (const char* name : {"one", "two", "three"}) {
+    writer.Add(Clip(name));
+    expected.push_back(name);
+    EXPECT_EQ(FileNames(fs), expected) << "on disk when " << name << " starts to wait";
+  }
+  // One record appended per clip: a big waiting clip is not written again
+  // with every copy behind it.
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "append "s + kFile), 3);
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "write "s + kFile), 1) << "its header";
+
+  // The program dies here (no exit, no SaveWaiting); the next run takes them.
+  OtherRuns("COMMIT");
+  ClipWriter next(db, fs, Merge);
+  EXPECT_EQ(Names(next.TakeSaved(kFile).written), expected);
+  EXPECT_FALSE(fs.FileExists(kFile));
+  EXPECT_EQ(StoredNames(db), (Names3{"free", "one", "two", "three"}));
+}
+
+TEST_F(ClipWriterTest, AReplayKilledAfterAnyClipStoresEachClipOnceAndInOrder) {
+  const Names3 all{"one", "two", "three"};
+  for (std::size_t killedAfter = 0; killedAfter <= all.size(); ++killedAfter) {
+    SCOPED_TRACE(killedAfter);
+    db.ExecSQL("DELETE FROM CLIPDATA; DELETE FROM BLOBS; DELETE FROM SETTINGS");
+    fs.files.clear();
+    {
+      ClipWriter first(db, fs, Merge);
+      first.KeepWaitingIn(kFile);
+      OtherRuns("BEGIN IMMEDIATE");
+      for (const std::string& name : all) first.Add(Clip(name));
+      OtherRuns("COMMIT");
+    }
+    const std::string file = *fs.ReadFile(kFile);
+    {
+      // The replay stores `killedAfter` clips and is killed before the file
+      // says so: the file is as it was before the replay.
+      ClipWriter replay(db, fs, Merge);
+      if (killedAfter < all.size())
+        db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA WHEN NEW.Name = '" +
+                   all[killedAfter] + "' BEGIN SELECT RAISE(ABORT, 'killed'); END");
+      replay.TakeSaved(kFile);
+      db.ExecSQL("DROP TRIGGER IF EXISTS refuse");
+      fs.files[kFile] = file;
+    }
+    ClipWriter after(db, fs, Merge);
+    const ClipWriter::Outcome outcome = after.TakeSaved(kFile);
+    EXPECT_EQ(Names(outcome.written), Names3(all.begin() + killedAfter, all.end()));
+    EXPECT_EQ(StoredNames(db), all);
+    EXPECT_FALSE(fs.FileExists(kFile));
+  }
+}
+
+TEST_F(ClipWriterTest, AWaitingClipWhoseCategoryIsGoneGoesToTheDefaultCategory) {
+  db.ExecSQL("INSERT INTO CATEGORIES (ROWID, ParentID, CatName) VALUES (1, 0, 'Root'), "
+             "(7, 1, 'Inbox'), (8, 1, 'Work')");
+  ClipWriter filing(db, fs, Merge, [] { return std::int64_t{7}; });
+  struct Case {
+    std::int64_t category;
+    std::int64_t storedIn;
+  };
+  const std::vector<Case> cases = {{8, 8}, {7, 7}, {5, 7}, {0, 7}};
+  std::deque<PendingClip> saved;
+  for (const Case& c : cases) saved.push_back(Clip("in " + std::to_string(c.category), "", false, c.category));
+  fs.AddFile(kFile, capture::SerializeWaitingClips(saved));
+  const ClipWriter::Outcome outcome = filing.TakeSaved(kFile);
+  ASSERT_EQ(outcome.written.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].category);
+    EXPECT_EQ(outcome.written[i].clip.row.categoryId, cases[i].storedIn) << "as the list is told";
+    EXPECT_EQ(Rows(db, "SELECT CatID FROM CLIPDATA WHERE ROWID=" +
+                           std::to_string(outcome.written[i].clipId)),
+              (Table{{std::to_string(cases[i].storedIn)}}));
+  }
+  // Appended text goes onto the newest clip of the default category.
+  // (Another file: the store noted the first one's clips as taken.)
+  fs.AddFile(kFile, capture::SerializeWaitingClips({Clip("more", "", /*append=*/true, 5)}, 2));
+  ClipWriter again(db, fs, Merge, [] { return std::int64_t{7}; });
+  const ClipWriter::Outcome appended = again.TakeSaved(kFile);
+  ASSERT_EQ(appended.written.size(), 1u);
+  EXPECT_FALSE(appended.written[0].inserted);
+  EXPECT_EQ(appended.written[0].clipId, outcome.written[3].clipId);
+}
+
+TEST_F(ClipWriterTest, AHeldWriterKeepsClipsOnDiskWithoutTryingTheStoreUntilReleased) {
+  writer.KeepWaitingIn(kFile);
+  writer.Hold("the clip store cannot be used");
+  EXPECT_TRUE(writer.Add(Clip("one")).written.empty());
+  EXPECT_TRUE(writer.Add(Clip("two")).written.empty());
+  EXPECT_TRUE(writer.Retry().written.empty());
+  EXPECT_EQ(writer.WaitingStatus(), "2 clips waiting: the clip store cannot be used");
+  EXPECT_EQ(FileNames(fs), (Names3{"one", "two"}));
+  EXPECT_THROW(writer.WriteNow(Clip("typed")), store::StoreError);
+  ClipWriter empty(db, fs, Merge);
+  empty.Hold("no store");
+  EXPECT_THROW(empty.WriteNow(Clip("typed")), store::StoreError) << "nothing waits, still no store";
+  EXPECT_EQ(StoredNames(db), Names3{});
+
+  writer.Release();
+  EXPECT_EQ(Names(writer.Retry().written), (Names3{"one", "two"}));
+  EXPECT_FALSE(fs.FileExists(kFile));
+  EXPECT_EQ(writer.WaitingStatus(), "");
+}
+
+TEST_F(ClipWriterTest, AFailedAppendIsMendedByWritingTheFileWholeBeforeTheNextClip) {
+  writer.KeepWaitingIn(kFile);
+  OtherRuns("BEGIN IMMEDIATE");
+  writer.Add(Clip("one"));
+  // Half a record reaches the disk, then the write fails.
+  fs.files[kFile] += "\x40\x00\x00\x00half"s;
+  fs.failWrites = true;
+  writer.Add(Clip("two"));
+  EXPECT_FALSE(writer.SaveWaiting(kFile));
+  fs.failWrites = false;
+  writer.Add(Clip("three"));
+  const capture::SavedClips saved = capture::ParseWaitingClips(*fs.ReadFile(kFile));
+  EXPECT_TRUE(saved.whole) << "the torn end is gone";
+  EXPECT_EQ(FileNames(fs), (Names3{"one", "two", "three"}));
+  EXPECT_TRUE(writer.SaveWaiting(kFile));
+  OtherRuns("COMMIT");
+  EXPECT_EQ(Names(writer.Retry().written), (Names3{"one", "two", "three"}));
+}
+
+TEST_F(ClipWriterTest, AFileOfTheOlderLayoutIsReadAndWrittenAnewBeforeItsClipsAreStored) {
+  // Version 1: magic, version, then per clip its length and fields.
+  text::ByteWriter w;
+  w.Raw("StashlingWaitingClips", 21);
+  w.U16(1);
+  for (const char* name : {"old one", "old two"}) {
+    const PendingClip clip = Clip(name, "n");
+    text::ByteWriter fields;
+    fields.I64(clip.row.categoryId);
+    for (const std::string* s : {&clip.row.name}) fields.Str(*s);
+    fields.I64(clip.row.size);
+    for (const std::string* s : {&clip.row.date, &clip.row.window, &clip.row.type, &clip.row.url,
+                                 &clip.notes})
+      fields.Str(*s);
+    fields.U8(0);
+    fields.Bytes(clip.payload);
+    w.Str(fields.TakeString());
+  }
+  fs.AddFile(kFile, w.TakeString());
+  OtherRuns("BEGIN IMMEDIATE");
+  writer.TakeSaved(kFile);
+  const capture::SavedClips now = capture::ParseWaitingClips(*fs.ReadFile(kFile));
+  EXPECT_EQ(now.version, 2) << "numbered, so a replay killed mid-way stores each once";
+  EXPECT_NE(now.fileId, 0u);
+  ASSERT_EQ(now.clips.size(), 2u);
+  EXPECT_EQ(Fields(now.clips[1]), Fields(Clip("old two", "n")));
+  OtherRuns("COMMIT");
+  EXPECT_EQ(Names(writer.Retry().written), (Names3{"old one", "old two"}));
+  EXPECT_FALSE(fs.FileExists(kFile));
+}
+
+TEST(WaitingClipsFile, StoredMarksAndChecksumsDecideWhatIsReadAgain) {
+  std::deque<PendingClip> clips = {Clip("one"), Clip("two"), Clip("three")};
+  const std::string file = capture::SerializeWaitingClips(clips, 0x1234);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> names;
+    bool whole;
+  };
+  std::string flipped = file;
+  flipped[flipped.find("two") + 1] ^= 0x20;  // "tWo": the checksum no longer holds
+  const std::vector<Case> cases = {
+      {"as written", file, {"one", "two", "three"}, true},
+      {"two stored", file + capture::WaitingStoredRecord(2), {"three"}, true},
+      {"marks out of order", file + capture::WaitingStoredRecord(3) + capture::WaitingStoredRecord(1),
+       {}, true},
+      {"a changed byte", flipped, {"one", "three"}, false},
+      {"a torn mark", file + capture::WaitingStoredRecord(3).substr(0, 10), {"one", "two", "three"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const capture::SavedClips saved = capture::ParseWaitingClips(c.bytes);
+    EXPECT_TRUE(saved.ours);
+    EXPECT_EQ(saved.fileId, 0x1234u);
+    EXPECT_EQ(saved.whole, c.whole);
+    EXPECT_EQ(saved.lastSeq, 3u);
+    std::vector<std::string> names;
+    for (const auto& clip : saved.clips) names.push_back(clip.row.name);
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,17 @@ class FakeFileSystem : public platform::FileSystem {
     files[path] = std::string(bytes);
     return true;
   }
+  bool AppendFile(const std::string& path, std::string_view bytes) override {
+    log.push_back("append " + path);
+    if (failWrites || !folders.count(Parent(path))) return false;
+    files[path] += std::string(bytes);
+    return true;
+  }
+  std::vector<std::string> FolderNames(const std::string& path) override {
+    std::vector<std::string> names;
+    for (const std::string& folder : SubFolders(path)) names.push_back(folder.substr(path.size() + 1));
+    return names;
+  }
   bool failWrites = false;
 
   // The folders directly under `path`.

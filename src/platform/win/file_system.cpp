@@ -89,4 +89,32 @@ bool WinFileSystem::WriteFile(const std::string& path, std::string_view bytes) {
   return false;
 }
 
+bool WinFileSystem::AppendFile(const std::string& path, std::string_view bytes) {
+  ui::UniqueKernelHandle file = OpenFile(path, FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (!file) return false;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    DWORD written = 0;
+    if (!::WriteFile(file.Get(), bytes.data(), chunk, &written, nullptr) || written == 0)
+      return false;
+    bytes.remove_prefix(written);
+  }
+  // On the disk before the caller goes on: a crash a moment later keeps it.
+  return FlushFileBuffers(file.Get()) != FALSE;
+}
+
+std::vector<std::string> WinFileSystem::FolderNames(const std::string& path) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(Widen(path + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+      names.push_back(Narrow(name));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
 }  // namespace platform::win

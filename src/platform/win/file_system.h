@@ -20,6 +20,8 @@ class WinFileSystem : public FileSystem {
   std::optional<std::string> ReadFile(const std::string& path) override;
   // Writes a new file beside it and moves that over the old one.
   bool WriteFile(const std::string& path, std::string_view bytes) override;
+  bool AppendFile(const std::string& path, std::string_view bytes) override;
+  std::vector<std::string> FolderNames(const std::string& path) override;
 };
 
 }  // namespace platform::win
