@@ -306,6 +306,17 @@ void CreateTables(Database& db) {
       "CREATE TABLE IF NOT EXISTS CATS (DATA BLOB);",
       "CREATE TABLE IF NOT EXISTS SETTINGS (NAME TEXT,VALUE TEXT);",
   };
+  // A view or an index under a table's name would take the place of the table
+  // and fail at the first write, after the other tables had been added to a
+  // file that is not a clip store: it is refused before anything is written.
+  {
+    Statement other = db.Prepare(
+        "SELECT name, type FROM sqlite_master WHERE type <> 'table' AND upper(name) IN "
+        "('CATEGORIES','CLIPDATA','BLOBS','RULES','CATS','SETTINGS')");
+    if (other.Step())
+      throw StoreError(1, other.ColumnText(0) + " is not a table (it is a " +
+                              other.ColumnText(1) + ")");
+  }
   for (const char* sql : kTables) db.ExecSQL(sql);
   // The lookups every shown, pasted or deleted clip makes, and every setting
   // read, would otherwise scan their whole table. An index changes no table:

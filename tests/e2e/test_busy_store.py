@@ -5,6 +5,7 @@ order once the store is free, or at the next start when it stays locked."""
 
 import os
 import sqlite3
+import time
 import unittest
 
 from harness import (Stashling, clips, copy_text, dismiss_message_box, message_boxes, payload,
@@ -104,6 +105,67 @@ class BusyStoreTest(unittest.TestCase):
         wait_for(lambda: not os.path.exists(kept), what="the file to go")
         self.assertEqual(message_boxes(), [])
 
+    def lock_and_copy(self, texts):
+        self.start()
+        wait_for(lambda: self.names() == ["Welcome to Stashling"], what="the welcome clip")
+        self.lock = hold(self.app.store, WRITE_LOCK)
+        self.copy_while_locked(texts)
+        kept = os.path.join(self.app.folder, "waiting-clips.dat")
+        for text in texts:  # on disk as each started to wait
+            with open(kept, "rb") as f:
+                self.assertIn(text[:40].encode(), f.read())
+        return kept
+
+    def test_copies_waiting_when_the_program_is_killed_are_stored_once_at_the_next_start(self):
+        texts = ["killed one", "killed two", "killed three"]
+        kept = self.lock_and_copy(texts)
+        self.app.kill()  # SIGKILL of the program's own process: no close sequence
+        self.lock.close()
+        self.lock = None
+        self.start()
+        expected = ["Welcome to Stashling"] + texts
+        wait_for(lambda: self.names() == expected, what="the waiting clips")
+        wait_for(lambda: not os.path.exists(kept), what="the file to go")
+        time.sleep(1)
+        self.assertEqual(self.names(), expected, "each once")
+        self.assertEqual(message_boxes(), [])
+
+    def test_a_kill_in_the_middle_of_the_replay_stores_each_waiting_copy_once(self):
+        texts = ["replayed one", "replayed two", "replayed three"]
+        kept = self.lock_and_copy(texts)
+        self.app.kill()
+        # The second copy's write takes some seconds (a trigger that counts a
+        # big join), so the next start can be killed with the first stored
+        # and the second not.
+        self.lock.execute("CREATE TABLE slow (x)")
+        self.lock.executemany("INSERT INTO slow VALUES (?)", [(i,) for i in range(800)])
+        self.lock.execute("CREATE TRIGGER slow_second AFTER INSERT ON CLIPDATA "
+                          "WHEN NEW.Name = 'replayed two' "
+                          "BEGIN SELECT count(*) FROM slow a, slow b, slow c; END")
+        self.lock.execute("COMMIT")
+        self.lock.close()
+        self.lock = None
+        # The replay runs before the window shows: watched from the launch on.
+        self.app.start(wait_window=False)
+        try:
+            wait_for(lambda: self.names() == ["Welcome to Stashling", "replayed one"],
+                     interval=0.02, what="the first copy stored")
+        except AssertionError:
+            self.fail(f"stored {self.names()}")
+        self.app.kill()
+        self.assertEqual(self.names(), ["Welcome to Stashling", "replayed one"])
+        self.assertTrue(os.path.exists(kept))
+        with sqlite3.connect(self.app.store) as con:
+            con.execute("DROP TRIGGER slow_second")
+            con.execute("DROP TABLE slow")
+        con.close()
+        self.start()
+        expected = ["Welcome to Stashling"] + texts
+        wait_for(lambda: self.names() == expected, what="every copy once, in order")
+        wait_for(lambda: not os.path.exists(kept), what="the file to go")
+        time.sleep(1)
+        self.assertEqual(self.names(), expected, "each once")
+        self.assertEqual(message_boxes(), [])
 
 if __name__ == "__main__":
     unittest.main()

@@ -138,6 +138,35 @@ TEST(StoreOpen, FailuresCarrySqliteMessages) {
   }
 }
 
+TEST(StoreOpen, ANameOfOurTablesTakenByAViewOrIndexIsRefusedBeforeAnythingIsWritten) {
+  storetest::TempDir dir;
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"CREATE VIEW Categories AS SELECT 0 AS ParentID, '' AS CatName, '' AS PurgeOpts",
+       "Categories is not a table (it is a view)"},
+      {"CREATE TABLE t (x); CREATE INDEX SETTINGS ON t (x)", "SETTINGS is not a table (it is a index)"},
+  };
+  int n = 0;
+  for (const auto& [schema, error] : cases) {
+    SCOPED_TRACE(schema);
+    const std::string path = dir.File("store" + std::to_string(n++) + ".db3");
+    {
+      store::Database db;
+      db.Open(path);
+      db.ExecSQL(schema);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    store::Database db;
+    db.Open(path);
+    EXPECT_EQ(ErrorOf([&] { store::CreateTables(db); }), error);
+    db.Close();
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+              before)
+        << "no table was added to it";
+  }
+}
+
 TEST(StoreOpen, ExecSqlBeforeOpenDoesNothing) {
   store::Database db;
   EXPECT_NO_THROW(db.ExecSQL("this is not sql"));

@@ -42,6 +42,8 @@ constexpr UINT kFirstActivateMessage = WM_APP + 2;
 constexpr UINT kCaptureErrorMessage = WM_APP + 16;
 // Runs the actions rules asked for once the capture's notification has returned.
 constexpr UINT kRuleActionsMessage = WM_APP + 17;
+// Asks about a clip store that cannot be used, once the window is on screen.
+constexpr UINT kStoreProblemMessage = WM_APP + 18;
 constexpr UINT_PTR kTimer1 = 1;
 // Tries the store again while captured clips wait for it.
 constexpr UINT_PTR kRetryTimer = 2;
@@ -267,12 +269,9 @@ void TfrmMain::FormCreate() {
     browserAvailable_ = browse::win::WebBrowserInstalled();
     web_->Start(dataFolder_, browserAvailable_);
     if (browserAvailable_) viewer_->AddWebBrowserTab();
-    // 3, 4. The clip store and its tables.
-    db_.Open(JoinPath(dataFolder_, "stashling.db3"));
-    store::CreateTables(db_);
-    storeReady_ = true;
-    // 5. Settings.
-    LoadSettings();
+    // 3, 4, 5. The clip store, its tables and the settings. A store that
+    // cannot be used is asked about once the window shows; the start goes on.
+    const bool storeOpen = OpenClipStore();
     // 7. Nothing flashes on screen before the layout is applied.
     RECT wr{};
     GetWindowRect(Handle(), &wr);
@@ -282,35 +281,23 @@ void TfrmMain::FormCreate() {
     movedOffScreen = true;
     TrayIcon1->Hide();
     SkipNextCapture = false;
-    // 8. Layout, unless the window starts hidden (then first activation does it).
+    // 8. Layout, unless the window starts hidden (then first activation does
+    // it). A layout value that does not read is told; the start goes on.
     if (!settings_.startMin) {
-      RestoreLayout();
-      RePosition();
+      try {
+        RestoreLayout();
+        RePosition();
+      } catch (...) {
+        HideSplash();
+        ui::HandleCurrentException(Handle());
+        GetWindowRect(Handle(), &wr);
+        SetWindowPos(Handle(), nullptr, rememberedLeft_, wr.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
     }
     SetSplashProgress(10);
-    // 10. Purge old clips.
-    platform::win::WinClock clock;
-    purge_->PurgeAtStart(clock, browse::WinLocaleDates().StoredDateSettings());
-    // 11. The category tree and the first clip list.
-    categoryCommands_->LoadCategoryTree();
-    treeLoaded_ = true;
-    // Clips a busy store did not take before the last exit, before any new one.
-    capture_->WriteSavedClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
-    paste_->RegisterHotKeysAtStart();
-    // 12, 13. Clipboard watching.
-    capture_->StartWatching(/*preferChain=*/false);
-    ShowReconnectItem(!capture_->UseFormatListener());
-    StartTimer();
-    // 15.
-    StartupPending = true;
-    categoryCommands_->WindowBusy = false;
-    categoryCommands_->DragInProgress = false;
-    SetSplashProgress(90);
-    SetSplashProgress(100);
-    // 23, 24, 25.
-    capture_->ResetNotificationCount();
-    purge_->ReadTrashState();
-    if (settings_.expandOnStart) treeView_->ExpandAll();
+    // 10, 11. Purge old clips; the category tree and the first clip list.
+    if (storeOpen) LoadClipStore();
   } catch (...) {
     HideSplash();
     ui::HandleCurrentException(Handle());
@@ -322,9 +309,118 @@ void TfrmMain::FormCreate() {
       SetWindowPos(Handle(), nullptr, rememberedLeft_, wr.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    StartupPending = true;
   }
+  // Whatever failed above, what the user copies is recorded.
+  try {
+    StartCapture();
+  } catch (...) {
+    HideSplash();
+    ui::HandleCurrentException(Handle());
+  }
+  // 15.
+  StartupPending = true;
   context_.splash = nullptr;  // closed once the window is made
+}
+
+bool TfrmMain::OpenClipStore() {
+  try {
+    db_.Open(JoinPath(dataFolder_, kStoreFileName));
+    store::CreateTables(db_);
+    storeReady_ = true;
+    LoadSettings();
+    return true;
+  } catch (const store::StoreError& e) {
+    StoreFailed(e);
+    return false;
+  }
+}
+
+bool TfrmMain::LoadClipStore() {
+  try {
+    platform::win::WinClock clock;
+    purge_->PurgeAtStart(clock, browse::WinLocaleDates().StoredDateSettings());
+    categoryCommands_->LoadCategoryTree();
+    treeLoaded_ = true;
+    return true;
+  } catch (const store::StoreError& e) {
+    StoreFailed(e);
+    return false;
+  }
+}
+
+void TfrmMain::StoreFailed(const store::StoreError& error) {
+  storeProblem_ = ClassifyStoreProblem(JoinPath(dataFolder_, kStoreFileName), error.Code(),
+                                       error.what());
+  // Nothing more is read from it or written to it: the close sequence
+  // leaves the file as it is.
+  storeReady_ = false;
+  treeLoaded_ = false;
+  searchIndex_->Stop();
+  db_.Close();
+}
+
+void TfrmMain::StartCapture() {
+  // Without a store, copies wait on disk and the status bar says why.
+  if (!treeLoaded_)
+    capture_->HoldWaitingClips(storeProblem_ ? StoreProblemStatus(*storeProblem_)
+                                             : "the clip store did not load");
+  // Clips a busy store, or none, did not take before, ahead of any new one.
+  if (!dataFolder_.empty())
+    capture_->WriteSavedClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
+  if (treeLoaded_) paste_->RegisterHotKeysAtStart();
+  // 12, 13. Clipboard watching.
+  capture_->StartWatching(/*preferChain=*/false);
+  ShowReconnectItem(!capture_->UseFormatListener());
+  StartTimer();
+  categoryCommands_->WindowBusy = false;
+  categoryCommands_->DragInProgress = false;
+  SetSplashProgress(90);
+  SetSplashProgress(100);
+  // 23, 24, 25.
+  capture_->ResetNotificationCount();
+  if (treeLoaded_) {
+    purge_->ReadTrashState();
+    if (settings_.expandOnStart) treeView_->ExpandAll();
+  }
+}
+
+void TfrmMain::AskAboutStoreProblem() {
+  platform::win::WinFileSystem fs;
+  while (storeProblem_ && !terminating_) {
+    const StoreProblem problem = *storeProblem_;
+    const std::optional<std::string> backup =
+        problem.kind == StoreProblemKind::Damaged ? NewestBackup(dataFolder_, fs) : std::nullopt;
+    platform::win::WinClock clock;
+    const std::string damaged = DamagedStoreName(problem.file, clock.Now());
+    UINT buttons = MB_RETRYCANCEL | MB_ICONWARNING;
+    if (problem.kind == StoreProblemKind::Damaged)
+      buttons = (backup ? MB_YESNOCANCEL | MB_DEFBUTTON3 : MB_OKCANCEL | MB_DEFBUTTON2) |
+                MB_ICONWARNING;
+    HideSplash();
+    const int answer = ui::ShowMessage(
+        Handle(), StoreProblemMessage(problem, dataFolder_, backup, damaged), "Stashling", buttons);
+    if (answer == IDCANCEL || terminating_) return;
+    if (problem.kind == StoreProblemKind::Damaged) {
+      const SetAside aside = PutDamagedStoreAside(
+          fs, problem.file, damaged, answer == IDYES ? backup : std::nullopt);
+      if (!aside.note.empty())
+        ui::ShowMessage(Handle(), aside.note, "Stashling", MB_OK | MB_ICONWARNING);
+      if (!aside.aside) return;
+    }
+    // The store's steps again, then the copies that waited, in order. The
+    // writer takes them once the tree has given it a default category.
+    storeProblem_.reset();
+    if (!OpenClipStore()) continue;
+    capture_->ReleaseWaitingClips();
+    if (!LoadClipStore()) {
+      capture_->HoldWaitingClips(StoreProblemStatus(*storeProblem_));
+      continue;
+    }
+    capture_->RetryWaitingClips();
+    paste_->RegisterHotKeysAtStart();
+    purge_->ReadTrashState();
+    categoryCommands_->FocusDefaultCategory();
+  }
 }
 
 void TfrmMain::LoadSettings() {
@@ -391,6 +487,7 @@ void TfrmMain::Start() {
   // Starting hidden, the first activation has hidden the window already.
   if (IsWindowVisible(Handle())) SetForegroundWindow(Handle());
   PostMessageW(Handle(), kFirstActivateMessage, 0, 0);
+  if (storeProblem_) PostMessageW(Handle(), kStoreProblemMessage, 0, 0);
 }
 
 void TfrmMain::FormShow() {
@@ -579,11 +676,12 @@ void TfrmMain::FormCloseQuery() {
   paste_->ReleaseHotKeys();
   categoryCommands_->WindowBusy = true;
   listCommands_->WindowBusy = true;
+  // First, so that they are kept whatever fails later, with or without a store.
+  if (!dataFolder_.empty())
+    capture_->KeepWaitingClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
   // The store is written only when it was opened and its tables exist: a
   // file that is not a database must stay as it was.
   if (!storeReady_) return;
-  // First, so that they are kept whatever fails later.
-  capture_->KeepWaitingClips(JoinPath(dataFolder_, capture::kWaitingClipsFile));
   // An edit still open in the viewer is saved before the store closes.
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (GetFocus() == viewer_->memoComments()) viewer_->memoCommentsExit();
@@ -694,6 +792,9 @@ bool TfrmMain::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result)
       return true;
     case kRuleActionsMessage:
       ruleActions_->RunQueued();
+      return true;
+    case kStoreProblemMessage:
+      AskAboutStoreProblem();
       return true;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) FormResize();

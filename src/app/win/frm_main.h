@@ -6,9 +6,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/layout.h"
+#include "app/store_recovery.h"
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
@@ -188,6 +190,18 @@ class TfrmMain : public ui::Window,
   bool WMSysCommand(WPARAM command);
   bool OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void LoadSettings();
+  // The store's steps of the start: the file, its tables and the settings;
+  // then the purge and the category tree. False, with storeProblem_ set and
+  // the store closed, when the store cannot be used.
+  bool OpenClipStore();
+  bool LoadClipStore();
+  void StoreFailed(const store::StoreError& error);
+  // The clipboard is watched whatever became of the store: without one,
+  // copies wait on disk.
+  void StartCapture();
+  // The one message about a store that cannot be used, once the window shows,
+  // and the way on the user chooses.
+  void AskAboutStoreProblem();
   void RestoreLayout();
   void SaveLayout();
   void RePosition();
@@ -228,6 +242,7 @@ class TfrmMain : public ui::Window,
   store::Settings settings_;
   std::string dataFolder_;
   bool storeReady_ = false;      // the tables exist: the store may be written
+  std::optional<StoreProblem> storeProblem_;  // why there is no usable store
   bool browserAvailable_ = false;
 
   // Process-wide state of the window's life.

@@ -48,9 +48,12 @@ class NotificationScope {
 Capture::Capture(CaptureHost& host, bool& skipNextCapture)
     : host_(host),
       SkipNextCapture(skipNextCapture),
-      writer_(host.Store(), files_, [this](const store::Bytes& older, const store::Bytes& added) {
-        return AppendText(older, added);
-      }) {}
+      writer_(
+          host.Store(), files_,
+          [this](const store::Bytes& older, const store::Bytes& added) {
+            return AppendText(older, added);
+          },
+          [this] { return host_.DefaultCategoryId(); }) {}
 
 void Capture::StartWatching(bool preferChain) {
   watcher_ = std::make_unique<ClipboardWatcher>(host_.MainWindow(), preferChain);
@@ -491,6 +494,13 @@ void Capture::StoreClipNow(ClipFacts facts) {
 void Capture::RetryWaitingClips() { Report(writer_.Retry()); }
 
 void Capture::WriteSavedClips(const std::string& path) { Report(writer_.TakeSaved(path)); }
+
+void Capture::HoldWaitingClips(const std::string& reason) {
+  writer_.Hold(reason);
+  Report({});
+}
+
+void Capture::ReleaseWaitingClips() { writer_.Release(); }
 
 void Capture::KeepWaitingClips(const std::string& path) {
   // The window is closing: what is written now is not shown.

@@ -117,8 +117,15 @@ class Capture {
   void StoreClipNow(ClipFacts facts);
   // Writes the waiting clips the store takes now.
   void RetryWaitingClips();
-  // At start, after the category tree: the clips the file kept are written.
+  // At start, after the category tree: the clips the file kept are written,
+  // and from now on each clip that waits is kept in that file at once.
   void WriteSavedClips(const std::string& path);
+  // There is no store to take clips (it could not be opened or used): they
+  // wait, on disk, and the status says why; after Release, RetryWaitingClips
+  // writes them.
+  void HoldWaitingClips(const std::string& reason);
+  void ReleaseWaitingClips();
+  bool WaitingHeld() const { return writer_.Held(); }
   // At exit: the waiting clips get a longer wait, and those the store still
   // refuses are kept in the file. Throws when the file cannot be written.
   void KeepWaitingClips(const std::string& path);
