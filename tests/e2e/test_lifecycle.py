@@ -133,7 +133,9 @@ class LifecycleTest(unittest.TestCase):
         box = wait_for(message_boxes, what="the error message")[0]
         self.assertEqual(box["title"], "Stashling")
         screenshot("not_a_database_message")
-        dismiss_message_box()
+        # Cancel: the file is left as it is (the other answers set it aside).
+        run_wine([WINTOOL, "press", box["hwnd"], "2"])
+        wait_for(lambda: not message_boxes(), what="the message to close")
         self.app.wait_main_window()
         self.app.exit_through_tray()
         self.assertEqual(file_bytes(self.app.store), junk)
