@@ -338,6 +338,19 @@ std::string ReadSetting(Database& db, std::string_view name) {
   return query.ColumnText(0);
 }
 
+std::string ReadSettingPart(Database& db, std::string_view name, std::size_t maxBytes,
+                            bool fromEnd) {
+  if (!db.IsOpen()) return std::string();
+  // As bytes: substr of a text counts characters.
+  Statement query = db.Prepare(fromEnd
+                                   ? "SELECT substr(CAST(VALUE AS BLOB), -?) FROM SETTINGS WHERE NAME = ?"
+                                   : "SELECT substr(CAST(VALUE AS BLOB), 1, ?) FROM SETTINGS WHERE NAME = ?");
+  query.BindInt64(1, static_cast<std::int64_t>(maxBytes) + 1);
+  query.BindText(2, name);
+  if (!query.Step()) return std::string();
+  return query.ColumnText(0);
+}
+
 void WriteSetting(Database& db, std::string_view name, std::string_view value) {
   if (!db.IsOpen()) return;
   bool exists;
