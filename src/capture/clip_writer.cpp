@@ -9,6 +9,7 @@
 namespace capture {
 
 WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergePayloads& merge) {
+  db.CheckValueFits(clip.payload.size());
   store::Savepoint change(db);
   WrittenClip done;
   std::optional<std::int64_t> target;
@@ -113,7 +114,7 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
     // hold up every copy behind it: it goes (its write was undone whole).
     const auto tooLarge = [&] {
       queue_.pop_front();
-      outcome.error = std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage));
+      outcome.error = std::make_exception_ptr(CopyTooLarge());
     };
     try {
       done = WriteClip(db_, queue_.front(), merge_);

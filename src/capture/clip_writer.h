@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,13 @@ inline constexpr const char* kWaitingClipsFile = "waiting-clips.dat";
 // it would fail again at every retry and hold up every copy behind it.
 inline constexpr const char* kCopyTooLargeMessage =
     "The copy is too large to be stored: there is not enough memory for it.";
+
+// What the writer reports for such a copy (its text kCopyTooLargeMessage):
+// told in the status bar, never in a box, as it may come at every copy.
+class CopyTooLarge : public std::runtime_error {
+ public:
+  CopyTooLarge() : std::runtime_error(kCopyTooLargeMessage) {}
+};
 
 // A clip to be written: its row, its payload, its notes, and whether its text
 // goes onto the newest clip of its category rather than into a new one.
@@ -52,7 +60,8 @@ using MergePayloads =
     std::function<store::Bytes(const store::Bytes& older, const store::Bytes& added)>;
 
 // Writes the clip as one change: the row or the merged payload, the payload
-// and the notes reach the file together or not at all. Throws StoreError.
+// and the notes reach the file together or not at all. Throws StoreError;
+// for a payload beyond the store's largest value before anything is written.
 WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergePayloads& merge);
 
 // The file's bytes for the clips, and back. The reader takes what it can

@@ -330,6 +330,13 @@ void CreateTables(Database& db) {
   CreateSearchIndex(db);
 }
 
+void Database::CheckValueFits(std::size_t bytes) const {
+  if (!db_) return;
+  const int longest = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+  if (bytes > static_cast<std::size_t>(longest))
+    throw StoreError(SQLITE_TOOBIG, "The value is larger than the store takes");
+}
+
 std::string ReadSetting(Database& db, std::string_view name) {
   if (!db.IsOpen()) return std::string();
   Statement query = db.Prepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");

@@ -138,6 +138,10 @@ class Database {
 
   std::int64_t LastInsertRowId() const;
   sqlite3* Handle() const { return db_; }
+  // Throws StoreError (SQLITE_TOOBIG, TooLarge) when a value of this many
+  // bytes is beyond the largest the store takes: checked before a write
+  // begins, so that nothing of it is written.
+  void CheckValueFits(std::size_t bytes) const;
 
   // Tests replace the pause between busy retries.
   void SetRetryPauseForTesting(std::function<void(int milliseconds)> pause);
