@@ -115,7 +115,12 @@ def main():
                                   "CF_DIB=Z:" + path.replace("/", "\\")], timeout=600)
             refused = None
             while rows(app.store) <= count and time.monotonic() - copied < 600:
-                line = (harness.status_texts() or [""])[0] if time.monotonic() - copied > 5 else ""
+                line = ""
+                if time.monotonic() - copied > 5:
+                    try:
+                        line = (harness.status_texts() or [""])[0]
+                    except (AssertionError, subprocess.TimeoutExpired):
+                        pass  # the window is busy with the copy and does not answer yet
                 if line.startswith("The copy is too large"):
                     refused = line
                     break
