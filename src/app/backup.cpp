@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "app/data_folder.h"
@@ -14,19 +15,27 @@ namespace {
 const char kStoreFileName[] = "stashling.db3";
 const char kBakFilesSetting[] = "BakFiles";
 
-// "BakFiles" holds one entry per line, each ended by CR LF; a lone LF is
-// accepted too, and empty lines are skipped.
-std::vector<std::string> SplitEntries(const std::string& list) {
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find('\n', start);
-    if (end == std::string::npos) end = list.size();
-    std::string line = list.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) entries.push_back(std::move(line));
-    start = end + 1;
-  }
+const char kEntryPrefix[] = "\\Backups\\";
+constexpr std::size_t kStampDigits = 14;
+
+// "\Backups\" and a time stamp, as BackupDatabase lists its folders.
+bool IsBackupEntry(const std::string& entry) {
+  const std::string_view prefix = kEntryPrefix;
+  if (entry.size() != prefix.size() + kStampDigits || entry.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "BakFiles" holds one entry per line, each ended by CR LF; a lone LF or CR
+// is accepted too, and empty lines are skipped.
+std::vector<std::string> ReadEntries(store::Database& db) {
+  std::vector<std::string> entries = text::BoundedLines(
+      store::ReadSettingPart(db, kBakFilesSetting, kBackupListBounds.maxBytes, /*fromEnd=*/true),
+      kBackupListBounds, text::ListEnd::Last);
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [](const std::string& entry) { return !IsBackupEntry(entry); }),
+                entries.end());
   return entries;
 }
 
@@ -60,8 +69,8 @@ std::string BackupDatabase(store::Database& db, const std::string& dataFolder, i
   // A failed copy is not reported; the entry is listed and trimmed all the same.
   fs.CopyOver(JoinPath(dataFolder, kStoreFileName), JoinPath(folder, kStoreFileName));
 
-  const std::string entry = "\\Backups\\" + stamp;
-  std::vector<std::string> entries = SplitEntries(store::ReadSetting(db, kBakFilesSetting));
+  const std::string entry = kEntryPrefix + stamp;
+  std::vector<std::string> entries = ReadEntries(db);
   // Two backups in one second (or a clock set back) share a folder: the folder
   // is listed once, as the newest, so the trimming below never deletes the
   // copy just made.
@@ -69,13 +78,14 @@ std::string BackupDatabase(store::Database& db, const std::string& dataFolder, i
   entries.push_back(entry);
 
   const std::size_t keep = static_cast<std::size_t>(std::max(numBaks, 1));
-  while (entries.size() > keep) {
-    const std::string oldFolder = dataFolder + entries.front();
+  const std::size_t drop = entries.size() > keep ? entries.size() - keep : 0;
+  for (std::size_t i = 0; i < drop; ++i) {
+    const std::string oldFolder = dataFolder + entries[i];
     // Backups already gone are harmless; the folder goes only when empty.
     fs.RemoveFile(JoinPath(oldFolder, kStoreFileName));
     fs.RemoveFolder(oldFolder);
-    entries.erase(entries.begin());
   }
+  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
 
   store::WriteSetting(db, kBakFilesSetting, JoinEntries(entries));
   return entry;

@@ -37,6 +37,7 @@ bool StoredAlready(store::Database& db, std::uint64_t fileId, std::uint64_t seq)
 
 WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergePayloads& merge,
                       const WriteContext& context) {
+  db.CheckValueFits(clip.payload.size());
   store::Savepoint change(db);
   WrittenClip done;
   const bool ofFile = clip.seq != 0 && context.fileId != 0;
@@ -308,7 +309,7 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
       const auto tooLarge = [&] {
         fileSeq = std::max(fileSeq, queue_.front().seq);
         queue_.pop_front();
-        outcome.error = std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage));
+        outcome.error = std::make_exception_ptr(CopyTooLarge());
       };
       try {
         done = WriteClip(db_, queue_.front(), merge_, context);

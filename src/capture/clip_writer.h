@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ inline constexpr const char* kWaitingClipsFile = "waiting-clips.dat";
 // it would fail again at every retry and hold up every copy behind it.
 inline constexpr const char* kCopyTooLargeMessage =
     "The copy is too large to be stored: there is not enough memory for it.";
+
+// What the writer reports for such a copy (its text kCopyTooLargeMessage):
+// told in the status bar, never in a box, as it may come at every copy.
+class CopyTooLarge : public std::runtime_error {
+ public:
+  CopyTooLarge() : std::runtime_error(kCopyTooLargeMessage) {}
+};
 
 // A clip to be written: its row, its payload, its notes, and whether its text
 // goes onto the newest clip of its category rather than into a new one.
@@ -75,7 +83,8 @@ struct WriteContext {
 // the file together or not at all. A clip whose category no longer exists
 // goes to the default category (WrittenClip::categoryId says where it went).
 // A clip of the waiting file that the store's note says it took already is
-// not written again (WrittenClip::already). Throws StoreError.
+// not written again (WrittenClip::already). Throws StoreError; for a payload
+// beyond the store's largest value before anything is written.
 WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergePayloads& merge,
                       const WriteContext& context = {});
 

@@ -13,7 +13,7 @@ namespace {
 // Whether a rule of the order tests the clip text: reading and converting
 // every selected clip's payload is wasted on rules that never look at it.
 bool SomeRuleTestsText(RuleSource& rules) {
-  for (const std::string& name : text::TextLines(rules.RuleOrder())) {
+  for (const std::string& name : RuleOrderNames(rules.RuleOrder())) {
     const std::optional<Rule> rule = rules.FindRule(name);
     if (rule && (rule->field1 == "0" || rule->field2 == "0")) return true;
   }

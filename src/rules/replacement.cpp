@@ -260,8 +260,12 @@ ReplacementResult ApplyReplacementList(std::string_view text, std::string_view s
                                        std::chrono::milliseconds budget) {
   const Clock::time_point deadline = Clock::now() + budget;
   ReplacementResult result{std::string(text), {}};
-  const std::vector<std::string> searches = text::TextLines(searchList);
-  const std::vector<std::string> replacements = text::TextLines(replacementList);
+  // One more than kept tells whether the list goes on.
+  std::vector<std::string> searches = text::TextLines(searchList, kMaxReplacementEntries + 1);
+  const bool cut = searches.size() > kMaxReplacementEntries;
+  if (cut) searches.pop_back();
+  const std::vector<std::string> replacements =
+      text::TextLines(replacementList, kMaxReplacementEntries);
 
   MatchContext context(pcre2_match_context_create(nullptr));
   JitStack jitStack(pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr));
@@ -299,6 +303,11 @@ ReplacementResult ApplyReplacementList(std::string_view text, std::string_view s
     } else {
       result.problems.push_back({ReplacementProblem::Kind::LimitHit, i, problem});
     }
+  }
+  if (cut) {
+    result.problems.push_back({ReplacementProblem::Kind::LimitHit, kMaxReplacementEntries,
+                               "left out with the entries after it: a list holds at most " +
+                                   std::to_string(kMaxReplacementEntries) + " entries"});
   }
   return result;
 }

@@ -17,6 +17,10 @@ namespace rules {
 constexpr unsigned kMatchLimit = 10000000;
 constexpr unsigned kDepthLimit = 10000000;
 constexpr unsigned kHeapLimitKib = 64 * 1024;
+// Entries read of each list, far beyond what a user keeps: a list filled by
+// another program costs no more. Search entries beyond are left out, and
+// reported as one problem.
+constexpr std::size_t kMaxReplacementEntries = 1000;
 // The whole list on a clip's text and name together.
 constexpr std::chrono::milliseconds kReplacementBudget{400};
 

@@ -121,8 +121,10 @@ std::optional<FormProblem> CheckRuleForm(const RuleForm& form) {
 
 std::vector<ListPair> PairsFromLists(const std::string& searchList,
                                      const std::string& replacementList) {
-  const std::vector<std::string> searches = text::TextLines(searchList);
-  const std::vector<std::string> replacements = text::TextLines(replacementList);
+  // As many as the rule applies.
+  const std::vector<std::string> searches = text::TextLines(searchList, kMaxReplacementEntries);
+  const std::vector<std::string> replacements =
+      text::TextLines(replacementList, kMaxReplacementEntries);
   std::vector<ListPair> pairs(searches.empty() ? 1 : searches.size());
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i < searches.size()) pairs[i].search = searches[i];
@@ -140,13 +142,7 @@ std::pair<std::string, std::string> ListsFromPairs(const std::vector<ListPair>& 
   return lists;
 }
 
-std::vector<std::string> ParseRuleOrder(const std::string& text) {
-  std::vector<std::string> names;
-  for (std::string& line : text::TextLines(text)) {
-    if (!line.empty()) names.push_back(std::move(line));
-  }
-  return names;
-}
+std::vector<std::string> ParseRuleOrder(const std::string& text) { return RuleOrderNames(text); }
 
 std::string FormatRuleOrder(const std::vector<std::string>& names) {
   std::string text;

@@ -92,7 +92,8 @@ std::pair<std::string, std::string> ListsFromPairs(const std::vector<ListPair>& 
 
 // ---- Rule order -------------------------------------------------------------
 
-// The names of the "RuleSeq" text, one per line, empty lines skipped.
+// The names of the "RuleSeq" text, one per line, empty lines skipped, within
+// kRuleOrderBounds (a longer list is cut when the rule list closes).
 std::vector<std::string> ParseRuleOrder(const std::string& text);
 // Each name followed by CR LF.
 std::string FormatRuleOrder(const std::vector<std::string>& names);

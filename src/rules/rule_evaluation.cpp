@@ -78,6 +78,10 @@ std::optional<std::int64_t> CategoryIdOf(std::string_view text) {
   return id;
 }
 
+std::vector<std::string> RuleOrderNames(std::string_view order) {
+  return text::BoundedLines(order, kRuleOrderBounds);
+}
+
 bool RuleMatches(const Rule& rule, const ClipFacts& clip) {
   const bool first = ConditionHolds(rule.field1, rule.op1, rule.val1, clip);
   if (rule.logic == "0") return first;
@@ -89,7 +93,7 @@ bool RuleMatches(const Rule& rule, const ClipFacts& clip) {
 
 RuleOutcome EvaluateRules(RuleSource& rules, const ClipFacts& clip,
                           const std::string& defaultCategoryId) {
-  for (const std::string& name : text::TextLines(rules.RuleOrder())) {
+  for (const std::string& name : RuleOrderNames(rules.RuleOrder())) {
     const std::optional<Rule> rule = rules.FindRule(name);
     if (!rule || !RuleMatches(*rule, clip)) continue;
     RuleOutcome outcome;

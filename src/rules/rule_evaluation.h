@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/clip_kind.h"
+#include "text/lines.h"
 
 namespace rules {
 
@@ -57,6 +59,18 @@ struct RuleOutcome {
   // when its replacements cannot be applied.
   std::string ruleName;
 };
+
+// What of the rule order is read: 1,000 names of at most 1,024 bytes each,
+// in the first 1 MiB of "RuleSeq". Every name costs a lookup at every copy;
+// a list filled by another program must not hold capture up.
+constexpr text::ListBounds kRuleOrderBounds{1000, 1024, 1024 * 1024};
+// A rule name the editor takes is within the bound in any script: 256
+// UTF-16 units are at most 768 bytes of UTF-8.
+constexpr int kMaxRuleNameUnits = 256;
+
+// The names of a rule order text, one per line, empty lines skipped, within
+// kRuleOrderBounds.
+std::vector<std::string> RuleOrderNames(std::string_view order);
 
 class RuleSource {
  public:

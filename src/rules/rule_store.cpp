@@ -6,7 +6,9 @@
 
 namespace rules {
 
-std::string StoreRuleSource::RuleOrder() { return store::ReadSetting(db_, "RuleSeq"); }
+std::string StoreRuleSource::RuleOrder() {
+  return store::ReadSettingPart(db_, "RuleSeq", kRuleOrderBounds.maxBytes);
+}
 
 std::optional<Rule> StoreRuleSource::FindRule(const std::string& name) {
   // A rule that cannot be read is skipped like a missing one: one bad row
@@ -80,7 +82,7 @@ void DeleteRule(store::Database& db, const std::string& name) {
 }
 
 std::vector<std::string> ReadRuleOrder(store::Database& db) {
-  return ParseRuleOrder(store::ReadSetting(db, "RuleSeq"));
+  return ParseRuleOrder(store::ReadSettingPart(db, "RuleSeq", kRuleOrderBounds.maxBytes));
 }
 
 void WriteRuleOrder(store::Database& db, const std::vector<std::string>& names) {

@@ -13,6 +13,7 @@ namespace rules {
 class StoreRuleSource : public RuleSource {
  public:
   explicit StoreRuleSource(store::Database& db) : db_(db) {}
+  // As much of "RuleSeq" as kRuleOrderBounds looks at.
   std::string RuleOrder() override;
   std::optional<Rule> FindRule(const std::string& name) override;
 

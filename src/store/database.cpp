@@ -341,10 +341,30 @@ void CreateTables(Database& db) {
   CreateSearchIndex(db);
 }
 
+void Database::CheckValueFits(std::size_t bytes) const {
+  if (!db_) return;
+  const int longest = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+  if (bytes > static_cast<std::size_t>(longest))
+    throw StoreError(SQLITE_TOOBIG, "The value is larger than the store takes");
+}
+
 std::string ReadSetting(Database& db, std::string_view name) {
   if (!db.IsOpen()) return std::string();
   Statement query = db.Prepare("SELECT VALUE FROM SETTINGS WHERE NAME = ?");
   query.BindText(1, name);
+  if (!query.Step()) return std::string();
+  return query.ColumnText(0);
+}
+
+std::string ReadSettingPart(Database& db, std::string_view name, std::size_t maxBytes,
+                            bool fromEnd) {
+  if (!db.IsOpen()) return std::string();
+  // As bytes: substr of a text counts characters.
+  Statement query = db.Prepare(fromEnd
+                                   ? "SELECT substr(CAST(VALUE AS BLOB), -?) FROM SETTINGS WHERE NAME = ?"
+                                   : "SELECT substr(CAST(VALUE AS BLOB), 1, ?) FROM SETTINGS WHERE NAME = ?");
+  query.BindInt64(1, static_cast<std::int64_t>(maxBytes) + 1);
+  query.BindText(2, name);
   if (!query.Step()) return std::string();
   return query.ColumnText(0);
 }

@@ -138,6 +138,10 @@ class Database {
 
   std::int64_t LastInsertRowId() const;
   sqlite3* Handle() const { return db_; }
+  // Throws StoreError (SQLITE_TOOBIG, TooLarge) when a value of this many
+  // bytes is beyond the largest the store takes: checked before a write
+  // begins, so that nothing of it is written.
+  void CheckValueFits(std::size_t bytes) const;
 
   // Tests replace the pause between busy retries.
   void SetRetryPauseForTesting(std::function<void(int milliseconds)> pause);
@@ -199,6 +203,11 @@ void CreateTables(Database& db);
 // SETTINGS rows: "" for a missing row or a NULL value. A store that is not
 // open reads as empty and keeps nothing, as ExecSQL does nothing.
 std::string ReadSetting(Database& db, std::string_view name);
+// For a list, read within bounds (text::BoundedLines): the first (with
+// fromEnd the last) maxBytes bytes of the setting's text, and one byte more
+// when there is more, which tells whether a line goes on beyond them.
+std::string ReadSettingPart(Database& db, std::string_view name, std::size_t maxBytes,
+                            bool fromEnd = false);
 // Updates every row of the name, or inserts one when there is none.
 void WriteSetting(Database& db, std::string_view name, std::string_view value);
 

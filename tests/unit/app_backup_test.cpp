@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,58 @@ TEST_F(BackupDatabaseTest, ListToleratesBlankLinesAndBackupsAlreadyGone) {
   EXPECT_TRUE(fs.FileExists(kData + Entry(2) + "\\notes.txt"));
   EXPECT_TRUE(fs.DirectoryExists(kData + Entry(2)));
   EXPECT_EQ(CopyAt(3), "old");
+}
+
+TEST_F(BackupDatabaseTest, OnlyEntriesOfBackupFoldersAreKeptOrRemoved) {
+  // Entries another program wrote: none names a backup folder of ours, so
+  // none is removed, whatever it points at.
+  const std::vector<std::string> foreign = {
+      "\\..\\Other",     "\\Backups\\..\\..",   "\\Backups\\2024030908050",
+      "\\Backups\\202403090805071", "\\Backups\\2024030908050x", "Backups\\20240309080501",
+      "\\backups\\20240309080501"};
+  std::string list;
+  for (const std::string& entry : foreign) {
+    list += entry + "\r\n";
+    fs.AddFolder(kData + entry);
+    fs.AddFile(kData + entry + "\\stashling.db3", "keep");
+  }
+  store::WriteSetting(store.db, "BakFiles", list + Entry(1) + "\r\n");
+  fs.AddFolder(kBackups);
+  fs.AddFolder(kData + Entry(1));
+  fs.AddFile(kData + Entry(1) + "\\stashling.db3", "old");
+
+  BackupAt(2, 1);
+
+  EXPECT_EQ(BakFiles(), List({2}));
+  EXPECT_FALSE(fs.FileExists(kData + Entry(1) + "\\stashling.db3"));
+  for (const std::string& entry : foreign)
+    EXPECT_EQ(fs.files[kData + entry + "\\stashling.db3"], "keep") << entry;
+}
+
+TEST_F(BackupDatabaseTest, AFilledListCostsNoMoreThanItsBound) {
+  // 800,000 entries of backups long gone, the real ones last: the newest
+  // 1,000 are read, so at most that many folders are tried.
+  std::string list;
+  for (int i = 0; i < 800000; ++i) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "\\Backups\\1999%010d\r\n", i);
+    list += stamp;
+  }
+  store::WriteSetting(store.db, "BakFiles", list + List({1, 2}));
+  fs.AddFolder(kBackups);
+  for (int second : {1, 2}) {
+    fs.AddFolder(kData + Entry(second));
+    fs.AddFile(kData + Entry(second) + "\\stashling.db3", "old");
+  }
+  fs.log.clear();
+
+  BackupAt(3, 3);
+
+  EXPECT_EQ(BakFiles(), List({1, 2, 3}));
+  for (int second : {1, 2}) EXPECT_EQ(CopyAt(second), "old");
+  std::size_t removals = 0;
+  for (const std::string& step : fs.log) removals += step.rfind("delete ", 0) == 0;
+  EXPECT_EQ(removals, app::kBackupListBounds.maxEntries - 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "rules/clip_filter.h"
 #include "rules/replacement.h"
+#include "rules/rule_editing.h"
 #include "rules/rule_evaluation.h"
 #include "rules/rule_store.h"
 #include "store/clip_repository.h"
@@ -172,6 +174,67 @@ TEST(RulesEvaluation, FirstMatchingRuleOfTheOrderDecides) {
   EXPECT_EQ(none.ruleName, "");
 }
 
+// A rule order of n missing names, one per line.
+std::string MissingNames(int n, const std::string& prefix = "missing rule ") {
+  std::string order;
+  for (int i = 0; i < n; ++i) order += prefix + std::to_string(i) + "\r\n";
+  return order;
+}
+
+TEST(RulesEvaluation, TheRuleOrderIsReadWithinItsBounds) {
+  Rule catchAll = OneCondition("4", "-", "");
+  catchAll.name = "Catch";
+  catchAll.folderName = "9";
+  const std::string longName(1025, 'n');
+  struct Case {
+    const char* what;
+    std::string order;
+    std::string decidedBy;  // "" when the default category takes the clip
+    std::size_t asked;
+  };
+  const std::vector<Case> cases = {
+      {"the 1,000th name is tried", MissingNames(999) + "Catch\r\n", "Catch", 1000},
+      {"the 1,001st name is not", MissingNames(1000) + "Catch\r\n", "", 1000},
+      {"100,000 missing names cost 1,000 lookups", MissingNames(100000) + "Catch\r\n", "", 1000},
+      {"a name of 1,025 bytes names nothing", longName + "\r\nCatch\r\n", "Catch", 1},
+      {"blank lines are no names", std::string(500000, '\n') + "Catch\r\n", "Catch", 1},
+      {"beyond the first MiB nothing is read", std::string(1024 * 1024, '\n') + "Catch", "", 0},
+  };
+  for (const Case& c : cases) {
+    MapRules source;
+    source.rows = {{"Catch", catchAll}, {longName, catchAll}};
+    source.order = c.order;
+    const RuleOutcome outcome = rules::EvaluateRules(source, Clip("x"), "1");
+    EXPECT_EQ(outcome.ruleName, c.decidedBy) << c.what;
+    EXPECT_EQ(outcome.categoryId, c.decidedBy.empty() ? "1" : "9") << c.what;
+    EXPECT_EQ(source.asked.size(), c.asked) << c.what;
+  }
+  // The rule list shows and keeps what the evaluation reads.
+  EXPECT_EQ(rules::ParseRuleOrder(MissingNames(5000)).size(), 1000u);
+}
+
+TEST(RulesStore, AFilledRuleSeqCostsNoMoreThanItsBound) {
+  storetest::TempDir dir;
+  store::Database db;
+  db.Open(dir.File("stashling.db3"));
+  store::CreateTables(db);
+  db.ExecSQL("INSERT INTO RULES (Name,Field1,Op1,Val1,Logic,FolderName) "
+             "VALUES ('Last','4','-','','0','5')");
+  // About 10 MB of names no rule has, the one real rule at the end.
+  store::WriteSetting(db, "RuleSeq", MissingNames(300000, "a rule that is not there, number ") +
+                                         "Last\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  rules::StoreRuleSource source(db);
+  const RuleOutcome outcome = rules::EvaluateRules(source, Clip("x"), "1");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("10 MB RuleSeq of missing names: %.3f s a copy\n",
+              std::chrono::duration<double>(elapsed).count());
+  EXPECT_EQ(outcome.ruleName, "");
+  EXPECT_EQ(outcome.categoryId, "1");
+  EXPECT_LE(source.RuleOrder().size(), rules::kRuleOrderBounds.maxBytes + 1);
+  EXPECT_EQ(rules::ReadRuleOrder(db).size(), 1000u);
+}
+
 TEST(RulesStore, ReadsRowsInTheOrderOfRuleSeqWithBoundNames) {
   storetest::TempDir dir;
   store::Database db;
@@ -284,6 +347,26 @@ TEST(RulesReplacement, WorkAtEveryStartPositionCountsAgainstTheBudget) {
   ASSERT_EQ(result.problems.size(), 2u);
   EXPECT_EQ(result.problems[0].kind, ReplacementProblem::Kind::LimitHit);
   EXPECT_EQ(result.problems[1].entry, 1u);
+}
+
+TEST(RulesReplacement, AListIsAppliedUpToItsBound) {
+  // 100,000 entries: the first 1,000 are applied, the rest reported once.
+  std::string searches, replacements;
+  for (int i = 0; i < 100000; ++i) {
+    searches += i == 999 ? "a\r" : i == 1000 ? "b\r" : "zz\r";
+    replacements += i == 999 ? "A\r" : i == 1000 ? "B\r" : "\r";
+  }
+  const rules::ReplacementResult result =
+      rules::ApplyReplacementList("ab", searches, replacements, std::chrono::seconds(60));
+  EXPECT_EQ(result.text, "Ab");
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].kind, ReplacementProblem::Kind::LimitHit);
+  EXPECT_EQ(result.problems[0].entry, rules::kMaxReplacementEntries);
+  // A list of exactly the bound is whole.
+  const std::string whole = std::string(rules::kMaxReplacementEntries - 1, '\r') + "b";
+  EXPECT_TRUE(rules::ApplyReplacementList("ab", whole, whole).problems.empty());
+  EXPECT_EQ(rules::ApplyReplacementList("ab", whole, whole).text, "ab");
+  EXPECT_EQ(rules::PairsFromLists(searches, replacements).size(), rules::kMaxReplacementEntries);
 }
 
 TEST(RulesReplacement, LongTextMatchesEverywhere) {

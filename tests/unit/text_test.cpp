@@ -45,6 +45,63 @@ TEST(TextLines, SplitAsATextControlShowsLines) {
   }
 }
 
+TEST(TextLines, AtMostSoManyLinesAreTaken) {
+  EXPECT_EQ(text::TextLines("a\r\n\r\nb\r\nc", 3), (Lines{"a", "", "b"}));
+  EXPECT_EQ(text::TextLines("a\r\nb", 5), (Lines{"a", "b"}));
+  EXPECT_EQ(text::TextLines("a\r\nb", 0), Lines{});
+}
+
+TEST(BoundedLines, ListsAreReadWithinTheirBounds) {
+  struct Case {
+    const char* label;
+    std::string text;
+    text::ListBounds bounds;
+    text::ListEnd end;
+    Lines lines;
+  };
+  using text::ListEnd;
+  const text::ListBounds roomy{10, 10, 100};
+  const std::vector<Case> cases = {
+      {"empty text", "", roomy, ListEnd::First, {}},
+      {"blank lines skipped, every break splits", "a\r\n\r\nb\nc\r\r", roomy, ListEnd::First,
+       {"a", "b", "c"}},
+      {"first entries up to the count", "a\r\nb\r\nc\r\nd\r\n", {2, 10, 100}, ListEnd::First,
+       {"a", "b"}},
+      {"last entries up to the count, in order", "a\r\nb\r\nc\r\nd\r\n", {2, 10, 100},
+       ListEnd::Last, {"c", "d"}},
+      {"a line over the entry bound is skipped", "abc\r\n" + std::string(11, 'x') + "\r\nd",
+       roomy, ListEnd::First, {"abc", "d"}},
+      {"a line of the entry bound is kept", std::string(10, 'x'), roomy, ListEnd::First,
+       {std::string(10, 'x')}},
+      {"first bytes: a line cut at the bound is dropped", "ab\r\ncdef", {10, 10, 6},
+       ListEnd::First, {"ab"}},
+      {"first bytes: a line ending at the bound is kept", "ab\r\ncd\r\nef", {10, 10, 6},
+       ListEnd::First, {"ab", "cd"}},
+      {"first bytes: one line cut is nothing", "abcdefgh", {10, 10, 6}, ListEnd::First, {}},
+      {"last bytes: a line cut at the bound is dropped", "abcd\r\nef", {10, 10, 5},
+       ListEnd::Last, {"ef"}},
+      {"last bytes: a line starting at the bound is kept", "ab\r\ncd\r\nef", {10, 10, 6},
+       ListEnd::Last, {"cd", "ef"}},
+      {"last bytes: one line cut is nothing", "abcdefgh", {10, 10, 6}, ListEnd::Last, {}},
+      {"no entries at all", "a\r\nb", {0, 10, 100}, ListEnd::Last, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::BoundedLines(c.text, c.bounds, c.end), c.lines) << c.label;
+}
+
+TEST(BoundedLines, AFilledListIsCutAtItsBounds) {
+  // Ten megabytes of lines: only what the bounds allow is taken.
+  std::string list;
+  for (int i = 0; list.size() < 10'000'000; ++i) list += "name " + std::to_string(i) + "\r\n";
+  const text::ListBounds bounds{1000, 64, 64 * 1024};
+  const Lines first = text::BoundedLines(list, bounds, text::ListEnd::First);
+  ASSERT_EQ(first.size(), 1000u);
+  EXPECT_EQ(first.front(), "name 0");
+  EXPECT_EQ(first.back(), "name 999");
+  const Lines last = text::BoundedLines(list, bounds, text::ListEnd::Last);
+  ASSERT_EQ(last.size(), 1000u);
+  EXPECT_EQ(text::TextLines(list).back(), last.back());
+}
+
 TEST(TextStrToInt, AcceptsDecimalWithSignAndBlanks) {
   struct Case {
     const char* input;

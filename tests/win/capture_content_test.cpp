@@ -49,6 +49,7 @@ class CaptureMain : public ui::Window, public capture::win::CaptureHost {
   void ClipsWaiting(std::size_t waiting, const std::string&) override {
     if (waiting > 0) ADD_FAILURE() << "clips wait for the store";
   }
+  void CopyRefused(const std::string& why) override { reported.push_back(why); }
   void ReportError(std::exception_ptr error) override {
     try {
       std::rethrow_exception(error);

@@ -81,7 +81,12 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
   void ClipStored(std::int64_t, const store::NewClip& clip, bool) override {
     stored.push_back(clip.name);
   }
+  // One status line, as the status bar has.
   void ClipsWaiting(std::size_t, const std::string& text) override { status = text; }
+  void CopyRefused(const std::string& why) override {
+    status = why;
+    ++refusals;
+  }
   void ReportError(std::exception_ptr error) override { errors_->Report(std::move(error)); }
   bool RulesEnabled() const override {
     // The rules are asked while the copy is filed: a step that runs out of memory.
@@ -95,6 +100,7 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
 
   std::vector<std::string> stored;
   std::string status;
+  int refusals = 0;
   bool outOfMemory = false;
   int notificationsRunning = 0;
   int mostRunning = 0;
@@ -220,23 +226,28 @@ TEST(CaptureErrors, ACopyWithoutTheMemoryForItIsToldInWordsAndHoldsNoCopyUp) {
   BoxRecorder recorder(main.notificationsRunning);
 
   // Memory runs out while the clip is made, and then in the store's write,
-  // which a value beyond the store's largest stands for.
+  // which a value beyond the store's largest stands for. Each is one line in
+  // the status bar, never a box: it may come at every copy.
   main.outOfMemory = true;
   CopyText(L"made without memory");
-  ASSERT_TRUE(PumpUntil([&] { return recorder.boxes.size() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return main.refusals == 1; }));
+  EXPECT_EQ(main.status, capture::kCopyTooLargeMessage);
   main.outOfMemory = false;
   const int longest = sqlite3_limit(main.Store().Handle(), SQLITE_LIMIT_LENGTH, 1000);
+  const int changes = sqlite3_total_changes(main.Store().Handle());
   CopyText(std::wstring(2000, L'x').c_str());
-  ASSERT_TRUE(PumpUntil([&] { return recorder.boxes.size() == 2; }));
-  EXPECT_EQ(main.status, "") << "the clip waits for a store that will never take it";
+  ASSERT_TRUE(PumpUntil([&] { return main.refusals == 2; }));
+  EXPECT_EQ(main.status, capture::kCopyTooLargeMessage)
+      << "the clip waits for a store that will never take it";
+  EXPECT_EQ(sqlite3_total_changes(main.Store().Handle()), changes)
+      << "a row was written, and undone, for a payload the store cannot take";
   sqlite3_limit(main.Store().Handle(), SQLITE_LIMIT_LENGTH, longest);
   CopyText(L"copied later");
   ASSERT_TRUE(PumpUntil([&] { return !main.stored.empty(); }));
+  PumpUntil([&] { return !recorder.boxes.empty(); });  // a box would come by now
 
-  for (const Box& box : recorder.boxes) {
-    EXPECT_EQ(box.text, capture::kCopyTooLargeMessage);
-    EXPECT_EQ(box.notificationsRunning, 0);
-  }
+  EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes.front().text;
+  EXPECT_EQ(main.status, "") << "the line stays after a copy was stored";
   EXPECT_EQ(main.stored, std::vector<std::string>{"copied later"});
   EXPECT_EQ(store::CountClipsInCategory(main.Store(), main.DefaultCategoryId()), 1)
       << "a row was left of a copy that was not stored";

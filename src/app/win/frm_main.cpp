@@ -734,6 +734,8 @@ void TfrmMain::ClipsWaiting(std::size_t waiting, const std::string& status) {
     KillTimer(Handle(), kRetryTimer);
 }
 
+void TfrmMain::CopyRefused(const std::string& why) { hintPanel_.Show(why); }
+
 bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   // The parts take their own messages first.
   if (capture_ && capture_->ClipboardHook(msg, wParam, lParam)) {

@@ -98,6 +98,7 @@ class TfrmMain : public ui::Window,
   void StartTimer() override;
   void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) override;
   void ClipsWaiting(std::size_t waiting, const std::string& status) override;
+  void CopyRefused(const std::string& why) override;
   void ReportError(std::exception_ptr error) override { captureErrors_->Report(std::move(error)); }
   bool RulesEnabled() const override { return rules_->RulesOn(); }
   void PromptForComments(std::int64_t clipId) override { ruleActions_->PromptForComments(clipId); }

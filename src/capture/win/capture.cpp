@@ -85,8 +85,9 @@ bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
     try {
       (this->*step)();
     } catch (const std::bad_alloc&) {
-      // What was made of the copy is gone with the step; the user hears why.
-      host_.ReportError(std::make_exception_ptr(std::runtime_error(kCopyTooLargeMessage)));
+      // What was made of the copy is gone with the step, before any of it
+      // was written; the user reads why.
+      host_.CopyRefused(kCopyTooLargeMessage);
     } catch (...) {
       host_.ReportError(std::current_exception());
     }
@@ -475,8 +476,19 @@ void Capture::Report(ClipWriter::Outcome outcome) {
     host_.ClipStored(written.clipId, written.clip.row, written.inserted);
     if (written.clip.prompt) host_.PromptForComments(written.clipId);
   }
-  if (outcome.error) host_.ReportError(outcome.error);
+  std::string refused;
+  if (outcome.error) {
+    try {
+      std::rethrow_exception(outcome.error);
+    } catch (const CopyTooLarge& tooLarge) {
+      refused = tooLarge.what();
+    } catch (...) {
+      host_.ReportError(outcome.error);
+    }
+  }
   host_.ClipsWaiting(writer_.Waiting(), writer_.WaitingStatus());
+  // After the waiting status, which would take its place.
+  if (!refused.empty()) host_.CopyRefused(refused);
 }
 
 void Capture::StoreClip(ClipFacts facts) { Report(writer_.Add(Pending(std::move(facts)))); }

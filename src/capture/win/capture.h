@@ -65,6 +65,10 @@ class CaptureHost {
   // they wait; "" when none wait. Meanwhile the host calls RetryWaitingClips
   // every second or so.
   virtual void ClipsWaiting(std::size_t waiting, const std::string& status) = 0;
+  // A copy that was not stored because it cannot be held (no memory for it,
+  // or beyond the store's largest value): the line to show in the status
+  // bar, without a box, until the next copy is stored or waits.
+  virtual void CopyRefused(const std::string& why) = 0;
   // An error that ended the handling of a clipboard change (a failing store).
   // Called inside the notification: keep it and show it after the handler has
   // returned, never in a box opened from here.

@@ -354,6 +354,8 @@ class TfrmNewRule : public ModalDialog {
   }
 
   void FormShow() {
+    // Every name the editor saves is one the rule order reads.
+    SendMessageW(Item(ids::txtName), EM_SETLIMITTEXT, kMaxRuleNameUnits, 0);
     FillCombo(Item(ids::cboField), kFieldNames);
     FillCombo(Item(ids::cboField2), kFieldNames);
     FillCombo(Item(ids::cboOp), kOperationNames);
