@@ -80,11 +80,17 @@ TEST(BrowserDde, AnsweringBrowserGivesItsReply) {
   Peer peer(L"");
   ASSERT_TRUE(peer.Window());
   BrowserDdeClient client;
+  const auto start = Clock::now();
   ASSERT_TRUE(client.Request("Netscape"));
   // One request at a time.
   EXPECT_FALSE(client.Request("Netscape"));
   std::optional<std::string> reply;
   ASSERT_TRUE(PumpFor(10000, [&] { return (reply = client.TakeReply()).has_value(); }));
+  // Each request starts a process of its own.
+  std::printf("[ measured ] answering browser: reply after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - start)
+                                         .count()));
   EXPECT_EQ(*reply, std::string("\"") + kAddress + "\",\"Example Page\"");
   EXPECT_FALSE(client.TakeReply()) << "a reply is taken once";
   // After a reply the next request goes out at once.
