@@ -142,18 +142,21 @@ TEST(BrowserDde, AReplyBeyondItsBoundIsRefusedUnread) {
 }
 
 TEST(BrowserTracker, AnAddressThatMayNotBeKeptLeavesTheLastOne) {
-  capture::win::BrowserTracker tracker;
-  {
-    Peer peer(L"http://tracked.test/a");
-    ASSERT_TRUE(peer.Window());
-    ASSERT_TRUE(PumpFor(10000, [&] {
-      tracker.Track(peer.Window(), nullptr, "");
-      return tracker.TrackedBrowserURL() == "http://tracked.test/a";
-    }));
-  }
   // Control characters, and an address of 3,000 characters.
   for (const wchar_t* arguments : {L"--garbage", L"--huge 3000"}) {
     SCOPED_TRACE(Narrow(arguments));
+    capture::win::BrowserTracker tracker;
+    {
+      Peer peer(L"http://tracked.test/a");
+      ASSERT_TRUE(peer.Window());
+      ASSERT_TRUE(PumpFor(10000, [&] {
+        tracker.Track(peer.Window(), nullptr, "");
+        return tracker.TrackedBrowserURL() == "http://tracked.test/a";
+      }));
+      // The request still out comes back while this browser is there: a
+      // failed one would hold the next requests back for a while.
+      PumpFor(1500, [] { return false; });
+    }
     Peer peer(arguments);
     ASSERT_TRUE(peer.Window());
     // The peer does answer: its reply reaches a client of its own.
@@ -162,11 +165,14 @@ TEST(BrowserTracker, AnAddressThatMayNotBeKeptLeavesTheLastOne) {
     std::optional<std::string> reply;
     ASSERT_TRUE(PumpFor(10000, [&] { return (reply = probe.TakeReply()).has_value(); }));
     ASSERT_GT(reply->size(), 20u);
-    // Ticks of the tracker for as long as some replies take to come in.
-    PumpFor(2000, [&] {
+    // Ticks of the tracker for as long as a few replies take to come in.
+    int ticks = 0;
+    PumpFor(2500, [&] {
       tracker.Track(peer.Window(), nullptr, "");
+      ++ticks;
       return false;
     });
+    EXPECT_GT(ticks, 5);
     EXPECT_EQ(tracker.TrackedBrowserURL(), "http://tracked.test/a");
   }
 }
