@@ -69,30 +69,31 @@ void WebView::OpenStartPage() {
 }
 
 void WebView::LaunchURL(const std::string& url) {
-  if (Refused(url)) return;
+  const std::optional<std::string> address = Launchable(url);
+  if (!address) return;
   if (internalLaunch_() && EnsureBrowser()) {
-    browser_->Navigate(url);
+    browser_->Navigate(*address);
     host_.SelectBrowserTab();
     return;
   }
-  host_.ShellOpen(url);
+  host_.ShellOpen(*address);
 }
 
 void WebView::LaunchURLOnSelect(const std::string& url) {
-  if (Refused(url)) return;
-  if (internalLaunch_() && EnsureBrowser()) browser_->Navigate(url);
-  else host_.ShellOpen(url);
+  const std::optional<std::string> address = Launchable(url);
+  if (!address) return;
+  if (internalLaunch_() && EnsureBrowser()) browser_->Navigate(*address);
+  else host_.ShellOpen(*address);
 }
 
 void WebView::Navigate(const std::string& url) {
-  if (Refused(url)) return;
-  NavigateTo(url);
+  if (const std::optional<std::string> address = Launchable(url)) NavigateTo(*address);
 }
 
-bool WebView::Refused(const std::string& url) {
-  if (IsSafeToLaunch(url)) return false;
-  host_.RefuseAddress(url);
-  return true;
+std::optional<std::string> WebView::Launchable(const std::string& url) {
+  std::optional<std::string> address = LaunchAddress(url);
+  if (!address) host_.RefuseAddress(url);
+  return address;
 }
 
 void WebView::NavigateTo(const std::string& url) {

@@ -119,8 +119,9 @@ class WebView {
   bool ViewAsHtml(const std::string& comments, const std::string& editorText);
 
  private:
-  // Not a web or mail address: the host says so.
-  bool Refused(const std::string& url);
+  // The address in the form it is opened in (see LaunchAddress); nothing,
+  // and the host says so, when it is no web or mail address.
+  std::optional<std::string> Launchable(const std::string& url);
   void NavigateTo(const std::string& url);
   void LoadHistory();
   void OpenStartPage();

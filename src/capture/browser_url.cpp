@@ -57,6 +57,24 @@ std::string AddressFromWindowInfo(std::string_view reply) {
                                                                              : close - open - 1));
 }
 
+bool IsStorableBrowserUrl(std::string_view url) {
+  // Four bytes are at most two units: a longer text is too long to look at.
+  if (url.size() > 4 * kMaxBrowserUrlLength || !text::IsValidUtf8(url)) return false;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < url.size();) {
+    const char32_t cp = text::DecodeUtf8(url, i);
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+    units += cp >= 0x10000 ? 2 : 1;
+  }
+  return units <= kMaxBrowserUrlLength;
+}
+
+std::optional<std::string> StorableAddressFromWindowInfo(std::string_view reply) {
+  std::string address = AddressFromWindowInfo(reply);
+  if (!IsStorableBrowserUrl(address)) return std::nullopt;
+  return address;
+}
+
 std::string ListedText(std::string_view windowText, const std::function<std::string()>& askWindow) {
   if (windowText.empty()) return askWindow ? askWindow() : std::string();
   std::u16string units = text::Utf8ToUtf16(windowText);
@@ -71,7 +89,7 @@ std::string ReadAltBrowserURL(const std::vector<ListedWindow>& windows, std::str
                               std::string current) {
   static constexpr std::array<std::string_view, 4> kSchemes = {"http://", "ftp://", "https://",
                                                                "file://"};
-  std::string result = std::move(current);
+  std::string result = current;
   const std::string* parentText = nullptr;
   bool childRead = false;
   bool done = false;
@@ -100,17 +118,22 @@ std::string ReadAltBrowserURL(const std::vector<ListedWindow>& windows, std::str
   // Address bars that cut a long address show ".." at its end.
   if (result.size() > 2 && result.compare(result.size() - 2, 2, "..") == 0)
     result.resize(result.size() - 2);
+  if (!IsStorableBrowserUrl(result)) return current;
   return result;
 }
 
 std::string ChooseCaptureUrl(const UrlSources& sources, const ExeNameSource& exeName,
                              const BrowserMarks& marks) {
-  std::string url = sources.htmlUrl;
+  const auto storable = [](const std::string& url) {
+    return IsStorableBrowserUrl(url) ? url : std::string();
+  };
+  std::string url = storable(sources.htmlUrl);
+  const std::string tracked = storable(sources.trackedBrowserURL);
   if ((url.empty() && Contains(sources.title, marks.ieTitleMark)) ||
       Contains(sources.title, "Netscape") || IsOpera(exeName))
-    url = sources.trackedBrowserURL;
-  if (url.empty() && IsAltBrowser(sources.title, marks)) url = sources.trackedBrowserURL;
-  if (url.empty() && sources.internalBrowserShowing) url = sources.internalBrowserURL;
+    url = tracked;
+  if (url.empty() && IsAltBrowser(sources.title, marks)) url = tracked;
+  if (url.empty() && sources.internalBrowserShowing) url = storable(sources.internalBrowserURL);
   return url;
 }
 

@@ -49,6 +49,22 @@ bool IsAltBrowser(std::string_view title, const BrowserMarks& marks);
 // whole reply when it holds no double quote.
 std::string AddressFromWindowInfo(std::string_view reply);
 
+// ---- What a browser's address may be ----------------------------------------
+
+// An address of a page holds at most this many characters (UTF-16 units).
+constexpr std::size_t kMaxBrowserUrlLength = 2048;
+// A DDE reply is an address and a title; a longer one is refused unread.
+constexpr std::size_t kMaxWindowInfoReplyBytes = 64 * 1024;
+
+// True for an address that may be kept as a clip's URL: well-formed UTF-8
+// of at most kMaxBrowserUrlLength characters, none of them a control
+// character (below U+0020, DEL, U+0080..U+009F). A browser, or whatever
+// answers in its name, may give anything.
+bool IsStorableBrowserUrl(std::string_view url);
+
+// The address of a reply, when it may be kept (see IsStorableBrowserUrl).
+std::optional<std::string> StorableAddressFromWindowInfo(std::string_view reply);
+
 // ---- The further browser's address bar --------------------------------------
 
 // Window texts as the listing reads them hold at most this many characters
@@ -72,7 +88,8 @@ std::string ListedText(std::string_view windowText, const std::function<std::str
 // `title`: the text of its first child holding "http://", "ftp://",
 // "https://" or "file://" (tested in that order), from that scheme on; for a
 // window whose title contains "MyIE2" the last such child. Without one the
-// address is `current`. A result ending in ".." loses those two dots.
+// address is `current`. A result ending in ".." loses those two dots; one
+// that may not be kept (IsStorableBrowserUrl) leaves `current`.
 std::string ReadAltBrowserURL(const std::vector<ListedWindow>& windows, std::string_view title,
                               std::string current);
 
@@ -89,7 +106,7 @@ struct UrlSources {
 // The clip's URL: the page's own, unless the foreground window is a browser
 // whose tracked address stands in (IE when the page gave none; Netscape and
 // Opera always; the further browser when the page gave none), else the page
-// of the internal browser.
+// of the internal browser. An address that may not be kept counts as none.
 std::string ChooseCaptureUrl(const UrlSources& sources, const ExeNameSource& exeName,
                              const BrowserMarks& marks);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "browse/launch_url.h"
 #include "text/utf.h"
 
 namespace output {
@@ -22,15 +23,6 @@ std::string FirstUnits(std::string_view utf8, std::size_t units) {
   const std::u16string wide = text::Utf8ToUtf16(utf8);
   if (wide.size() <= units) return std::string(utf8);
   return text::Utf16ToUtf8(std::u16string_view(wide).substr(0, units));
-}
-
-// Addresses whose link would run script when clicked in the browser.
-bool RunsScript(std::string_view address) {
-  std::size_t start = 0;
-  while (start < address.size() && static_cast<unsigned char>(address[start]) <= ' ') ++start;
-  for (std::string_view scheme : {"javascript:", "vbscript:", "data:"})
-    if (StartsWithNoCase(address, start, scheme)) return true;
-  return false;
 }
 
 }  // namespace
@@ -102,10 +94,17 @@ std::string CellFile(const ExportTable& table) {
   return Utf16LeFile(out);
 }
 
+bool StartsAsFormula(std::string_view field) {
+  return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
 std::string CsvField(std::string_view field) {
-  if (field.find_first_of("\t\"\r\n") == std::string_view::npos) return std::string(field);
+  // The apostrophe makes a spreadsheet take the cell as text, and does not
+  // show: a name another program chose must not become a formula.
+  std::string cell = StartsAsFormula(field) ? "'" + std::string(field) : std::string(field);
+  if (cell.find_first_of("\t\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (char c : field) {
+  for (char c : cell) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
@@ -143,17 +142,17 @@ std::string HtmlEscape(std::string_view text) {
 
 std::string HtmlCellContent(std::string_view text, bool firstColumn) {
   if (text.empty()) return firstColumn ? "<br>" : "<BR>";
-  if (text.find("</") == std::string_view::npos && !RunsScript(text)) {
-    std::size_t shownFrom = std::string_view::npos;
-    if (const std::size_t scheme = text.find("://"); scheme != std::string_view::npos)
-      shownFrom = scheme + 3;
-    else if (const std::size_t mail = text.find("mailto:"); mail != std::string_view::npos)
-      shownFrom = mail + 7;  // the address, without "mailto:"
-    if (shownFrom != std::string_view::npos)
-      return "<A HREF=\"" + HtmlEscape(text) + "\">" +
-             HtmlEscape(FirstUnits(text.substr(shownFrom), 255)) + "</A>";
-  }
-  return HtmlEscape(text);
+  // A link only to a web or mail address, judged as a browser reads it (no
+  // "java<TAB>script:"), and in the form the program opens it.
+  const std::optional<std::string> address =
+      text.find("</") == std::string_view::npos ? browse::LaunchAddress(text) : std::nullopt;
+  if (!address) return HtmlEscape(text);
+  // The text begins with the scheme, after blanks at most; shown without it.
+  const bool mail = text::UpperAscii(address->substr(0, 7)) == "MAILTO:";
+  const std::size_t shownFrom =
+      mail ? text::UpperAscii(text).find("MAILTO:") + 7 : text.find("://") + 3;
+  return "<A HREF=\"" + HtmlEscape(*address) + "\">" +
+         HtmlEscape(FirstUnits(text.substr(shownFrom), 255)) + "</A>";
 }
 
 std::string HtmlFile(const ExportTable& table, std::uint32_t borderRgb, const AnsiCodePage& ansi) {

@@ -38,16 +38,21 @@ std::string CellLineText(std::string_view cell);
 // "column,row,picture,text" per non-empty cell; UTF-16 LE, CR LF lines.
 std::string CellFile(const ExportTable& table);
 
-// One tab-separated field: enclosed in double quotes, with its quotes
-// doubled, when it holds a tab, a quote or a line break, so that any CSV
-// reader set to tabs reads it back whole.
+// True for a field a spreadsheet would take as a formula: one beginning
+// with "=", "+", "-", "@", a tab or a carriage return.
+bool StartsAsFormula(std::string_view field);
+// One tab-separated field: a field that starts as a formula gets a leading
+// apostrophe; then enclosed in double quotes, with its quotes doubled, when
+// it holds a tab, a quote or a line break, so that any CSV reader set to
+// tabs reads it back whole.
 std::string CsvField(std::string_view field);
 // One line per row, no header; UTF-16 LE, CR LF lines.
 std::string CsvFile(const ExportTable& table);
 
 // The text with < > & " ' written as character references.
 std::string HtmlEscape(std::string_view text);
-// The content of a table cell: escaped, an address as a link, "<br>" for
+// The content of a table cell: escaped; a web or mail address (one that
+// IsSafeToLaunch, without "</") as a link to its LaunchAddress; "<br>" for
 // an empty first cell and "<BR>" for another empty one.
 std::string HtmlCellContent(std::string_view text, bool firstColumn);
 // The HTML table, headed by the caption row in the border colour (0xRRGGBB),

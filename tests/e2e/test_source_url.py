@@ -128,6 +128,46 @@ class SourceUrlTest(unittest.TestCase):
         finally:
             browser.close()
 
+    def tracked_then(self, *args):
+        """A browser that answers well, so that its address is the one
+        tracked, then one started with the arguments, in front."""
+        good = Browser("http://good.test/page")
+        good.focus()
+        time.sleep(1.5)
+        row, _ = self.copy_and_wait(f"copied from the good page before {args[0]}")
+        self.assertEqual(row["URL"], "http://good.test/page")
+        browser = Browser(*args)
+        browser.focus()
+        # Ticks of the tracker while the reply comes in (10 MB take a while).
+        time.sleep(3)
+        return browser
+
+    def test_5_control_characters_from_a_browser_are_no_address(self):
+        browser = self.tracked_then("--garbage")
+        try:
+            screenshot("source-url-garbage")
+            row, _ = self.copy_and_wait("copied while the browser sends garbage")
+            self.assertEqual(row["URL"], "http://good.test/page")
+            self.assertTrue(self.app.running())
+        finally:
+            browser.close()
+
+    def test_6_replies_too_long_for_an_address_are_refused(self):
+        # 3,000 characters: a reply that is read, and an address too long to
+        # keep; 10 MB: a reply that is not even read.
+        for size in ("3000", "10000000"):
+            browser = self.tracked_then("--huge", size)
+            try:
+                row, _ = self.copy_and_wait(f"copied while the browser sends {size} bytes")
+                self.assertEqual(row["URL"], "http://good.test/page", size)
+                # Wine's box for a program that crashed (ours, or the
+                # process our request ran in) would hold it up; none shows.
+                self.assertFalse([w for w in windows() if w["title"] == "Program Error"], size)
+                self.assertTrue(self.app.running(), size)
+                self.assertFalse(any(len(r["URL"]) > 2048 for r in clips(self.app.store)))
+            finally:
+                browser.close()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -18,6 +18,9 @@ from harness import (BUILD, Stashling, click, list_row, list_rows, main_windows,
 WEBPROBE = os.path.join(BUILD, "webprobe.exe")
 HANDLER_KEY = r"HKCR\http\shell\open\command"
 CLIP_URL = "http://example.com/from-clip?a=1&b=2"
+# An address another program's clipboard data may give a clip, which would
+# end the handler's quoted "%1" and add arguments of its own.
+BREAKOUT_URL = 'http://x.example/" --evil-flag "y'
 # The Tools menu's items, separators left out; rows 3 and 4 are Launch URL
 # and View as HTML.
 TOOLS_ITEMS = 17
@@ -99,9 +102,11 @@ class WebViewTest(unittest.TestCase):
         cls.app = Stashling()
         cls.app.prepare_store({"URLLaunch": "1"})
         cls.app.add_clips([("linked", "Text", b"a clip from the web", "", 0),
-                           ("plain", "Text", b"no address", "", 0)])
+                           ("plain", "Text", b"no address", "", 0),
+                           ("breakout", "Text", b"quotes in its address", "", 0)])
         con = sqlite3.connect(cls.app.store)
-        con.execute("UPDATE CLIPDATA SET URL = ? WHERE Name = 'linked'", (CLIP_URL,))
+        for name, url in (("linked", CLIP_URL), ("breakout", BREAKOUT_URL)):
+            con.execute("UPDATE CLIPDATA SET URL = ? WHERE Name = ?", (url, name))
         con.commit()
         con.close()
         cls.app.start()
@@ -159,6 +164,18 @@ class WebViewTest(unittest.TestCase):
         main = main_windows()[0]
         self.assertEqual(run_wine([WEBPROBE, "tabs", main["hwnd"]])[1].splitlines(),
                          ["Clip", "Comments"])
+
+    def test_5_an_address_with_quotes_reaches_the_handler_as_one_argument(self):
+        if os.path.exists(self.launched):
+            os.remove(self.launched)
+        click(self.row("breakout")["point"])
+        wait_for(lambda: self.row("breakout")["selected"], what="the clip selected")
+        press_keys_in_main_window("ctrl+l")
+        wait_for(lambda: os.path.exists(self.launched) and os.path.getsize(self.launched),
+                 what="the shell's http handler")
+        # The handler writes each argument on a line of its own.
+        with open(self.launched, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "http://x.example/%22%20--evil-flag%20%22y")
 
 
 if __name__ == "__main__":

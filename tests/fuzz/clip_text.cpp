@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(clip.substr(0, url.size()) == url && url.find(' ') == std::string::npos);
   // Only web and mail addresses are handed to the shell to open.
   if (browse::IsSafeToLaunch(clip)) {
-    const std::string scheme = text::UpperAscii(clip.substr(0, clip.find_first_of("/:") + 1));
+    // Judged as a browser reads it: without controls and blanks.
+    const std::string read = browse::WithoutControlsAndBlanks(clip);
+    const std::string scheme = text::UpperAscii(read.substr(0, read.find_first_of("/:") + 1));
     FUZZ_CHECK(scheme == "HTTP:" || scheme == "HTTPS:" || scheme == "FTP:" || scheme == "MAILTO:");
   }
 

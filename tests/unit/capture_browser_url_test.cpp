@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,40 @@ TEST(BrowserUrlReply, AddressBetweenTheFirstTwoQuotes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(capture::AddressFromWindowInfo(c.reply), c.address) << c.reply;
+}
+
+TEST(BrowserUrlReply, OnlyPrintableAddressesOfAtMost2048CharactersAreKept) {
+  const std::string longest = "http://a.test/" + std::string(2048 - 14, 'a');
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const struct {
+    std::string url;
+    bool storable;
+  } cases[] = {
+      {"http://example.test/page", true},
+      {"", true},
+      {"http://a.test/with blank", true},
+      {"http://\xCE\xB1.test/", true},
+      {longest, true},
+      {longest + "a", false},
+      {longest.substr(0, 2046) + emoji, true},
+      {longest.substr(0, 2047) + emoji, false},
+      {std::string(3000, 'a'), false},
+      {"http://\a\x1b[2J\b\b\x7f\r\nC:\\evil", false},
+      {"http://a.test/\t", false},
+      {std::string("http://a.test/\0b", 16), false},
+      {"http://a.test/\xC2\x9B", false},  // CSI, a C1 control
+      {"http://a.test/\xFF", false},       // no UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 40));
+    EXPECT_EQ(capture::IsStorableBrowserUrl(c.url), c.storable);
+    const std::optional<std::string> address =
+        capture::StorableAddressFromWindowInfo("\"" + c.url + "\",\"Title\"");
+    EXPECT_EQ(address.has_value(), c.storable);
+    if (address) {
+      EXPECT_EQ(*address, c.url);
+    }
+  }
 }
 
 TEST(BrowserUrlRecognition, ServiceFromTitleAndProgram) {
@@ -106,6 +141,11 @@ TEST(BrowserUrlAltWalk, AddressFromTheChildrenOfTheTitledWindow) {
        "http://long.test/abc"},
       {"three dots keep one", {Parent(title), Child("http://long.test/abc...")},
        "http://long.test/abc."},
+      {"an address bar of control characters keeps the current one",
+       {Parent(title), Child("http://\x1b[2J\x07")}, "http://current.test/"},
+      {"an address beyond 2048 characters keeps the current one",
+       {Parent(title), Child("http://long.test/" + std::string(2100, 'x'))},
+       "http://current.test/"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(capture::ReadAltBrowserURL(c.windows, title, "http://current.test/"), c.result)
@@ -187,6 +227,26 @@ TEST(BrowserUrlCapture, PageAddressOrTrackedBrowserAddress) {
     const capture::UrlSources sources{c.htmlUrl, c.title, tracked, c.internalShowing,
                                       "http://inner.test/"};
     EXPECT_EQ(capture::ChooseCaptureUrl(sources, Exe(c.exe), kMarks), c.url) << c.label;
+  }
+}
+
+TEST(BrowserUrlCapture, AnAddressThatMayNotBeKeptCountsAsNone) {
+  const std::string garbage = "http://x.test/\r\n\x1b]0;evil\x07";
+  const std::string tooLong = "http://x.test/" + std::string(2100, 'x');
+  const struct {
+    const char* label;
+    std::string htmlUrl, title, tracked, inner;
+    const char* url;
+  } cases[] = {
+      {"a page address of control characters: IE's tracked one stands in", garbage,
+       "x - Microsoft Internet Explorer", "http://tracked.test/", "", "http://tracked.test/"},
+      {"a page address too long for any browser", tooLong, "Editor", "", "", ""},
+      {"a tracked address of garbage", "", "x - Netscape", garbage, "", ""},
+      {"an internal browser's page of garbage", "", "Stashling", "", garbage, ""},
+  };
+  for (const auto& c : cases) {
+    const capture::UrlSources sources{c.htmlUrl, c.title, c.tracked, !c.inner.empty(), c.inner};
+    EXPECT_EQ(capture::ChooseCaptureUrl(sources, Exe(""), kMarks), c.url) << c.label;
   }
 }
 

@@ -167,6 +167,25 @@ TEST(WebViewTest, OnlyWebAndMailAddressesAreOpenedOrNavigatedTo) {
   }
 }
 
+TEST(WebViewTest, EveryWayOfOpeningHandsOnTheEncodedAddress) {
+  const std::string address = "  http://x.example/\" --evil-flag \"y\r\n";
+  const std::string opened = "http://x.example/%22%20--evil-flag%20%22y";
+  for (bool internal : {false, true}) {
+    Fixture f;
+    f.internal = internal;
+    f.Browser();
+    f.view.LaunchURL(address);
+    f.view.LaunchURLOnSelect(address);
+    f.view.Navigate(address);
+    f.view.LaunchURL("java\tscript:alert(document.domain)//://x");
+    const std::string how = internal ? "navigate " : "shell ";
+    Calls expected{how + opened, how + opened, "navigate " + opened};
+    if (internal) expected.insert(expected.begin() + 1, "tab");
+    expected.push_back("refused java\tscript:alert(document.domain)//://x");
+    EXPECT_EQ(f.host.TakeCalls(), expected) << internal;
+  }
+}
+
 TEST(WebViewTest, LaunchOnSelectAndLaunchLocalKeepTheTab) {
   Fixture f;
   f.Browser();

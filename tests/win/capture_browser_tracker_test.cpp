@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "capture/win/browser_tracker.h"
@@ -79,11 +80,17 @@ TEST(BrowserDde, AnsweringBrowserGivesItsReply) {
   Peer peer(L"");
   ASSERT_TRUE(peer.Window());
   BrowserDdeClient client;
+  const auto start = Clock::now();
   ASSERT_TRUE(client.Request("Netscape"));
   // One request at a time.
   EXPECT_FALSE(client.Request("Netscape"));
   std::optional<std::string> reply;
   ASSERT_TRUE(PumpFor(10000, [&] { return (reply = client.TakeReply()).has_value(); }));
+  // Each request starts a process of its own.
+  std::printf("[ measured ] answering browser: reply after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - start)
+                                         .count()));
   EXPECT_EQ(*reply, std::string("\"") + kAddress + "\",\"Example Page\"");
   EXPECT_FALSE(client.TakeReply()) << "a reply is taken once";
   // After a reply the next request goes out at once.
@@ -107,6 +114,66 @@ TEST(BrowserDde, SilentBrowserOrNoneCostsTheCallerNothing) {
     EXPECT_FALSE(client.TakeReply()) << service;
     // A failure holds the next request back for a while.
     EXPECT_FALSE(client.Request(service)) << service;
+  }
+}
+
+// A program answering in a browser's name may send anything. A reply longer
+// than an address and a title is refused before it is copied (10 MB of one
+// once brought the program down inside Wine), and the next request waits.
+TEST(BrowserDde, AReplyBeyondItsBoundIsRefusedUnread) {
+  for (const wchar_t* arguments : {L"--huge 10000000", L"--huge 70000"}) {
+    SCOPED_TRACE(Narrow(arguments));
+    Peer peer(arguments);
+    ASSERT_TRUE(peer.Window());
+    BrowserDdeClient client;
+    ASSERT_TRUE(client.Request("Netscape"));
+    ASSERT_TRUE(PumpFor(20000, [&] { return !client.Busy(); }));
+    EXPECT_FALSE(client.TakeReply());
+    EXPECT_FALSE(client.Request("Netscape"));
+  }
+  // Within the bound the reply comes whole, for the tracker to judge.
+  Peer peer(L"--huge 60000");
+  ASSERT_TRUE(peer.Window());
+  BrowserDdeClient client;
+  ASSERT_TRUE(client.Request("Netscape"));
+  std::optional<std::string> reply;
+  ASSERT_TRUE(PumpFor(20000, [&] { return (reply = client.TakeReply()).has_value(); }));
+  EXPECT_EQ(reply->size(), std::string("\"http://huge.test/\",\"Example Page\"").size() + 60000);
+}
+
+TEST(BrowserTracker, AnAddressThatMayNotBeKeptLeavesTheLastOne) {
+  // Control characters, and an address of 3,000 characters.
+  for (const wchar_t* arguments : {L"--garbage", L"--huge 3000"}) {
+    SCOPED_TRACE(Narrow(arguments));
+    capture::win::BrowserTracker tracker;
+    {
+      Peer peer(L"http://tracked.test/a");
+      ASSERT_TRUE(peer.Window());
+      ASSERT_TRUE(PumpFor(10000, [&] {
+        tracker.Track(peer.Window(), nullptr, "");
+        return tracker.TrackedBrowserURL() == "http://tracked.test/a";
+      }));
+      // The request still out comes back while this browser is there: a
+      // failed one would hold the next requests back for a while.
+      PumpFor(1500, [] { return false; });
+    }
+    Peer peer(arguments);
+    ASSERT_TRUE(peer.Window());
+    // The peer does answer: its reply reaches a client of its own.
+    BrowserDdeClient probe;
+    ASSERT_TRUE(probe.Request("Netscape"));
+    std::optional<std::string> reply;
+    ASSERT_TRUE(PumpFor(10000, [&] { return (reply = probe.TakeReply()).has_value(); }));
+    ASSERT_GT(reply->size(), 20u);
+    // Ticks of the tracker for as long as a few replies take to come in.
+    int ticks = 0;
+    PumpFor(2500, [&] {
+      tracker.Track(peer.Window(), nullptr, "");
+      ++ticks;
+      return false;
+    });
+    EXPECT_GT(ticks, 5);
+    EXPECT_EQ(tracker.TrackedBrowserURL(), "http://tracked.test/a");
   }
 }
 

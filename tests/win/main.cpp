@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "capture/win/browser_tracker.h"
+
 int main(int argc, char** argv) {
+  // The browser tests' DDE requests run in a copy of this program.
+  if (const std::optional<int> code = capture::win::RunBrowserRequestChild(GetCommandLineW()))
+    return *code;
   const HRESULT ole = OleInitialize(nullptr);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
                                                       ICC_COOL_CLASSES | ICC_TAB_CLASSES |

@@ -4,9 +4,11 @@
 #include <ole2.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/win/frm_main.h"
 #include "app/win/frm_splash.h"
+#include "capture/win/browser_tracker.h"
 #include "platform/win/folders.h"
 #include "platform/win/registry.h"
 #include "text/win/wide.h"
@@ -25,6 +27,10 @@ struct OleApartment {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // This program started again to ask a browser for its page, and nothing else.
+  if (const std::optional<int> code = capture::win::RunBrowserRequestChild(GetCommandLineW()))
+    return *code;
+
   // 1, 2. One instance per user: a second one asks the first to show itself.
   const UINT activationMessage = RegisterWindowMessageW(L"Stashling_Activate_Message");
   ui::UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, L"Stashling_Single_Instance"));

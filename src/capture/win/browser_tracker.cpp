@@ -3,9 +3,15 @@
 #include <ddeml.h>
 #include <tlhelp32.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/win/registry.h"
 #include "text/win/wide.h"
@@ -14,8 +20,6 @@
 namespace capture::win {
 namespace {
 
-// A reply is an address and a title; more is cut off.
-constexpr DWORD kMaxReplyBytes = 65536;
 // A window that does not answer WM_GETTEXT within this time gives no line.
 constexpr UINT kAskTimeoutMs = 200;
 // An address bar holds an address; a longer text is cut here.
@@ -168,13 +172,124 @@ std::optional<std::string> RequestWindowInfo(DWORD ddeInstance, const std::strin
   std::optional<std::string> reply;
   if (HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation, item.Get(), CF_TEXT,
                                            XTYP_REQUEST, timeoutMs, nullptr)) {
-    std::string bytes(std::min(DdeGetData(data, nullptr, 0, 0), kMaxReplyBytes), '\0');
-    if (!bytes.empty())
-      DdeGetData(data, reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
+    // The size first: a reply longer than an address and a title is no
+    // page's, and is not copied at all.
+    const DWORD size = DdeGetData(data, nullptr, 0, 0);
+    if (size <= kMaxWindowInfoReplyBytes) {
+      std::string bytes(size, '\0');
+      if (!bytes.empty()) DdeGetData(data, reinterpret_cast<BYTE*>(bytes.data()), size, 0);
+      reply = FromAnsi(bytes);
+    }
     DdeFreeDataHandle(data);
-    reply = FromAnsi(bytes);
   }
   DdeDisconnect(conversation);
+  return reply;
+}
+
+// ---- The request in a child process -------------------------------------------
+
+namespace {
+
+// What the child hands back, in a mapping the parent made.
+struct ChildReply {
+  DWORD answered;  // 1 once a reply within the bound is in `bytes`
+  DWORD length;
+  char bytes[kMaxWindowInfoReplyBytes];
+};
+
+// The child's own start, on top of the reply's timeout: a busy machine
+// under Wine takes a while to start a process.
+constexpr DWORD kChildStartMs = 5000;
+
+LONG WINAPI EndQuietly(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+// `<mapping handle> <service>` after the switch, or nothing.
+std::optional<std::pair<HANDLE, std::string>> RequestArguments(const wchar_t* commandLine) {
+  int count = 0;
+  struct Free {
+    void operator()(LPWSTR* a) const { LocalFree(a); }
+  };
+  const std::unique_ptr<LPWSTR, Free> args(CommandLineToArgvW(commandLine, &count));
+  if (!args || count != 4 || std::wcscmp(args.get()[1], kBrowserRequestSwitch) != 0)
+    return std::nullopt;
+  wchar_t* end = nullptr;
+  const unsigned long long handle = std::wcstoull(args.get()[2], &end, 10);
+  if (!end || *end != L'\0' || handle == 0) return std::nullopt;
+  return std::make_pair(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)),
+                        Narrow(args.get()[3]));
+}
+
+}  // namespace
+
+std::optional<int> RunBrowserRequestChild(const wchar_t* commandLine) {
+  if (!commandLine || !std::wcsstr(commandLine, kBrowserRequestSwitch)) return std::nullopt;
+  const auto arguments = RequestArguments(commandLine);
+  if (!arguments) return std::nullopt;
+  // A reply may well bring this process down: then it ends without a box or
+  // a debugger, and the parent takes that as no reply.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(EndQuietly);
+  ui::UniqueKernelHandle mapping(arguments->first);
+  auto* shared = static_cast<ChildReply*>(
+      MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, sizeof(ChildReply)));
+  if (!shared) return 2;
+  DWORD instance = 0;
+  std::optional<std::string> reply;
+  if (DdeInitializeW(&instance, IgnoreDdeCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS,
+                     0) == DMLERR_NO_ERROR) {
+    reply = RequestWindowInfo(instance, arguments->second, BrowserDdeClient::kReplyTimeoutMs);
+    DdeUninitialize(instance);
+  }
+  if (reply && reply->size() <= kMaxWindowInfoReplyBytes) {
+    std::memcpy(shared->bytes, reply->data(), reply->size());
+    shared->length = static_cast<DWORD>(reply->size());
+    shared->answered = 1;
+  }
+  UnmapViewOfFile(shared);
+  return reply ? 0 : 1;
+}
+
+std::optional<std::string> RequestWindowInfoInChild(const std::string& service, DWORD timeoutMs) {
+  SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+  ui::UniqueKernelHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited,
+                                                    PAGE_READWRITE, 0, sizeof(ChildReply),
+                                                    nullptr));
+  if (!mapping) return std::nullopt;
+  std::vector<wchar_t> exe(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (length == 0) return std::nullopt;
+    if (length < exe.size()) break;
+    exe.resize(exe.size() * 2);
+  }
+  // The service names are our own few words: nothing to quote in them.
+  std::wstring command = L"\"" + std::wstring(exe.data()) + L"\" " + kBrowserRequestSwitch + L" " +
+                         std::to_wstring(reinterpret_cast<UINT_PTR>(mapping.Get())) + L" " +
+                         Widen(service);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(exe.data(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &child))
+    return std::nullopt;
+  ui::UniqueKernelHandle process(child.hProcess);
+  ui::UniqueKernelHandle thread(child.hThread);
+  if (WaitForSingleObject(child.hProcess, timeoutMs + kChildStartMs) != WAIT_OBJECT_0) {
+    TerminateProcess(child.hProcess, 3);
+    WaitForSingleObject(child.hProcess, 1000);
+    return std::nullopt;
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(child.hProcess, &code);
+  if (code != 0) return std::nullopt;
+  const auto* shared = static_cast<const ChildReply*>(
+      MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(ChildReply)));
+  if (!shared) return std::nullopt;
+  std::optional<std::string> reply;
+  // The child may have been anything by now: its length is checked again.
+  if (shared->answered == 1 && shared->length <= kMaxWindowInfoReplyBytes)
+    reply = std::string(shared->bytes, shared->length);
+  UnmapViewOfFile(shared);
   return reply;
 }
 
@@ -190,21 +305,13 @@ struct BrowserDdeClient::Shared {
   ULONGLONG pausedUntil = 0;
 };
 
-// The worker owns DDEML's windows, so it keeps their messages moving while
-// it waits for the next request.
+// The worker waits for a request and then for the child that makes it.
 DWORD WINAPI BrowserDdeClient::Work(void* parameter) {
   auto* handed = static_cast<std::shared_ptr<Shared>*>(parameter);
   const std::shared_ptr<Shared> shared = std::move(*handed);
   delete handed;
-  DWORD instance = 0;
-  const bool ready = DdeInitializeW(&instance, IgnoreDdeCallback,
-                                    APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS,
-                                    0) == DMLERR_NO_ERROR;
   for (;;) {
-    HANDLE wake = shared->wake.Get();
-    MsgWaitForMultipleObjects(1, &wake, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    WaitForSingleObject(shared->wake.Get(), INFINITE);
     std::string service;
     {
       std::lock_guard<std::mutex> hold(shared->lock);
@@ -212,14 +319,12 @@ DWORD WINAPI BrowserDdeClient::Work(void* parameter) {
       service.swap(shared->service);
     }
     if (service.empty()) continue;
-    std::optional<std::string> reply;
-    if (ready) reply = RequestWindowInfo(instance, service, kReplyTimeoutMs);
+    std::optional<std::string> reply = RequestWindowInfoInChild(service, kReplyTimeoutMs);
     std::lock_guard<std::mutex> hold(shared->lock);
     shared->busy = false;
     shared->reply = std::move(reply);
     if (!shared->reply) shared->pausedUntil = GetTickCount64() + kBackOffMs;
   }
-  if (ready) DdeUninitialize(instance);
   return 0;
 }
 
@@ -276,8 +381,10 @@ std::optional<std::string> BrowserDdeClient::TakeReply() {
 BrowserTracker::BrowserTracker() : ieTitleMark_(ReadIETitleMark()) {}
 
 void BrowserTracker::TakeReply() {
+  // A reply whose address may not be kept leaves the last one in place.
   if (std::optional<std::string> reply = dde_.TakeReply())
-    trackedBrowserURL_ = AddressFromWindowInfo(*reply);
+    if (std::optional<std::string> address = StorableAddressFromWindowInfo(*reply))
+      trackedBrowserURL_ = std::move(*address);
 }
 
 const std::string& BrowserTracker::TrackedBrowserURL() {

@@ -1,9 +1,10 @@
 // Keeps track of the page shown in the foreground browser, twice a second
 // on Timer1, so that a capture can name the page a copy came from.
 //
-// Browsers answer DDE's "WWW_GetWindowInfo" on a thread of our own: a
-// browser that takes the conversation and never answers costs that thread a
-// short wait, never the GUI thread (capture and hotkeys go on). The address
+// Browsers answer DDE's "WWW_GetWindowInfo" to a process of our own, waited
+// for on a thread of our own: a browser that takes the conversation and
+// never answers, or answers with anything at all, costs that process its
+// request, never the GUI thread (capture and hotkeys go on). The address
 // found is taken over on the GUI thread, at the next tick or capture. The
 // further browser of "AltIE" is read from its child windows on the GUI
 // thread, without letting any message run in the middle.
@@ -36,8 +37,12 @@ std::string ProcessExeName(HWND window);
 // the middle.
 std::vector<ListedWindow> ListWindows();
 
-// Asks browsers for their page over DDE, one request at a time, on a worker
-// thread with its own DDEML instance.
+// Asks browsers for their page over DDE, one request at a time, from a
+// worker thread. Each request runs in a process of its own (this program,
+// started with kBrowserRequestSwitch): under Wine a reply of megabytes is
+// copied below the receiving thread's stack, over whatever memory lies
+// there, before any DDE call returns, so no check of ours could come first.
+// A child that crashes or hangs costs nothing but its request.
 class BrowserDdeClient {
  public:
   // The longest wait for a reply, and the pause after a request failed
@@ -66,9 +71,24 @@ class BrowserDdeClient {
   HANDLE thread_ = nullptr;
 };
 
+// The child's switch: `<program> --ask-browser <mapping handle> <service>`.
+inline constexpr wchar_t kBrowserRequestSwitch[] = L"--ask-browser";
+
+// The child's part, for the entry of every program that runs
+// BrowserDdeClient: when the command line is a request's, makes it and
+// hands the reply over in the inherited mapping, and gives the exit code;
+// nullopt for any other command line.
+std::optional<int> RunBrowserRequestChild(const wchar_t* commandLine);
+
+// The parent's part: the reply as RequestWindowInfo gives it, from a child
+// started for the request and waited for at most timeoutMs beyond the
+// reply's own timeout; nullopt when it fails, crashes or takes longer.
+std::optional<std::string> RequestWindowInfoInChild(const std::string& service, DWORD timeoutMs);
+
 // The DDE request itself, on the calling thread's DDEML client instance:
 // the reply to "WWW_GetWindowInfo" / "0xFFFFFFFF" as text, or nullopt when
-// the service does not take the conversation or no reply comes in time.
+// the service does not take the conversation, no reply comes in time, or
+// the reply is longer than kMaxWindowInfoReplyBytes (then it is not read).
 std::optional<std::string> RequestWindowInfo(DWORD ddeInstance, const std::string& service,
                                              DWORD timeoutMs);
 

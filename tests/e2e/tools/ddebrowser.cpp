@@ -6,6 +6,10 @@
 //                                   is answered "<address>","Example Page"
 //   ddebrowser --silent [address]   the same window and service; it takes the conversation but
 //                                   never answers a request (the request stays blocked)
+//   ddebrowser --garbage            the same, answering an "address" of control characters
+//                                   (BEL, ESC, backspaces, DEL, a line break) after "http://"
+//   ddebrowser --huge <bytes>       the same, answering "http://huge.test/" and that many "a"
+//                                   as the address (10000000: a 10 MB reply)
 //   ddebrowser --altie <title> [address]
 //                                   a window with that title and an Edit child holding the
 //                                   address, as a browser's address bar; no DDE
@@ -77,10 +81,16 @@ std::string Narrow(const wchar_t* text) {
 int wmain(int argc, wchar_t** argv) {
   std::wstring title = L"Example Page - Netscape";
   bool altIE = false;
+  bool garbage = false;
+  unsigned long huge = 0;
   std::wstring address = L"http://example.test/page";
   for (int i = 1; i < argc; ++i) {
     if (std::wcscmp(argv[i], L"--silent") == 0) {
       silent = true;
+    } else if (std::wcscmp(argv[i], L"--garbage") == 0) {
+      garbage = true;
+    } else if (std::wcscmp(argv[i], L"--huge") == 0 && i + 1 < argc) {
+      huge = std::wcstoul(argv[++i], nullptr, 10);
     } else if (std::wcscmp(argv[i], L"--altie") == 0 && i + 1 < argc) {
       altIE = true;
       title = argv[++i];
@@ -89,6 +99,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   reply = "\"" + Narrow(address.c_str()) + "\",\"Example Page\"";
+  if (garbage) reply = "\"http://\a\x1b[2J\b\b\x7f\r\nC:\\evil\",\"Example Page\"";
+  if (huge) reply = "\"http://huge.test/" + std::string(huge, 'a') + "\",\"Example Page\"";
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW wc{};

@@ -1,7 +1,8 @@
 // A small Windows program for the web view's end-to-end test.
 //
 //   webprobe record <file> <url>    writes the url to the file (UTF-8): the test
-//                                   registers it as the shell's http handler
+//                                   registers it as the shell's http handler; more
+//                                   arguments than the url follow it, one a line
 //   webprobe tabs <hwnd>            the captions of the first tab control under the
 //                                   window, one per line
 #include <windows.h>
@@ -23,11 +24,13 @@ std::string Utf8(const std::wstring& w) {
   return s;
 }
 
-int Record(const wchar_t* file, const wchar_t* url) {
+int Record(const wchar_t* file, wchar_t** args, int count) {
   FILE* out = _wfopen(file, L"wb");
   if (!out) return 2;
-  const std::string text = Utf8(url);
-  std::fwrite(text.data(), 1, text.size(), out);
+  for (int i = 0; i < count; ++i) {
+    const std::string text = (i > 0 ? "\n" : "") + Utf8(args[i]);
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
   std::fclose(out);
   return 0;
 }
@@ -69,7 +72,7 @@ int Tabs(HWND window) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc >= 4 && std::wcscmp(argv[1], L"record") == 0) return Record(argv[2], argv[3]);
+  if (argc >= 4 && std::wcscmp(argv[1], L"record") == 0) return Record(argv[2], argv + 3, argc - 3);
   if (argc >= 3 && std::wcscmp(argv[1], L"tabs") == 0)
     return Tabs(reinterpret_cast<HWND>(static_cast<INT_PTR>(std::wcstoll(argv[2], nullptr, 0))));
   return 1;
