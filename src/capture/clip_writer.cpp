@@ -13,6 +13,10 @@ WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergeP
   WrittenClip done;
   std::optional<std::int64_t> target;
   if (clip.append) target = store::NewestClipOfCategory(db, clip.row.categoryId);
+  // A text copied after a picture or a file list is a clip of its own: the
+  // merge would turn that clip's payload into rich text.
+  if (target && !store::TakesAppendedText(store::ReadClipType(db, *target).value_or("")))
+    target.reset();
   if (target) {
     store::ReplacePayload(db, *target, merge(store::ReadPayload(db, *target), clip.payload));
     done.clipId = *target;
