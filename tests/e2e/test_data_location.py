@@ -11,10 +11,11 @@ import subprocess
 import time
 import unittest
 
-from harness import (Stashling, click, clips, dismiss_message_box, give_focus, list_row,
-                     list_rows, message_boxes, message_text, payload, read_registry, read_store,
-                     reset_registry, screenshot, status_texts, tray_menu_click, tree_items,
-                     tree_point, type_text, wait_for, window_exists, windows, xdotool)
+from harness import (Stashling, click, clips, copy_text, dismiss_message_box, give_focus,
+                     list_row, list_rows, main_windows, message_boxes, message_text, payload,
+                     read_registry, read_store, reset_registry, screenshot, status_texts,
+                     stop_copiers, tray_menu_click, tree_items, tree_point, type_text, wait_for,
+                     window_exists, windows, xdotool)
 from test_options import TABS, TAB_OFFSETS, click_control, options_dialog, rect_of
 from test_viewer import EDITOR_ID, viewer_control
 
@@ -91,6 +92,7 @@ class DataLocationTest(unittest.TestCase):
         self.other_store = os.path.join(self.other_folder, "stashling.db3")
 
     def tearDown(self):
+        stop_copiers()
         self.app.cleanup()
         reset_registry()
 
@@ -233,6 +235,33 @@ class DataLocationTest(unittest.TestCase):
         alpha = next(c for c in clips(self.app.store) if c["Name"] == "alpha")
         wait_for(lambda: b"alpha words still here" in payload(self.app.store, alpha["ROWID"]),
                  what="the edit in the store in use")
+
+    def test_copies_waiting_for_the_store_in_use_keep_it_in_use(self):
+        self.make_other_store([("picture", "Bitmap", PICTURE, "", 0)])
+        other_digest = digest(self.other_store)
+        tray_menu_click("Hide Stashling")
+        wait_for(lambda: not any(w["visible"] for w in main_windows()), what="hiding")
+        # The store in use refuses new clips with an error of its own: the
+        # copy waits for it, with the category id it was filed under there.
+        con = sqlite3.connect(self.app.store, isolation_level=None)
+        con.execute("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA "
+                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+        try:
+            copy_text("copied before the switch")
+            wait_for(message_boxes, what="the store's error")
+            dismiss_message_box()
+            self.switch()
+            box = wait_for(message_boxes, what="the warning")[0]
+            self.assertIn("1 clip waiting: refused by the test.", message_text(box))
+            self.assertIn("the current clip store, which stays in use", message_text(box))
+            dismiss_message_box()
+        finally:
+            con.execute("DROP TRIGGER refuse")
+            con.close()
+        self.assertIsNone(read_registry("DataDir"), "the folder is not remembered")
+        wait_for(lambda: [c["Name"] for c in clips(self.app.store)][-1:] ==
+                 ["copied before the switch"], what="the waiting copy in the store in use")
+        self.assertEqual(digest(self.other_store), other_digest)
 
 
 if __name__ == "__main__":
