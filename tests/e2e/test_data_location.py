@@ -11,9 +11,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (Stashling, click, clips, copy_text, dismiss_message_box, give_focus,
+from harness import (WINTOOL, Stashling, click, clips, copy_text, dismiss_message_box, give_focus,
                      list_row, list_rows, main_windows, message_boxes, message_text, payload,
-                     read_registry, read_store, reset_registry, screenshot, status_texts,
+                     read_registry, read_store, reset_registry, run_wine, screenshot, status_texts,
                      stop_copiers, tray_menu_click, tree_items, tree_point, type_text, wait_for,
                      window_exists, windows, xdotool)
 from test_options import TABS, TAB_OFFSETS, click_control, options_dialog, rect_of
@@ -47,9 +47,51 @@ def browser_dialog():
     return found[0] if found else None
 
 
+BROWSER_TREE = 0x3741  # the folder tree of the system's folder browser
+
+
+def shown_folders(tree):
+    """The folder tree's items a user can reach with the arrow keys, in their
+    order: (depth, name, selected) of every item whose parents are all open."""
+    items, open_at = [], []
+    for line in run_wine([WINTOOL, "tvdump", tree])[1].splitlines():
+        depth, name, _point, selected, expanded = line.split("\t")
+        depth = int(depth)
+        del open_at[depth:]
+        if all(open_at):
+            items.append((depth, name, selected == "1"))
+        open_at.append(expanded == "1")
+    return items
+
+
+def browse_to(tree, steps):
+    """Selects the folder of the path `steps` (the drive's item first) with the
+    arrow keys, opening each folder on the way, as a user does."""
+    parent = None
+    for n, step in enumerate(steps):
+        def target():
+            items = shown_folders(tree)
+            start, depth = (0, None) if parent is None else parent
+            for i in range(start, len(items)):
+                if depth is not None and i > start and items[i][0] <= depth:
+                    break
+                if (depth is None or items[i][0] == depth + 1) and step(items[i][1]):
+                    return items, i
+            return None
+        items, index = wait_for(target, timeout=10, what=f"step {n} of the path in the browser")
+        selected = next(i for i, item in enumerate(items) if item[2])
+        if index != selected:
+            xdotool("key", "--delay", "30", *(["Down" if index > selected else "Up"] *
+                                              abs(index - selected)))
+        wait_for(lambda: shown_folders(tree)[index][2], timeout=5, what=f"step {n} selected")
+        parent = (index, items[index][0])
+        if n + 1 < len(steps):
+            xdotool("key", "Right")  # opens the folder
+
+
 def choose_data_folder(folder):
     """Opens Options on its Advanced page, picks `folder` in the folder browser
-    by typing each step of its path from the drive down, and confirms with OK."""
+    from the drive down, and confirms with OK."""
     tray_menu_click("Options ...")
     dialog = wait_for(options_dialog, what="the Options dialog")
     give_focus("Options", dialog["hwnd"])
@@ -60,20 +102,21 @@ def choose_data_folder(folder):
     click(((l + r) // 2, (t + b) // 2))
     browser = wait_for(browser_dialog, what="the folder browser")
     give_focus("Browse for Folder", browser["hwnd"])
-    time.sleep(0.5)
-    # The browser opens on the drive; its tree finds a child by typed letters.
-    steps = os.path.realpath(folder).strip("/").split("/")
-    for i, step in enumerate(steps):
-        xdotool("type", "--delay", "60", step)
-        time.sleep(0.6)
-        if i + 1 < len(steps):
-            xdotool("key", "Right")  # opens the folder
-            time.sleep(0.6)
+    tree = run_wine([WINTOOL, "child", browser["hwnd"], str(BROWSER_TREE)])[1].split("\t")[0]
+    names = os.path.realpath(folder).strip("/").split("/")
+    browse_to(tree, [lambda name: "(Z:)" in name] +
+              [lambda name, wanted=wanted: name == wanted for wanted in names])
     screenshot("data_location_browser")
     xdotool("key", "Return")
     wait_for(lambda: not window_exists(browser["hwnd"]), what="the folder browser to close")
     click_control(dialog, 1)  # OK
     return dialog
+
+
+def control_centre(window, control_id):
+    rect = run_wine([WINTOOL, "child", window["hwnd"], str(control_id)])[1].split("\t")[1]
+    left, top, right, bottom = (int(v) for v in rect.split(","))
+    return (left + right) // 2, (top + bottom) // 2
 
 
 def windows_path(folder):
@@ -127,8 +170,7 @@ class DataLocationTest(unittest.TestCase):
         box = wait_for(message_boxes, what="the question")[0]
         self.assertIn(windows_path(self.other_folder) + " already holds a clip store",
                       message_text(box))
-        give_focus("Data Location", box["hwnd"])
-        xdotool("key", "Return")  # Yes
+        click(control_centre(box, 6))  # Yes (IDYES)
         wait_for(lambda: not window_exists(box["hwnd"]), what="the question to close")
 
     def list_names(self):
