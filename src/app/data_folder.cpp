@@ -37,9 +37,26 @@ std::string ResolveDataFolder(const DataFolderContext& context, platform::FileSy
   return folder;
 }
 
+namespace {
+
+// Reads the schema of the store file, which only a database gives; a file of
+// other bytes, or one that stays locked, throws StoreError.
+void ReadSchema(const std::string& path) {
+  store::Database there;
+  there.Open(path);
+  store::Statement schema = there.Prepare("SELECT count(*) FROM sqlite_master");
+  schema.Step();
+}
+
+}  // namespace
+
 void MoveClipStore(store::Database& db, const std::string& oldFolder,
                    const std::string& newFolder, platform::FileSystem& fs,
                    platform::SettingsRegistry& registry) {
+  // A switch to a file that is no store would leave the window on nothing,
+  // and the next start too.
+  const std::string there = JoinPath(newFolder, kStoreFileName);
+  if (fs.FileExists(there)) ReadSchema(there);
   db.Close();
   // Never overwrites: when the new folder already holds a store, the move
   // fails, nothing is reported and that store is used from now on.

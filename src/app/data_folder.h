@@ -29,7 +29,11 @@ std::string ResolveDataFolder(const DataFolderContext& context, platform::FileSy
 
 // Closes the store, moves "stashling.db3" to the new folder without
 // overwriting (a store already there is used from then on), reopens the store
-// there and writes "DataDir". Throws store::StoreError when the reopen fails.
+// there and writes "DataDir". A store already there is read first, on a
+// connection of its own: when it is no database that can be read (or stays
+// locked), store::StoreError is thrown before anything is closed, and the
+// current store stays open and remembered. Throws store::StoreError when the
+// reopen fails.
 void MoveClipStore(store::Database& db, const std::string& oldFolder,
                    const std::string& newFolder, platform::FileSystem& fs,
                    platform::SettingsRegistry& registry);

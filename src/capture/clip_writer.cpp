@@ -54,6 +54,10 @@ WrittenClip WriteClip(store::Database& db, const PendingClip& clip, const MergeP
   done.categoryId = category;
   std::optional<std::int64_t> target;
   if (clip.append) target = store::NewestClipOfCategory(db, category);
+  // A text copied after a picture or a file list is a clip of its own: the
+  // merge would turn that clip's payload into rich text.
+  if (target && !store::TakesAppendedText(store::ReadClipType(db, *target).value_or("")))
+    target.reset();
   if (target) {
     store::ReplacePayload(db, *target, merge(store::ReadPayload(db, *target), clip.payload));
     done.clipId = *target;

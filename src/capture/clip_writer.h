@@ -40,7 +40,8 @@ class CopyTooLarge : public std::runtime_error {
 };
 
 // A clip to be written: its row, its payload, its notes, and whether its text
-// goes onto the newest clip of its category rather than into a new one.
+// goes onto the newest clip of its category rather than into a new one (only
+// when that clip is text or rich text: store::TakesAppendedText).
 struct PendingClip {
   store::NewClip row;
   store::Bytes payload;

@@ -37,4 +37,9 @@ bool IsImageType(std::string_view type) {
   return kind && IsImageKind(*kind);
 }
 
+bool TakesAppendedText(std::string_view type) {
+  const std::optional<ClipKind> kind = KindOfType(type);
+  return kind == ClipKind::Text || kind == ClipKind::Rtf;
+}
+
 }  // namespace store

@@ -19,4 +19,9 @@ bool IsImageKind(ClipKind kind);
 // A stored `Type` that names a bitmap or a metafile.
 bool IsImageType(std::string_view type);
 
+// Whether "Append Clips" may merge a text into a clip of this stored `Type`:
+// text and rich text only. The merge rewrites the payload as rich text, which
+// would destroy a picture, a metafile or a file list.
+bool TakesAppendedText(std::string_view type);
+
 }  // namespace store

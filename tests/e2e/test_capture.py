@@ -197,6 +197,45 @@ class CaptureTest(unittest.TestCase):
         self.assertEqual((merged[0]["Name"], merged[0]["Date"], merged[0]["Size"]),
                          (welcome["Name"], welcome["Date"], len(body)))
 
+    def test_append_clips_leaves_pictures_and_file_lists_whole(self):
+        self.start()
+        self.wait_clips(1)
+        self.app.show_from_tray()
+        press_keys_in_main_window("alt+t", "a")  # Tools, "&Append Clips"
+        tray_menu_click("Hide Stashling")
+        wait_for(lambda: not any(w["visible"] for w in main_windows()), what="hiding")
+        picture = subprocess.run(["convert", "-size", "20x10", "xc:red", "bmp3:-"],
+                                 capture_output=True, check=True).stdout
+        copies = [
+            ("Bitmap", lambda: copy_with_xclip("image/bmp", picture)),
+            ("Metafile", lambda: setclip("emf", 40, 30)),
+            ("Drop Files", lambda: copy_with_xclip(
+                "text/uri-list", b"file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n")),
+        ]
+        count = 1
+        for kind, copy in copies:
+            copy()
+            count += 1
+            older = self.wait_clips(count)[-1]
+            self.assertEqual(older["Type"], kind)
+            older_body = payload(self.app.store, older["ROWID"])
+            # A text copied now is a clip of its own, and the older clip
+            # keeps its payload, size and type.
+            copy_text(f"words after the {kind}")
+            count += 1
+            rows = self.wait_clips(count)
+            self.assertEqual((rows[-1]["Name"], rows[-1]["Type"]),
+                             (f"words after the {kind}", "Text"))
+            again = next(r for r in rows if r["ROWID"] == older["ROWID"])
+            self.assertEqual((again["Type"], again["Size"]), (kind, older["Size"]))
+            self.assertEqual(payload(self.app.store, older["ROWID"]), older_body)
+        # The next text goes onto the text clip that is now the newest.
+        newest = clips(self.app.store)[-1]
+        copy_text("appended words")
+        wait_for(lambda: b"appended words" in payload(self.app.store, newest["ROWID"]),
+                 what="the appended text")
+        self.assertEqual(len(clips(self.app.store)), count)
+
     def test_nothing_is_captured_while_capture_is_off(self):
         self.start(CaptureOff="1")
         self.wait_clips(1)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -171,6 +173,53 @@ TEST_F(MoveClipStoreTest, FolderHoldingAStoreSwitchesToItWithoutCopying) {
   for (const std::string& entry : fs.log) EXPECT_EQ(entry.rfind("copy", 0), std::string::npos);
   EXPECT_EQ(store::ReadSetting(store.db, "Marker"), "already there");
   EXPECT_EQ(registry.values["DataDir"], newFolder);
+}
+
+TEST_F(MoveClipStoreTest, AFileThereThatIsNoStoreLeavesTheCurrentStoreInUse) {
+  // A real store's first page, for a file whose header reads but whose
+  // pages do not.
+  std::string storeStart;
+  {
+    store::Database made;
+    made.Open((store.Folder() / "made.db3").string());
+    store::CreateTables(made);
+    made.Close();
+    std::ifstream in(store.Folder() / "made.db3", std::ios::binary);
+    storeStart.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string damagedPages = storeStart.substr(0, 100);
+  for (std::size_t i = damagedPages.size(); i < storeStart.size(); ++i)
+    damagedPages.push_back(static_cast<char>((i * 7919u) >> 3));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"bytes of another kind", std::string(65536, 'x')},
+      {"a store header over damaged pages", damagedPages},
+  };
+  const std::string there = app::JoinPath(newFolder, "stashling.db3");
+  const std::string current = store.db.Path();
+  store::WriteSetting(store.db, "Marker", "current");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(there, std::ios::binary | std::ios::trunc);
+      out << c.bytes;
+    }
+    fs.AddFile(there, c.bytes);
+    fs.AddFile(app::JoinPath(oldFolder, "stashling.db3"), "current store");
+
+    EXPECT_THROW(app::MoveClipStore(store.db, oldFolder, newFolder, fs, registry),
+                 store::StoreError);
+
+    EXPECT_EQ(store.db.Path(), current) << "the current store stays open";
+    EXPECT_EQ(store::ReadSetting(store.db, "Marker"), "current");
+    EXPECT_EQ(fs.files[app::JoinPath(oldFolder, "stashling.db3")], "current store");
+    EXPECT_EQ(fs.openDuringMove, std::nullopt) << "nothing was moved";
+    EXPECT_EQ(registry.writes, 0);
+    std::ifstream in(there, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << "left as it was";
+  }
 }
 
 TEST_F(MoveClipStoreTest, FailuresToMoveAndToRememberAreSilent) {

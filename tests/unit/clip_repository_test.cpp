@@ -310,4 +310,16 @@ TEST(ClipKind, StoredTypesNameTheirKindWithBlanksAroundIgnored) {
   for (const auto& c : cases) EXPECT_EQ(store::IsImageType(c.type), c.image) << c.type;
 }
 
+TEST(ClipKind, AppendedTextGoesOnlyOntoTextAndRichText) {
+  const struct {
+    const char* type;
+    bool takes;
+  } cases[] = {
+      {"Text", true},       {"RTF", true},     {" RTF\r\n", true}, {"\tText ", true},
+      {"Bitmap", false},    {"Metafile", false}, {"Drop Files", false}, {"text", false},
+      {"", false},          {"Text Image", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store::TakesAppendedText(c.type), c.takes) << c.type;
+}
+
 }  // namespace

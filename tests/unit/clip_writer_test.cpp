@@ -160,6 +160,45 @@ TEST_F(ClipWriterTest, AppendedTextsWaitTooAndMergeInOrderIntoTheNewestClip) {
   EXPECT_EQ(Rows(db, "SELECT count(*) FROM CLIPDATA"), (Table{{"2"}}));
 }
 
+TEST_F(ClipWriterTest, AnAppendedTextGoesOnlyOntoATextOrRichTextClip) {
+  const struct {
+    const char* newestType;  // of the newest clip of the category
+    bool appended;
+  } cases[] = {
+      {"Text", true},      {"RTF", true},         {" Text\r\n", true}, {"Bitmap", false},
+      {"Metafile", false}, {"Drop Files", false}, {"", false},         {"Image", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newestType);
+    OtherRuns("DELETE FROM CLIPDATA; DELETE FROM BLOBS");
+    PendingClip older = Clip("older");
+    older.row.type = c.newestType;
+    older.payload = {'B', 'M', 0, 0xFF};
+    const std::int64_t olderId = writer.WriteNow(older).clipId;
+    // An older text behind it takes nothing either: only the newest counts.
+    writer.WriteNow(Clip("elsewhere", "", false, /*category=*/6));
+
+    const ClipWriter::Outcome outcome = writer.Add(Clip("added", "", /*append=*/true));
+    ASSERT_EQ(outcome.written.size(), 1u);
+    EXPECT_EQ(outcome.written[0].inserted, !c.appended);
+    EXPECT_EQ(outcome.written[0].clipId == olderId, c.appended);
+    const std::string olderPayload = c.appended ? "424D00FF2B616464656400" : "424D00FF";
+    EXPECT_EQ(Rows(db, "SELECT Type, Size, hex(ITEM) FROM CLIPDATA JOIN BLOBS ON "
+                       "ClipID = CLIPDATA.ROWID WHERE CLIPDATA.ROWID=" +
+                           std::to_string(olderId)),
+              (Table{{c.newestType, c.appended ? "11" : "6", olderPayload}}));
+    EXPECT_EQ(Rows(db, "SELECT count(*) FROM CLIPDATA WHERE CatID=5"),
+              (Table{{c.appended ? "1" : "2"}}));
+  }
+  // The text that became a clip of its own takes the next appended text.
+  const ClipWriter::Outcome next = writer.Add(Clip("next", "", /*append=*/true));
+  ASSERT_EQ(next.written.size(), 1u);
+  EXPECT_FALSE(next.written[0].inserted);
+  EXPECT_EQ(Rows(db, "SELECT hex(ITEM) FROM BLOBS WHERE ClipID=(SELECT max(ROWID) FROM "
+                     "CLIPDATA WHERE CatID=5)"),
+            (Table{{"6164646564002B6E65787400"}}));
+}
+
 TEST_F(ClipWriterTest, AnotherErrorKeepsTheClipsAndIsReportedOncePerRun) {
   db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA "
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");

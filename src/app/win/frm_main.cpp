@@ -587,7 +587,8 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
   platform::win::WinFileSystem fs;
   // A store already there would be used instead of this one: only when the
   // user says so.
-  const bool storeThere = fs.FileExists(JoinPath(folder, "stashling.db3"));
+  const std::string there = JoinPath(folder, "stashling.db3");
+  const bool storeThere = fs.FileExists(there);
   if (storeThere &&
       ui::ShowMessage(Handle(),
                       folder + " already holds a clip store (stashling.db3).\r\n"
@@ -597,12 +598,43 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
     return;
   if (viewer_->EditorFocused()) viewer_->EditViewExit();
   if (treeLoaded_) categoryCommands_->SaveTreeBlob();
+  if (storeThere) {
+    // What waits to be written into this store, or deleted from it, holds
+    // its ids: it is done here, before the other store opens.
+    if (!capture_->WriteWaitingClipsBeforeSwitch()) {
+      ui::ShowMessage(Handle(),
+                      capture_->WaitingStatus() +
+                          ".\r\nThey belong to the current clip store, which stays in use. "
+                          "Choose the folder again once they are written.",
+                      "Data Location", MB_OK | MB_ICONWARNING);
+      return;
+    }
+    while (purge_->PurgePending()) purge_->PurgeNextBatch();
+  }
   platform::win::WinSettingsRegistry registry;
   searchIndex_->Stop();  // its connection holds the file
-  MoveClipStore(db_, dataFolder_, folder, fs, registry);
+  try {
+    MoveClipStore(db_, dataFolder_, folder, fs, registry);
+  } catch (const store::StoreError& e) {
+    if (db_.Path() != JoinPath(dataFolder_, "stashling.db3")) throw;  // the reopen failed
+    ui::ShowMessage(Handle(),
+                    there + " cannot be used as a clip store (" + e.what() +
+                        ").\r\nThe current clip store stays in use.",
+                    "Data Location", MB_OK | MB_ICONWARNING);
+    return;
+  }
   dataFolder_ = folder;
-  // Another store has other categories and clips.
-  if (storeThere) categoryCommands_->LoadCategoryTree();
+  if (!storeThere) return;
+  // Another store has other categories and clips. Nothing read from the
+  // one before may be written into this one: the viewer lets go of its clip
+  // first, then the tree, its default category, the list and the viewer
+  // come from this store, as at start.
+  viewer_->ClearForCategoryChange();
+  categoryCommands_->LoadCategoryTree();
+  categoryCommands_->FocusDefaultCategory();
+  purge_->ReadTrashState();
+  capture_->ForgetLastCapturedText();
+  paste_->RegisterClipHotKeys();
 }
 
 bool TfrmMain::WMSysCommand(WPARAM command) {

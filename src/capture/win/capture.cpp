@@ -521,4 +521,9 @@ void Capture::KeepWaitingClips(const std::string& path) {
     throw std::runtime_error(writer_.WaitingStatus() + "; they could not be kept in " + path);
 }
 
+bool Capture::WriteWaitingClipsBeforeSwitch() {
+  Report(writer_.Retry(store::Database::kBusyTimeoutMs));
+  return writer_.Waiting() == 0;
+}
+
 }  // namespace capture::win

@@ -133,6 +133,12 @@ class Capture {
   // At exit: the waiting clips get a longer wait, and those the store still
   // refuses are kept in the file. Throws when the file cannot be written.
   void KeepWaitingClips(const std::string& path);
+  // Before another store replaces this one: the waiting clips get the
+  // store's own wait. False when some still wait; they hold this store's
+  // category ids, so they must not reach the other store.
+  bool WriteWaitingClipsBeforeSwitch();
+  // "2 clips waiting: the store is busy"; "" when none wait.
+  std::string WaitingStatus() const { return writer_.WaitingStatus(); }
 
  private:
   struct CopiedContent;
