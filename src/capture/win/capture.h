@@ -25,6 +25,8 @@
 
 namespace capture::win {
 
+class ClipboardOpener;
+
 // What StoreClip files.
 struct ClipFacts {
   std::string name;
@@ -138,12 +140,18 @@ class Capture {
   // Nothing, with `unreadable` set, when the clipboard could not be opened or
   // a text, rich text or file list it offered came back empty-handed.
   std::optional<CopiedContent> ReadClipboard(bool& unreadable) const;
+  // A copy with none of the usual kinds: a picture file's bytes (PNG, JPEG,
+  // GIF) or the HTML whose text becomes the clip.
+  std::optional<CopiedContent> ReadOtherContent(const ClipboardOpener& clipboard,
+                                                const ClipboardContent& available,
+                                                bool& unreadable) const;
   // The page the copy came from: notes and URL from its "HTML Format",
   // else the address of the foreground browser.
   void ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipFacts& facts);
   // Works out the clip's kind, payload, size and name. False when it is
   // dropped: blank text, a repeat of the last text, rich text with neither
-  // text nor picture, a picture that does not decode.
+  // text nor picture, a picture that does not decode, a picture file whose
+  // bitmap would pass the image limit.
   bool BuildFacts(CopiedContent& copied, ClipFacts& facts);
   // A text kind: dropped when the text repeats the last one; otherwise the
   // payload is made of the text and the clip named by it.
