@@ -171,7 +171,6 @@ struct Capture::CopiedContent {
   std::optional<Bytes> droppedFiles;       // "Drop Files": the CF_HDROP block
   bool textOfHtml = false;                 // "Text" made of the HTML, offered alone
 
-
   std::size_t Size() const {
     const auto sizeOf = [](const std::optional<Bytes>& bytes) { return bytes ? bytes->size() : 0; };
     std::size_t size = sizeOf(html) + richText.size() + sizeOf(unicodeText) + sizeOf(droppedFiles);
