@@ -144,15 +144,19 @@ class SingleFormatTest(unittest.TestCase):
         cases = [("image/png", picture_file("png", 30, 20), 30, 20),
                  ("image/jpeg", picture_file("jpeg", 64, 48, ["-quality", "95"]), 64, 48),
                  ("image/gif", picture_file("gif", 17, 9), 17, 9)]
-        for n, (target, data, width, height) in enumerate(cases, start=2):
+        # After a Windows program's copy Wine tells the next change twice:
+        # still one clip.
+        self.put(PNG=picture_file("png", 8, 8))
+        self.assert_picture(self.wait_clips(2)[-1], 8, 8)
+        for n, (target, data, width, height) in enumerate(cases, start=3):
             with self.subTest(target):
                 self.xclip(target, data)
                 self.assert_picture(self.wait_clips(n)[-1], width, height)
         # The same picture copied again is another clip, as pictures are.
         self.xclip("image/gif", cases[2][1])
-        self.assert_picture(self.wait_clips(5)[-1], 17, 9)
+        self.assert_picture(self.wait_clips(6)[-1], 17, 9)
         copy_text("the next copy")
-        self.assertEqual(self.wait_clips(6)[-1]["Name"], "the next copy")
+        self.assertEqual(self.wait_clips(7)[-1]["Name"], "the next copy")
 
     def test_html_alone_is_a_text_clip_with_its_page(self):
         data = html_format("<html><head><title>Shop</title><style>b{}</style></head><body>"

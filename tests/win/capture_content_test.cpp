@@ -420,6 +420,28 @@ TEST(CaptureContent, PicturesAndHtmlOfferedAloneBecomeClips) {
   EXPECT_TRUE(main.reported.empty());
 }
 
+TEST(CaptureContent, AChangeNotifiedTwiceIsOneClipTheSamePictureCopiedAgainIsTwo) {
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = header.biHeight = 2;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  const Formats picture = {
+      {CF_DIB, std::string(reinterpret_cast<const char*>(&header), sizeof header) +
+                   std::string(16, '\x20')}};
+  Copy(picture);
+  ASSERT_TRUE(PumpUntil([&] { return main.stored.size() == 1; }));
+  // Wine sends a second notification for some changes of the X clipboard.
+  SendMessageW(main.Handle(), WM_CLIPBOARDUPDATE, 0, 0);
+  EXPECT_FALSE(PumpUntil([&] { return main.stored.size() > 1; }));
+  Copy(picture);
+  EXPECT_TRUE(PumpUntil([&] { return main.stored.size() == 2; }));
+  EXPECT_EQ(main.stored.back().second.type, "Bitmap");
+  EXPECT_TRUE(main.reported.empty());
+}
+
 // Another program's window offering text it renders only when asked, as
 // Wine's bridge to the X clipboard does; it fails the requests before
 // `renderOn` (0: every one), as a program too slow to answer does.

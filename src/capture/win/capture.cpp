@@ -195,6 +195,13 @@ void LetGoOfClipboardCopies(HWND window) { ClipboardOpener once(window, /*attemp
 
 void Capture::OnNotification() {
   ++notifications_;
+  // Wine makes some changes in two steps and tells each (a Linux program's
+  // copy after a Windows program's): by the first notice the clipboard may
+  // already hold what the second one tells. What has been read is one clip,
+  // even a picture, which is no repeat of a text. Such a notice does not
+  // spend SkipNextCapture, and a reading the change still waits for goes on.
+  const DWORD sequence = GetClipboardSequenceNumber();
+  if (sequence != 0 && sequence == readSequence_) return;
   NotificationScope scope(host_, &SkipNextCapture);
   // A new change makes one still waiting to be read again old news.
   KillTimer(host_.MainWindow(), kReadAgainTimer);
@@ -266,11 +273,13 @@ void Capture::ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipF
   facts.url = ChooseCaptureUrl(sources, exeName, marks);
 }
 
-std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) const {
+std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
   ClipboardOpener clipboard(host_.MainWindow());
   unreadable = true;
   if (!clipboard.IsOpen()) return std::nullopt;
   unreadable = false;
+  // The change that is read: it stays while the clipboard is open.
+  readSequence_ = GetClipboardSequenceNumber();
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
   const ClipboardContent available = AvailableContent();

@@ -139,7 +139,7 @@ class Capture {
   // Everything a clip can be made of, copied in one opening of the clipboard.
   // Nothing, with `unreadable` set, when the clipboard could not be opened or
   // a text, rich text or file list it offered came back empty-handed.
-  std::optional<CopiedContent> ReadClipboard(bool& unreadable) const;
+  std::optional<CopiedContent> ReadClipboard(bool& unreadable);
   // A copy with none of the usual kinds: a picture file's bytes (PNG, JPEG,
   // GIF) or the HTML whose text becomes the clip.
   std::optional<CopiedContent> ReadOtherContent(const ClipboardOpener& clipboard,
@@ -183,6 +183,7 @@ class Capture {
   bool captureOn_ = true;
   bool appendOn_ = false;
   int notifications_ = 0;
+  DWORD readSequence_ = 0;  // the clipboard change last read
   // Reading a change again: at most kReadings readings in all, kReadAgainDelayMs apart.
   static constexpr UINT_PTR kReadAgainTimer = 0x1500;
   static constexpr UINT kReadAgainDelayMs = 250;
