@@ -47,34 +47,60 @@ std::optional<ClipKind> ChooseImageKind(const ClipboardContent& content) {
   return std::nullopt;
 }
 
+std::optional<OtherContent> ChooseOtherContent(const ClipboardContent& content) {
+  if (content.png) return OtherContent::Png;
+  if (content.jpeg) return OtherContent::Jpeg;
+  if (content.gif) return OtherContent::Gif;
+  if (content.html) return OtherContent::Html;
+  return std::nullopt;
+}
+
+namespace {
+
+struct HeaderNumber {
+  std::uint64_t value = 0;
+  std::size_t lineEnd = 0;  // where the header line that holds it ends
+};
+
+// The number made of the decimal digits of the header line from `key` on
+// (the key found before `searchEnd`); nullopt when the key is missing, the
+// line has no digit, or the number passes the end of the text.
+std::optional<HeaderNumber> HeaderOffset(std::string_view textPart, std::string_view key,
+                                         std::size_t searchEnd) {
+  const std::size_t start = textPart.substr(0, searchEnd).find(key);
+  if (start == std::string_view::npos) return std::nullopt;
+  HeaderNumber number;
+  // The header line ends with CR LF; a bare CR or LF ends it just as well.
+  number.lineEnd = textPart.find_first_of("\r\n", start);
+  if (number.lineEnd == std::string_view::npos) number.lineEnd = textPart.size();
+  bool anyDigit = false;
+  for (std::size_t i = start; i < number.lineEnd; ++i) {
+    const char c = textPart[i];
+    if (c < '0' || c > '9') continue;
+    anyDigit = true;
+    number.value = number.value * 10 + static_cast<std::uint64_t>(c - '0');
+    // Any offset past the data is as useless as an overflowing one; stop
+    // before the number can wrap.
+    if (number.value > textPart.size()) return std::nullopt;
+  }
+  if (!anyDigit) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
 HtmlFormatParts ParseHtmlFormat(std::string_view data) {
   const std::string_view textPart = UpToNul(data);
   HtmlFormatParts parts;
 
-  const std::size_t start = textPart.find("StartHTML");
-  if (start != std::string_view::npos) {
-    // The header line ends with CR LF; a bare CR or LF ends it just as well.
-    std::size_t lineEnd = textPart.find_first_of("\r\n", start);
-    if (lineEnd == std::string_view::npos) lineEnd = textPart.size();
-    bool anyDigit = false;
-    bool tooLarge = false;
-    std::uint64_t offset = 0;
-    for (std::size_t i = start; i < lineEnd; ++i) {
-      const char c = textPart[i];
-      if (c < '0' || c > '9') continue;
-      anyDigit = true;
-      offset = offset * 10 + static_cast<std::uint64_t>(c - '0');
-      // Any offset past the data is as useless as an overflowing one; stop
-      // before the number can wrap.
-      if (offset > textPart.size()) tooLarge = true;
-      if (tooLarge) break;
-    }
-    // The HTML follows the header line that points at it; an offset into
-    // the header, or bytes that are not UTF-8, are no HTML fragment.
-    if (anyDigit && !tooLarge && offset >= lineEnd) {
-      const std::string_view fragment = TrimBlanks(textPart.substr(static_cast<std::size_t>(offset)));
-      if (text::IsValidUtf8(fragment)) parts.fragment = std::string(fragment);
-    }
+  // The HTML follows the header line that points at it; an offset into
+  // the header, or bytes that are not UTF-8, are no HTML fragment.
+  const std::optional<HeaderNumber> start =
+      HeaderOffset(textPart, "StartHTML", std::string_view::npos);
+  if (start && start->value >= start->lineEnd) {
+    const std::string_view fragment =
+        TrimBlanks(textPart.substr(static_cast<std::size_t>(start->value)));
+    if (text::IsValidUtf8(fragment)) parts.fragment = std::string(fragment);
   }
 
   constexpr std::string_view kSourceUrl = "SourceURL:";
@@ -92,6 +118,22 @@ HtmlFormatParts ParseHtmlFormat(std::string_view data) {
     }
   }
   return parts;
+}
+
+std::string SelectedHtml(std::string_view data) {
+  const std::string_view textPart = UpToNul(data);
+  // The header ends where the HTML begins: a "StartFragment" further on is
+  // part of the page, not of the header.
+  std::size_t headerEnd = textPart.find('<');
+  if (headerEnd == std::string_view::npos) headerEnd = textPart.size();
+  const std::optional<HeaderNumber> start = HeaderOffset(textPart, "StartFragment:", headerEnd);
+  const std::optional<HeaderNumber> end = HeaderOffset(textPart, "EndFragment:", headerEnd);
+  if (start && end && start->value >= headerEnd && start->value <= end->value) {
+    const std::string_view selected = textPart.substr(
+        static_cast<std::size_t>(start->value), static_cast<std::size_t>(end->value - start->value));
+    if (text::IsValidUtf8(selected)) return std::string(selected);
+  }
+  return ParseHtmlFormat(data).fragment;
 }
 
 std::string NameFromText(std::string_view utf8) {

@@ -31,6 +31,11 @@ struct ClipboardContent {
   bool bitmap = false;       // a bitmap (the system offers CF_DIB and CF_BITMAP alike)
   bool metafile = false;     // a metafile picture, in either metafile form
   bool droppedFiles = false; // CF_HDROP
+  // Offered by programs that put no bitmap or text beside them.
+  bool png = false;          // "PNG"
+  bool jpeg = false;         // "JFIF"
+  bool gif = false;          // "GIF"
+  bool html = false;         // "HTML Format"
 };
 
 // The kind read from the clipboard: rich text before text before bitmap
@@ -40,6 +45,12 @@ std::optional<ClipKind> ChooseContentKind(const ClipboardContent& content, bool 
 // Rich text without Unicode text is taken as a picture: the bitmap, else the
 // metafile, else nothing.
 std::optional<ClipKind> ChooseImageKind(const ClipboardContent& content);
+
+// What a copy that has none of those kinds is made of: a PNG, JPEG or GIF
+// picture (in that order; stored as a "Bitmap"), else the text of its HTML
+// (stored as "Text"); nothing when none is offered.
+enum class OtherContent { Png, Jpeg, Gif, Html };
+std::optional<OtherContent> ChooseOtherContent(const ClipboardContent& content);
 
 // ---- "HTML Format" ---------------------------------------------------------
 
@@ -52,6 +63,12 @@ struct HtmlFormatParts {
 // sense of gives an empty fragment (and perhaps no URL); it never throws.
 // The text ends at the first NUL, as the clipboard's text does.
 HtmlFormatParts ParseHtmlFormat(std::string_view data);
+
+// The HTML the user selected: from the StartFragment to the EndFragment
+// offset of the header (both in the header, the one not after the other
+// nor past the text, neither inside the header), when that is UTF-8; else
+// the fragment ParseHtmlFormat gives.
+std::string SelectedHtml(std::string_view data);
 
 // ---- Clip names ------------------------------------------------------------
 

@@ -16,6 +16,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zlib
 from dataclasses import dataclass, field
 
 from harness import (BUILD, REPORTS, WINE, WINTOOL, Stashling, copy_text, read_store, run_wine,
@@ -88,6 +89,20 @@ def html_with_fragment(fragment):
     last = first + len(fragment)
     header = layout.format(start, last + len(after), first, last).encode()
     return header + before + fragment + after + b"\0"
+
+
+def png(width, height, data):
+    """A PNG of an IHDR chunk claiming the size (8-bit RGB, its CRC right), an
+    IDAT chunk of the data, compressed, and the end."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(data, 9)) + chunk(b"IEND", b""))
+
+
+# 8,000 x 8,000 black pixels, each row after its filter byte: 192 MB to decode from 190 KB.
+BIG_PNG = png(8000, 8000, bytes(8000 * (1 + 3 * 8000)))
+HTML_WORDS = "<p>" + "word &amp; <i>more</i> " * 2_000 + "</p>"
 
 
 NONSENSE_HTML = (b"Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:4294967295\r\n"
@@ -182,6 +197,11 @@ CASES = [
          put=[("CF_HDROP", dropfiles(0x7FFFFFF0, "Z:\\a"))]),
     Case("HDROP whose list has no end",
          put=[("CF_HDROP", dropfiles(20, "Z:\\tmp\\no end"))]),
+    Case("HTML Format alone, 46 KB of tags and references",
+         put=[("HTML Format", html_with_fragment(HTML_WORDS.encode()))],
+         stored=("Text", ("word & more " * 17)[:200])),
+    Case("PNG alone of 8,000 x 8,000 from 190 KB", put=[("PNG", BIG_PNG)],
+         stored=("Bitmap", "Image 8000 x 8000")),
 ]
 
 

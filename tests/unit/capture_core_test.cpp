@@ -95,6 +95,49 @@ TEST(CaptureCoreHtml, MalformedDataGivesNoFragment) {
   }
 }
 
+// A header with every offset, as browsers write it, around the page.
+std::string HtmlWithFragment(const std::string& before, const std::string& fragment,
+                             const std::string& after) {
+  const char* layout =
+      "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\n"
+      "EndFragment:%010zu\r\n";
+  const std::size_t header = 105;  // the layout with its four numbers
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, layout, header,
+                header + before.size() + fragment.size() + after.size(), header + before.size(),
+                header + before.size() + fragment.size());
+  EXPECT_EQ(std::string(numbers).size(), header);
+  return numbers + before + fragment + after;
+}
+
+TEST(CaptureCoreHtml, SelectedHtmlIsWhatTheFragmentOffsetsEnclose) {
+  const std::string page = HtmlWithFragment("<html><body><!--StartFragment-->", "<b>chosen</b> words",
+                                            "<!--EndFragment--></body></html>");
+  EXPECT_EQ(capture::SelectedHtml(page), "<b>chosen</b> words");
+
+  // Offsets that cannot be trusted give way to the whole HTML.
+  const std::string body = "<p>x<!--StartFragment:0000000001--></p>";
+  const std::vector<std::pair<const char*, std::string>> fallbacks = {
+      {"no fragment offsets", "StartHTML:0000000022\r\n" + body},
+      {"\"StartFragment:\" only inside the page",
+       "StartHTML:0000000022\r\n" + body.substr(0, 4) + "EndFragment:0000000024" + body.substr(4)},
+      {"the end before the start",
+       "StartHTML:0000000070\r\nStartFragment:0000000075\r\nEndFragment:0000000072\r\n" + body},
+      {"the start inside the header",
+       "StartHTML:0000000070\r\nStartFragment:0000000003\r\nEndFragment:0000000075\r\n" + body},
+      {"the end past the text",
+       "StartHTML:0000000070\r\nStartFragment:0000000070\r\nEndFragment:0000000999\r\n" + body},
+  };
+  for (const auto& [label, data] : fallbacks) {
+    EXPECT_EQ(capture::SelectedHtml(data), capture::ParseHtmlFormat(data).fragment) << label;
+    EXPECT_NE(capture::SelectedHtml(data).find("<p>x"), std::string::npos) << label;
+  }
+  // A fragment cut inside a character is not text: the whole HTML is taken.
+  const std::string cut = HtmlWithFragment("<p>", "caf\xC3", "\xA9</p>");
+  EXPECT_EQ(capture::SelectedHtml(cut), "<p>caf\xC3\xA9</p>");
+  EXPECT_EQ(capture::SelectedHtml("garbage"), "");
+}
+
 // ---- Names ---------------------------------------------------------------------
 
 TEST(CaptureCoreNames, NameIsTheFirst200Utf16Units) {
@@ -231,6 +274,27 @@ TEST(CaptureCoreDecision, ContentKindFollowsThePrecedence) {
     EXPECT_EQ(capture::ChooseContentKind(cases[i].content, cases[i].ignoreDrops), cases[i].kind)
         << "case " << i;
     EXPECT_EQ(capture::ChooseImageKind(cases[i].content), cases[i].image) << "case " << i;
+  }
+
+  // What is made of a copy that has none of those kinds.
+  struct Other {
+    bool png, jpeg, gif, html;
+    std::optional<capture::OtherContent> chosen;
+  };
+  using O = capture::OtherContent;
+  for (const Other& o : std::vector<Other>{{true, true, true, true, O::Png},
+                                           {false, true, true, true, O::Jpeg},
+                                           {false, false, true, true, O::Gif},
+                                           {false, false, false, true, O::Html},
+                                           {false, false, false, false, std::nullopt}}) {
+    capture::ClipboardContent content;
+    content.png = o.png;
+    content.jpeg = o.jpeg;
+    content.gif = o.gif;
+    content.html = o.html;
+    EXPECT_EQ(capture::ChooseOtherContent(content), o.chosen);
+    // None of them is one of the usual kinds.
+    EXPECT_EQ(capture::ChooseContentKind(content, false), std::nullopt);
   }
 
   struct KindFacts {

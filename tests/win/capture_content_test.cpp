@@ -3,21 +3,27 @@
 // blank text and dropped-file lists.
 #include <windows.h>
 #include <richedit.h>
+#include <wincodec.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_win_fixtures.h"
+#include "capture/clip_storage.h"
 #include "capture/win/capture.h"
 #include "capture/win/screen_capture.h"
 #include "message_loop.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
 #include "text/win/wide.h"
+#include "ui/com.h"
 #include "ui/rich_edit.h"
 #include "ui/window.h"
 
@@ -61,6 +67,7 @@ class CaptureMain : public ui::Window, public capture::win::CaptureHost {
   void PromptForComments(std::int64_t clipId) override { prompted.push_back(clipId); }
   void PasteIntoWindow(const std::string& title) override { pastedInto.push_back(title); }
   store::Database& Db() { return db_; }
+  store::Settings& MutableSettings() { return settings_; }
 
   std::vector<std::pair<std::int64_t, store::NewClip>> stored;
   std::vector<std::string> reported;
@@ -222,6 +229,217 @@ TEST(CaptureContent, RulesDropFileAndRewriteCopiesAndAskForTheirActions) {
   EXPECT_EQ(main.stored.back().second.name, "call 555.9999");
   EXPECT_EQ(main.prompted.size(), 2u);
   EXPECT_EQ(main.pastedInto.size(), 1u);
+  EXPECT_TRUE(main.reported.empty());
+}
+
+// A picture file of BGRA pixels (top row first) written by the imaging
+// component, as another program would offer it.
+std::string EncodePicture(const GUID& container, int width, int height,
+                          const std::vector<std::uint32_t>& bgra) {
+  ui::ComPtr<IWICImagingFactory> factory;
+  ui::ComPtr<IWICBitmap> bitmap;
+  ui::ComPtr<IStream> stream;
+  ui::ComPtr<IWICBitmapEncoder> encoder;
+  ui::ComPtr<IWICBitmapFrameEncode> frame;
+  ui::ComPtr<IWICBitmapSource> source;
+  // JPEG and GIF take no alpha: the same pixels in a form they write.
+  WICPixelFormatGUID format = container == GUID_ContainerFormatPng
+                                  ? GUID_WICPixelFormat32bppBGRA
+                                  : container == GUID_ContainerFormatJpeg
+                                        ? GUID_WICPixelFormat24bppBGR
+                                        : GUID_WICPixelFormat8bppIndexed;
+  const bool made =
+      SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Put()))) &&
+      SUCCEEDED(factory->CreateBitmapFromMemory(
+          width, height, GUID_WICPixelFormat32bppBGRA, width * 4, width * height * 4,
+          reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(bgra.data())), bitmap.Put())) &&
+      SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) &&
+      SUCCEEDED(factory->CreateEncoder(container, nullptr, encoder.Put())) &&
+      SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(encoder->CreateNewFrame(frame.Put(), nullptr)) &&
+      SUCCEEDED(frame->Initialize(nullptr)) && SUCCEEDED(frame->SetSize(width, height)) &&
+      SUCCEEDED(frame->SetPixelFormat(&format));
+  if (!made) {
+    ADD_FAILURE() << "the imaging component wrote no picture";
+    return {};
+  }
+  if (FAILED(WICConvertBitmapSource(format, bitmap.Get(), source.Put()))) {
+    ADD_FAILURE() << "no conversion for the encoder";
+    return {};
+  }
+  if (FAILED(frame->WriteSource(source.Get(), nullptr)) || FAILED(frame->Commit()) ||
+      FAILED(encoder->Commit())) {
+    ADD_FAILURE() << "the picture was not written";
+    return {};
+  }
+  HGLOBAL memory = nullptr;
+  GetHGlobalFromStream(stream.Get(), &memory);
+  STATSTG facts{};
+  stream->Stat(&facts, STATFLAG_NONAME);
+  const auto* bytes = static_cast<const char*>(GlobalLock(memory));
+  std::string file(bytes, static_cast<std::size_t>(facts.cbSize.QuadPart));
+  GlobalUnlock(memory);
+  return file;
+}
+
+UINT Registered(const wchar_t* name) { return RegisterClipboardFormatW(name); }
+
+// "HTML Format" around the fragment, with a source address.
+std::string HtmlFormat(const std::string& fragment, const std::string& url) {
+  const std::string before = "<html><head><title>T</title></head><body><!--StartFragment-->";
+  const std::string after = "<!--EndFragment--></body></html>";
+  const char* layout =
+      "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\n"
+      "EndFragment:%010zu\r\nSourceURL:%s\r\n";
+  const std::size_t header = 105 + std::strlen("SourceURL:\r\n") + url.size();
+  char numbers[512];
+  std::snprintf(numbers, sizeof numbers, layout, header,
+                header + before.size() + fragment.size() + after.size(), header + before.size(),
+                header + before.size() + fragment.size(), url.c_str());
+  EXPECT_EQ(std::strlen(numbers), header);
+  return numbers + before + fragment + after;
+}
+
+// The pixel at (x, y), counted from the top, of a stored 24-bit bitmap, as
+// 0xRRGGBB.
+std::uint32_t PixelOf(const store::Bytes& bmp, int x, int y) {
+  const capture::Bytes dib = capture::DibFromBmpFile(bmp);
+  const std::optional<capture::DibLayout> layout = capture::InspectDib(dib);
+  if (!layout || dib[14] != 24) return 0xDEAD;
+  const std::size_t stride = (static_cast<std::size_t>(layout->width) * 3 + 3) / 4 * 4;
+  const std::uint8_t* p =
+      dib.data() + layout->bitsOffset + stride * (layout->height - 1 - y) + 3 * x;
+  return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+}
+
+// Each channel within 8: JPEG and a GIF's palette move colours a little.
+bool NearColour(std::uint32_t a, std::uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) return false;
+  }
+  return true;
+}
+
+TEST(CaptureContent, PicturesAndHtmlOfferedAloneBecomeClips) {
+  ASSERT_TRUE(ui::LoadRichEditLibrary());
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  // Opaque red, transparent, half-transparent black, opaque blue (BGRA).
+  const std::vector<std::uint32_t> pixels = {0xFFFF0000, 0x00123456, 0x80000000, 0xFF0000FF,
+                                             0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000,
+                                             0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
+  const std::string png = EncodePicture(GUID_ContainerFormatPng, 4, 3, pixels);
+  const std::string jpeg = EncodePicture(GUID_ContainerFormatJpeg, 16, 8,
+                                         std::vector<std::uint32_t>(16 * 8, 0xFF0000FF));
+  const std::string gif = EncodePicture(GUID_ContainerFormatGif, 5, 2,
+                                        std::vector<std::uint32_t>(5 * 2, 0xFF00FF00));
+  ASSERT_EQ(png.substr(1, 3), "PNG");
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  ASSERT_EQ(gif.substr(0, 3), "GIF");
+  // A PNG header that passes every check but claims a side no picture has.
+  const std::string tooWide("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x01\x86\xa1"
+                            "\x00\x00\x00\x01\x08\x02\x00\x00\x00\x3d\xde\xea\xbc",
+                            33);
+  BITMAPINFOHEADER dibHeader{};
+  dibHeader.biSize = sizeof dibHeader;
+  dibHeader.biWidth = dibHeader.biHeight = 2;
+  dibHeader.biPlanes = 1;
+  dibHeader.biBitCount = 24;
+  const std::string dib = std::string(reinterpret_cast<const char*>(&dibHeader), sizeof dibHeader) +
+                          std::string(16, '\x40');
+
+  struct Case {
+    const char* label;
+    Formats formats;
+    const char* type = nullptr;  // nullptr: no clip
+    std::string name = "";
+    std::vector<std::pair<std::pair<int, int>, std::uint32_t>> pixels = {};
+    std::string text = "";
+  };
+  const std::vector<Case> cases = {
+      {"PNG alone, its transparency on white",
+       {{Registered(L"PNG"), png}},
+       "Bitmap",
+       "Image 4 x 3",
+       {{{0, 0}, 0xFF0000}, {{1, 0}, 0xFFFFFF}, {{2, 0}, 0x7F7F7F}, {{3, 0}, 0x0000FF}, {{3, 2}, 0xFF0000}}},
+      {"JFIF alone", {{Registered(L"JFIF"), jpeg}}, "Bitmap", "Image 16 x 8", {{{15, 7}, 0x0000FF}}},
+      {"GIF alone", {{Registered(L"GIF"), gif}}, "Bitmap", "Image 5 x 2", {{{4, 1}, 0x00FF00}}},
+      {"PNG under its MIME type", {{Registered(L"image/png"), png}}, "Bitmap", "Image 4 x 3"},
+      {"a DIB beside the PNG is the picture", {{CF_DIB, dib}, {Registered(L"PNG"), png}}, "Bitmap",
+       "Image 2 x 2", {{{0, 0}, 0x404040}}},
+      {"text beside the PNG is the clip",
+       {{CF_UNICODETEXT, Utf16Bytes("the caption")}, {Registered(L"PNG"), png}}, "Text",
+       "the caption"},
+      {"a PNG cut after its header", {{Registered(L"PNG"), png.substr(0, 40)}}},
+      {"a PNG too wide to keep", {{Registered(L"PNG"), tooWide}}},
+      {"a JPEG offered as PNG", {{Registered(L"PNG"), jpeg}}},
+      {"HTML alone is its text",
+       {{Registered(L"HTML Format"),
+         HtmlFormat("<h1>Menu</h1><p>tea &amp; <b>cake</b><br>caf&eacute;</p>", "https://example.org/m")}},
+       "Text", "Menu    tea & cake  caf\xC3\xA9", {}, "Menu\r\n\r\ntea & cake\r\ncaf\xC3\xA9"},
+      {"HTML of nothing but markup", {{Registered(L"HTML Format"), HtmlFormat("<img src=x>", "")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::size_t before = main.stored.size();
+    Copy(c.formats);
+    PumpUntil([&] { return main.stored.size() > before; });
+    if (!c.type) {
+      EXPECT_EQ(main.stored.size(), before);
+      continue;
+    }
+    ASSERT_EQ(main.stored.size(), before + 1);
+    const auto& [id, clip] = main.stored.back();
+    EXPECT_EQ(clip.type, c.type);
+    EXPECT_EQ(clip.name, c.name);
+    const store::Bytes payload = store::ReadPayload(main.Store(), id);
+    EXPECT_EQ(clip.size, static_cast<std::int64_t>(payload.size()));
+    if (clip.type == "Bitmap") {
+      EXPECT_TRUE(capture::InspectDib(capture::DibFromBmpFile(payload)));
+      for (const auto& [at, colour] : c.pixels)
+        EXPECT_TRUE(NearColour(PixelOf(payload, at.first, at.second), colour))
+            << std::hex << PixelOf(payload, at.first, at.second) << " at " << std::dec << at.first
+            << "," << at.second;
+    }
+    if (!c.text.empty()) {
+      EXPECT_EQ(ShownText(payload), c.text);
+      // The page's address and HTML go with it, as with any copy from a page.
+      EXPECT_EQ(clip.url, "https://example.org/m");
+      EXPECT_NE(store::ReadClipNotes(main.Store(), id).find("<b>cake</b>"), std::string::npos);
+    }
+  }
+  // A picture whose bitmap would pass the image limit is dropped undecoded.
+  main.MutableSettings().ignoreImage = true;
+  main.MutableSettings().imageSize = 54 + 12 * 3 - 1;
+  const std::size_t before = main.stored.size();
+  Copy({{Registered(L"PNG"), png}});
+  EXPECT_FALSE(PumpUntil([&] { return main.stored.size() > before; }));
+  main.MutableSettings().imageSize = 54 + 12 * 3;
+  Copy({{Registered(L"PNG"), png}});
+  EXPECT_TRUE(PumpUntil([&] { return main.stored.size() > before; }));
+  EXPECT_TRUE(main.reported.empty());
+}
+
+TEST(CaptureContent, AChangeNotifiedTwiceIsOneClipTheSamePictureCopiedAgainIsTwo) {
+  win_test::TempFolder folder;
+  CaptureMain main(folder.Sub("clips.db3"));
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = header.biHeight = 2;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  const Formats picture = {
+      {CF_DIB, std::string(reinterpret_cast<const char*>(&header), sizeof header) +
+                   std::string(16, '\x20')}};
+  Copy(picture);
+  ASSERT_TRUE(PumpUntil([&] { return main.stored.size() == 1; }));
+  // Wine sends a second notification for some changes of the X clipboard.
+  SendMessageW(main.Handle(), WM_CLIPBOARDUPDATE, 0, 0);
+  EXPECT_FALSE(PumpUntil([&] { return main.stored.size() > 1; }));
+  Copy(picture);
+  EXPECT_TRUE(PumpUntil([&] { return main.stored.size() == 2; }));
+  EXPECT_EQ(main.stored.back().second.type, "Bitmap");
   EXPECT_TRUE(main.reported.empty());
 }
 

@@ -9,9 +9,11 @@
 #include "capture/clip_storage.h"
 #include "capture/win/clipboard_reader.h"
 #include "capture/win/locale_time.h"
+#include "capture/win/picture_decoder.h"
 #include "platform/win/clock.h"
 #include "rules/rule_store.h"
 #include "store/clip_repository.h"
+#include "text/html_text.h"
 #include "text/lines.h"
 #include "text/rtf.h"
 #include "text/win/wide.h"
@@ -106,6 +108,10 @@ namespace {
 struct CopiedPicture {
   std::optional<DibPicture> dib;  // "Bitmap"
   std::optional<EmfPicture> emf;  // "Metafile"
+  // A picture file offered alone: its bytes, decoded once the clipboard is
+  // closed into a "Bitmap".
+  std::optional<Bytes> file;
+  EncodedFormat fileFormat = EncodedFormat::Png;
 };
 
 // The bitmap or the metafile; nothing when it cannot be read.
@@ -126,7 +132,15 @@ std::optional<CopiedPicture> ReadPicture(const ClipboardOpener& clipboard, ClipK
 bool TakePicture(std::optional<CopiedPicture>& picture, ClipFacts& facts) {
   if (!picture) return false;
   int width = 0, height = 0;
-  if (picture->dib) {
+  if (picture->file) {
+    std::optional<DecodedPicture> decoded = DecodePicture(picture->fileFormat, *picture->file);
+    picture->file.reset();  // the file's bytes go before the clip is stored
+    if (!decoded) return false;
+    facts.kind = ClipKind::Bitmap;
+    width = decoded->width;
+    height = decoded->height;
+    facts.payload = std::move(decoded->bmp);
+  } else if (picture->dib) {
     facts.kind = ClipKind::Bitmap;
     width = picture->dib->width;
     height = picture->dib->height;
@@ -159,12 +173,14 @@ struct Capture::CopiedContent {
   std::optional<Bytes> unicodeText;        // "Text"; for "RTF" the text beside it
   std::optional<CopiedPicture> picture;    // the picture kinds; "RTF" without text
   std::optional<Bytes> droppedFiles;       // "Drop Files": the CF_HDROP block
+  bool textOfHtml = false;                 // "Text" made of the HTML, offered alone
 
   std::size_t Size() const {
     const auto sizeOf = [](const std::optional<Bytes>& bytes) { return bytes ? bytes->size() : 0; };
     std::size_t size = sizeOf(html) + richText.size() + sizeOf(unicodeText) + sizeOf(droppedFiles);
     if (picture && picture->dib) size += picture->dib->dib.size();
     if (picture && picture->emf) size += picture->emf->emf.size();
+    if (picture && picture->file) size += picture->file->size();
     return size;
   }
 };
@@ -183,6 +199,13 @@ void LetGoOfClipboardCopies(HWND window) { ClipboardOpener once(window, /*attemp
 
 void Capture::OnNotification() {
   ++notifications_;
+  // Wine makes some changes in two steps and tells each (a Linux program's
+  // copy after a Windows program's): by the first notice the clipboard may
+  // already hold what the second one tells. What has been read is one clip,
+  // even a picture, which is no repeat of a text. Such a notice does not
+  // spend SkipNextCapture, and a reading the change still waits for goes on.
+  const DWORD sequence = GetClipboardSequenceNumber();
+  if (sequence != 0 && sequence == readSequence_) return;
   NotificationScope scope(host_, &SkipNextCapture);
   // A new change makes one still waiting to be read again old news.
   KillTimer(host_.MainWindow(), kReadAgainTimer);
@@ -219,7 +242,8 @@ void Capture::CaptureChange(HWND foreground, bool notified) {
     return;
   }
   ReadSourcePage(*copied, foreground, facts);
-  copied->html.reset();  // its notes and address are taken
+  // Its notes and address are taken; unless the clip is its text, it is done with.
+  if (!copied->textOfHtml) copied->html.reset();
   const bool built = BuildFacts(*copied, facts);
   copied.reset();  // a big copy is not kept twice while the clip is stored
   if (!built) return;
@@ -253,17 +277,19 @@ void Capture::ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipF
   facts.url = ChooseCaptureUrl(sources, exeName, marks);
 }
 
-std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) const {
+std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
   ClipboardOpener clipboard(host_.MainWindow());
   unreadable = true;
   if (!clipboard.IsOpen()) return std::nullopt;
   unreadable = false;
+  // The change that is read: it stays while the clipboard is open.
+  readSequence_ = GetClipboardSequenceNumber();
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
   const ClipboardContent available = AvailableContent();
   const std::optional<ClipKind> kind =
       ChooseContentKind(available, host_.Settings().ignoreHDROPS);
-  if (!kind) return std::nullopt;
+  if (!kind) return ReadOtherContent(clipboard, available, unreadable);
 
   CopiedContent copied;
   copied.kind = *kind;
@@ -301,6 +327,32 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) c
   return copied;
 }
 
+std::optional<Capture::CopiedContent> Capture::ReadOtherContent(
+    const ClipboardOpener& clipboard, const ClipboardContent& available, bool& unreadable) const {
+  const std::optional<OtherContent> other = ChooseOtherContent(available);
+  if (!other) return std::nullopt;
+  CopiedContent copied;
+  copied.html = ReadHtmlFormat(clipboard);
+  if (*other == OtherContent::Html) {
+    copied.kind = ClipKind::Text;
+    copied.textOfHtml = true;
+    unreadable = !copied.html;
+    if (!copied.html) return std::nullopt;
+    return copied;
+  }
+  CopiedPicture picture;
+  picture.fileFormat = *other == OtherContent::Png    ? EncodedFormat::Png
+                       : *other == OtherContent::Jpeg ? EncodedFormat::Jpeg
+                                                      : EncodedFormat::Gif;
+  // Only the bytes are read here: the decoder runs once the clipboard is closed.
+  picture.file = ReadFormatBytes(clipboard, PictureFileFormat(picture.fileFormat));
+  unreadable = !picture.file;
+  if (!picture.file) return std::nullopt;
+  copied.kind = ClipKind::Bitmap;
+  copied.picture = std::move(picture);
+  return copied;
+}
+
 bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
   const store::Settings& settings = host_.Settings();
   // A big copy is held as few times as can be: the UTF-16 bytes go as soon
@@ -328,6 +380,12 @@ bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
                       [&](const std::string&) { return std::move(copied.richText); }, facts);
     }
     case ClipKind::Text: {
+      if (copied.textOfHtml) {
+        std::string text = text::TextFromHtml(SelectedHtml(AsText(*copied.html)));
+        copied.html.reset();
+        if (IsBlankText(text)) return false;
+        return TakeText(ClipKind::Text, std::move(text), asPlainText, facts);
+      }
       std::optional<std::string> text = plainText();
       return text && TakeText(ClipKind::Text, std::move(*text), asPlainText, facts);
     }
@@ -337,8 +395,19 @@ bool Capture::BuildFacts(CopiedContent& copied, ClipFacts& facts) {
       return TakeText(ClipKind::DropFiles, std::move(*list), asPlainText, facts);
     }
     case ClipKind::Bitmap:
-    case ClipKind::Metafile:
+    case ClipKind::Metafile: {
+      // A picture file beyond the image limit is not decoded at all: its
+      // bitmap's size follows from its header.
+      if (copied.picture && copied.picture->file) {
+        const std::optional<PictureSize> size =
+            CheckEncodedPicture(copied.picture->fileFormat, *copied.picture->file);
+        if (!size) return false;
+        if (ExceedsSizeLimit(SizeLimitsFrom(settings), ClipKind::Bitmap,
+                             static_cast<std::int64_t>(NewBmpFileSize(size->width, size->height))))
+          return false;
+      }
       return TakePicture(copied.picture, facts);
+    }
   }
   return false;
 }

@@ -25,6 +25,8 @@
 
 namespace capture::win {
 
+class ClipboardOpener;
+
 // What StoreClip files.
 struct ClipFacts {
   std::string name;
@@ -154,13 +156,19 @@ class Capture {
   // Everything a clip can be made of, copied in one opening of the clipboard.
   // Nothing, with `unreadable` set, when the clipboard could not be opened or
   // a text, rich text or file list it offered came back empty-handed.
-  std::optional<CopiedContent> ReadClipboard(bool& unreadable) const;
+  std::optional<CopiedContent> ReadClipboard(bool& unreadable);
+  // A copy with none of the usual kinds: a picture file's bytes (PNG, JPEG,
+  // GIF) or the HTML whose text becomes the clip.
+  std::optional<CopiedContent> ReadOtherContent(const ClipboardOpener& clipboard,
+                                                const ClipboardContent& available,
+                                                bool& unreadable) const;
   // The page the copy came from: notes and URL from its "HTML Format",
   // else the address of the foreground browser.
   void ReadSourcePage(const CopiedContent& copied, HWND foreground, ClipFacts& facts);
   // Works out the clip's kind, payload, size and name. False when it is
   // dropped: blank text, a repeat of the last text, rich text with neither
-  // text nor picture, a picture that does not decode.
+  // text nor picture, a picture that does not decode, a picture file whose
+  // bitmap would pass the image limit.
   bool BuildFacts(CopiedContent& copied, ClipFacts& facts);
   // A text kind: dropped when the text repeats the last one; otherwise the
   // payload is made of the text and the clip named by it.
@@ -192,6 +200,7 @@ class Capture {
   bool captureOn_ = true;
   bool appendOn_ = false;
   int notifications_ = 0;
+  DWORD readSequence_ = 0;  // the clipboard change last read
   // Reading a change again: at most kReadings readings in all, kReadAgainDelayMs apart.
   static constexpr UINT_PTR kReadAgainTimer = 0x1500;
   static constexpr UINT kReadAgainDelayMs = 250;

@@ -113,6 +113,24 @@ bool HasMetafile() { return HasFormat(CF_METAFILEPICT) || HasFormat(CF_ENHMETAFI
 
 bool HasDroppedFiles() { return HasFormat(CF_HDROP); }
 
+bool HasHtml() { return HasFormat(RegisteredFormat(L"HTML Format")); }
+
+UINT PictureFileFormat(EncodedFormat format) {
+  const wchar_t* names[2] = {L"PNG", L"image/png"};
+  if (format == EncodedFormat::Jpeg) {
+    names[0] = L"JFIF";
+    names[1] = L"image/jpeg";
+  } else if (format == EncodedFormat::Gif) {
+    names[0] = L"GIF";
+    names[1] = L"image/gif";
+  }
+  for (const wchar_t* name : names) {
+    const UINT id = RegisteredFormat(name);
+    if (HasFormat(id)) return id;
+  }
+  return 0;
+}
+
 ClipboardContent AvailableContent() {
   ClipboardContent content;
   content.richText = HasRichText();
@@ -120,6 +138,10 @@ ClipboardContent AvailableContent() {
   content.bitmap = HasBitmap();
   content.metafile = HasMetafile();
   content.droppedFiles = HasDroppedFiles();
+  content.png = PictureFileFormat(EncodedFormat::Png) != 0;
+  content.jpeg = PictureFileFormat(EncodedFormat::Jpeg) != 0;
+  content.gif = PictureFileFormat(EncodedFormat::Gif) != 0;
+  content.html = HasHtml();
   return content;
 }
 

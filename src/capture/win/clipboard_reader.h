@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capture_core.h"
+#include "capture/encoded_picture.h"
 
 namespace capture::win {
 
@@ -63,6 +64,11 @@ bool HasBitmap();
 // A metafile picture in either form; the system converts between them.
 bool HasMetafile();
 bool HasDroppedFiles();
+bool HasHtml();
+// The format a picture file is offered under: "PNG", "JFIF" or "GIF", as
+// Windows programs and Wine's bridge to X name them, or the MIME type
+// ("image/png" …) some programs register; 0 when neither is on the clipboard.
+UINT PictureFileFormat(EncodedFormat format);
 // The presence facts that decide the kind of the clip.
 ClipboardContent AvailableContent();
 
