@@ -26,9 +26,11 @@ void Append(HMENU menu, const std::vector<MenuItem>& items) {
   }
 }
 
-void CollectAccelerators(const std::vector<MenuItem>& items, std::vector<ACCEL>& out) {
+void CollectAccelerators(const std::vector<MenuItem>& items, ShortcutScope scope,
+                         std::vector<ACCEL>& out) {
   for (const auto& item : items) {
-    if (!item.shortcut.empty()) {
+    const bool inScope = scope == ShortcutScope::Selection || item.scope == scope;
+    if (!item.shortcut.empty() && inScope) {
       auto s = text::ParseShortcut(item.shortcut);
       if (!s) throw std::logic_error("Bad menu shortcut: " + item.shortcut);
       ACCEL a{};
@@ -38,7 +40,7 @@ void CollectAccelerators(const std::vector<MenuItem>& items, std::vector<ACCEL>&
       a.cmd = static_cast<WORD>(item.id);
       out.push_back(a);
     }
-    CollectAccelerators(item.children, out);
+    CollectAccelerators(item.children, scope, out);
   }
 }
 
@@ -58,9 +60,9 @@ HMENU BuildPopupMenu(const std::vector<MenuItem>& items) {
   return menu;
 }
 
-HACCEL BuildAccelerators(const std::vector<MenuItem>& items) {
+HACCEL BuildAccelerators(const std::vector<MenuItem>& items, ShortcutScope scope) {
   std::vector<ACCEL> accels;
-  CollectAccelerators(items, accels);
+  CollectAccelerators(items, scope, accels);
   if (accels.empty()) return nullptr;
   return CreateAcceleratorTableW(accels.data(), static_cast<int>(accels.size()));
 }

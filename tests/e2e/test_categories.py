@@ -125,7 +125,7 @@ class CategoryTreeTest(unittest.TestCase):
                          "Are you sure you want to continue?\n\n"
                          "\"Projects\" and its sub-categories: 1 clip will be deleted for good.")
         screenshot("delete_warning")
-        xdotool("key", "Return")  # Yes is the default button
+        xdotool("key", "y")  # Yes (No is the default button)
         wait_for(lambda: "Projects" not in categories(self.app.store), what="the delete")
         self.assertEqual(clips(self.app.store), [])
 

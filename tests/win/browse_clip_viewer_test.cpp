@@ -1258,6 +1258,36 @@ TEST_F(TextToolsTest, TheDialogsOpenBesideTheMainWindowAndDriveTheSearch) {
   SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
+TEST_F(TextToolsTest, TheDialogKeepsTheFocusAndAReplacementIsStoredAtOnce) {
+  const std::int64_t id = ShowText("Text", "one two one");
+  const auto stored = [&] {
+    const Bytes payload = store::ReadPayload(main_.db, id);
+    return std::string(payload.begin(), payload.end());
+  };
+  ASSERT_TRUE(main_.commands.Run(browse::win::cmdReplaceInClip));
+  HWND dialog = Tools().Dialog();
+  ASSERT_TRUE(dialog);
+  SetFocus(GetDlgItem(dialog, edt1));
+  SetDlgItemTextW(dialog, edt1, L"one");
+  SetDlgItemTextW(dialog, edt2, L"1");
+  const auto focusInDialog = [dialog] { return IsChild(dialog, GetFocus()) != FALSE; };
+
+  SendMessageW(dialog, WM_COMMAND, IDOK, 0);  // Find Next: Enter in the dialog
+  EXPECT_TRUE(Selected() == (CHARRANGE{0, 3}));
+  EXPECT_TRUE(focusInDialog()) << "the next Enter is the dialog's again";
+  EXPECT_EQ(stored(), "one two one") << "finding changes nothing";
+
+  SendMessageW(dialog, WM_COMMAND, psh1, 0);  // Replace
+  EXPECT_EQ(EditorText(), "1 two one");
+  EXPECT_TRUE(focusInDialog());
+  EXPECT_NE(stored().find("1 two one"), std::string::npos) << stored();
+
+  SendMessageW(dialog, WM_COMMAND, psh2, 0);  // Replace All
+  EXPECT_EQ(EditorText(), "1 two 1");
+  EXPECT_NE(stored().find("1 two 1"), std::string::npos) << stored();
+  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
 // A measurement, run on demand (--gtest_also_run_disabled_tests): replace-all
 // on a 1 MB text with 10,000 matches (REPLACE_ALL_LINES sets the number of
 // lines, one match each), as one replacement of the span, as one

@@ -28,6 +28,7 @@
 #include "text/win/wide.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
+#include "ui/edit_keys.h"
 #include "ui/status_panel.h"
 #include "ui/window.h"
 
@@ -332,13 +333,16 @@ TEST_F(SearchTest, DownInTheFilterBoxShowsTheFirstHit) {
 
 TEST_F(SearchTest, TheFilterBoxKeepsItsEditingKeysFromTheWindowsShortcuts) {
   SetFocus(search->FilterBox());
+  using Route = ui::EditingKeyRoute;
   const struct {
     WPARAM key;
     bool ctrl;
-    bool taken;
+    Route route;
   } cases[] = {
-      {'A', true, true}, {'V', true, true},  {VK_DELETE, false, true},
-      {'E', true, false}, {'F', true, false}, {VK_F5, false, false},
+      {'A', true, Route::Done},        {'V', true, Route::Done},
+      {VK_DELETE, false, Route::ToControl},
+      {'E', true, Route::NotEditing},  {'F', true, Route::NotEditing},
+      {VK_F5, false, Route::NotEditing},
   };
   BYTE keys[256] = {};
   for (const auto& c : cases) {
@@ -350,9 +354,9 @@ TEST_F(SearchTest, TheFilterBoxKeepsItsEditingKeysFromTheWindowsShortcuts) {
     msg.hwnd = search->FilterBox();
     msg.message = WM_KEYDOWN;
     msg.wParam = c.key;
-    EXPECT_EQ(search->FilterBoxTakesKey(msg), c.taken);
+    EXPECT_EQ(ui::RouteEditingKey(msg), c.route);
     msg.hwnd = view->Handle();
-    EXPECT_FALSE(search->FilterBoxTakesKey(msg));
+    EXPECT_EQ(ui::RouteEditingKey(msg), Route::NotEditing) << "the list keeps its shortcuts";
   }
   keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);

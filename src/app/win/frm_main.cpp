@@ -29,6 +29,7 @@
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
 #include "ui/dpi.h"
+#include "ui/edit_keys.h"
 #include "ui/menu.h"
 
 namespace app {
@@ -79,7 +80,8 @@ TfrmMain::TfrmMain(const StartupContext& context) : context_(context) {
   CatPop.Reset(ui::BuildPopupMenu(CatPopItems()));
   DetPop.Reset(ui::BuildPopupMenu(DetPopItems()));
   ViewerPop.Reset(ui::BuildPopupMenu(ViewerPopItems()));
-  accelerators_.Reset(ui::BuildAccelerators(MainMenuItems()));
+  accelerators_.Reset(ui::BuildAccelerators(MainMenuItems(), ui::ShortcutScope::Selection));
+  windowAccelerators_.Reset(ui::BuildAccelerators(MainMenuItems(), ui::ShortcutScope::Window));
 
   // The designed client area is 813 x 479; the layout settings resize it.
   const ui::Dpi dpi = ui::Dpi::System();
@@ -667,8 +669,19 @@ bool TfrmMain::PreTranslate(MSG& msg) {
   }
   // The modeless find and replace dialog takes its own keys.
   if (viewer_ && viewer_->Tools().TranslateDialogMessage(msg)) return true;
-  if (search_ && search_->FilterBoxTakesKey(msg)) return false;
-  return Handle() && TranslateAcceleratorW(Handle(), accelerators_.Get(), &msg);
+  // A text box's editing keys edit, whatever shortcut has the same keys.
+  switch (ui::RouteEditingKey(msg)) {
+    case ui::EditingKeyRoute::Done: return true;
+    case ui::EditingKeyRoute::ToControl: return false;
+    case ui::EditingKeyRoute::NotEditing: break;
+  }
+  if (!Handle()) return false;
+  // Delete, Select All and the category shortcuts act on what the list or
+  // the tree has selected, so only while one of them has the focus.
+  const bool onSelection = (listView_ && msg.hwnd == listView_->Handle()) ||
+                           (treeView_ && msg.hwnd == treeView_->Handle());
+  return TranslateAcceleratorW(
+      Handle(), onSelection ? accelerators_.Get() : windowAccelerators_.Get(), &msg);
 }
 
 void TfrmMain::ProcessMessages() {

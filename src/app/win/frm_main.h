@@ -265,7 +265,8 @@ class TfrmMain : public ui::Window,
   ui::UniqueMenu pop1;
   ui::UniqueMenu CatPop;
   ui::UniqueMenu DetPop;
-  ui::UniqueAccel accelerators_;
+  ui::UniqueAccel accelerators_;        // every shortcut: the list or the tree has the focus
+  ui::UniqueAccel windowAccelerators_;  // the shortcuts that act from anywhere
   std::unique_ptr<ui::TrayIcon> TrayIcon1;
   UINT taskbarCreatedMessage_ = 0;
 

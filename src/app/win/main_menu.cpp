@@ -23,6 +23,13 @@ using namespace store::win;
 using ui::MenuItem;
 using ui::Separator;
 
+namespace {
+// The shortcuts on the selected clips or categories: they act while the
+// clip list or the category tree has the focus, and their keys edit in a
+// text box.
+constexpr ui::ShortcutScope kSelection = ui::ShortcutScope::Selection;
+}  // namespace
+
 std::vector<MenuItem> MainMenuItems() {
   return {
       {0, "&File", "", {
@@ -50,10 +57,10 @@ std::vector<MenuItem> MainMenuItems() {
           {cmdUndo, "&Undo", "Ctrl+Z", {}},
           Separator(),
           {cmdCut, "Cu&t", "", {}},
-          {cmdCopy, "&Copy", "Ctrl+C", {}},
+          {cmdCopy, "&Copy", "Ctrl+C", {}, kSelection},
           {cmdPaste, "&Paste", "Ctrl+V", {}},
-          {cmdDelete, "&Delete", "Shift+Del", {}},
-          {cmdSelectAll, "Se&lect All", "Ctrl+A", {}},
+          {cmdDelete, "&Delete", "Shift+Del", {}, kSelection},
+          {cmdSelectAll, "Se&lect All", "Ctrl+A", {}, kSelection},
           Separator(),
           {0, "&Find", "", {
               {cmdSearchClips, "&Search Clips...", "Ctrl+Shift+F", {}},
@@ -73,9 +80,9 @@ std::vector<MenuItem> MainMenuItems() {
       {0, "&Categories", "", {
           {cmdSetAsDefault, "&Set as Default", "", {}},
           Separator(),
-          {cmdNewCategory, "New &Category", "Ctrl+Ins", {}},
+          {cmdNewCategory, "New &Category", "Ctrl+Ins", {}, kSelection},
           {cmdRenameCategory, "&Rename Category", "", {}},
-          {cmdDeleteCategory, "&Delete Category", "Ctrl+Del", {}},
+          {cmdDeleteCategory, "&Delete Category", "Ctrl+Del", {}, kSelection},
           Separator(),
           {cmdCategoryProperties, "Category &Properties", "", {}},
       }},

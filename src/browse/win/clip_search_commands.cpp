@@ -140,28 +140,6 @@ void ClipSearchCommands::GoToList() {
   list_.SelectFirstAndShow();
 }
 
-bool ClipSearchCommands::FilterBoxTakesKey(const MSG& msg) const {
-  if (msg.hwnd != box_ || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
-    return false;
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  const bool shift = GetKeyState(VK_SHIFT) < 0;
-  switch (msg.wParam) {
-    case VK_DELETE:
-    case VK_INSERT:
-    case VK_BACK:
-      return true;
-    case 'A':
-    case 'C':
-    case 'V':
-    case 'X':
-    case 'Y':
-    case 'Z':
-      return ctrl && !shift;
-    default:
-      return false;
-  }
-}
-
 LRESULT CALLBACK ClipSearchCommands::BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                              UINT_PTR, DWORD_PTR refData) {
   auto* self = reinterpret_cast<ClipSearchCommands*>(refData);

@@ -71,10 +71,6 @@ class ClipSearchCommands {
   // Empties the box and gives the current category's list back.
   void ClearFilter();
 
-  // True when the filter box has the focus and the key is one it edits
-  // with: the main window's shortcuts must not take it.
-  bool FilterBoxTakesKey(const MSG& msg) const;
-
   // The filter box's notifications and the typing pause timer. True when handled.
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 

@@ -189,9 +189,17 @@ bool TextTools::TranslateDialogMessage(MSG& msg) {
   return dialog_ && IsDialogMessageW(dialog_, &msg);
 }
 
+void TextTools::Replaced() {
+  // The dialog has the focus, so no focus change of the editor writes the
+  // clip back: the replacement is stored now. An editor with the focus
+  // writes it back when it loses it, as after any edit.
+  if (GetFocus() != viewer_.EditView()) viewer_.tbEVSaveClick();
+}
+
 void TextTools::ReachedTheEnd() {
-  ui::ShowMessage(GetAncestor(viewer_.Handle(), GA_ROOT), kEndReached, "Stashling",
-                  MB_OK | MB_ICONINFORMATION);
+  // Over the open dialog, which has the keys back once the box is closed.
+  HWND owner = dialog_ && IsWindow(dialog_) ? dialog_ : GetAncestor(viewer_.Handle(), GA_ROOT);
+  ui::ShowMessage(owner, kEndReached, "Stashling", MB_OK | MB_ICONINFORMATION);
   SendMessageW(viewer_.EditView(), EM_SETSEL, 0, 0);
 }
 
@@ -206,7 +214,10 @@ bool TextTools::FindNext(const std::string& what, const text::FindOptions& optio
     return false;
   }
   Select(edit, *match);
-  ShowEditor();
+  // The focus stays where it is, in the dialog when it asked: its Enter
+  // then finds the next match again, where in the editor it would type a
+  // line break over this one. The editor shows its selection unfocused.
+  viewer_.SelectClipTab();
   SendMessageW(edit, EM_SCROLLCARET, 0, 0);
   return true;
 }
@@ -215,8 +226,10 @@ void TextTools::Replace(const std::string& what, const std::string& with,
                         const text::FindOptions& options) {
   HWND edit = viewer_.EditView();
   const text::TextRange range = AsRange(Selection(edit));
-  if (Editable() && text::EditorText(ui::GetPlainText(edit)).IsMatch(range, what, options))
+  if (Editable() && text::EditorText(ui::GetPlainText(edit)).IsMatch(range, what, options)) {
     ReplaceSelection(edit, with);
+    Replaced();
+  }
   FindNext(what, options);
 }
 
@@ -235,11 +248,12 @@ void TextTools::ReplaceAll(const std::string& what, const std::string& with,
       // span holds more than one format, each match is replaced on its own
       // so that the formatting between them stays.
       const text::TextEdit joined = content.Joined(edits);
-      ShowEditor();
+      viewer_.SelectClipTab();
       if (OneFormat(edit, joined.range))
         ApplyEdits(edit, text::TextEdits{joined});
       else
         ApplyEdits(edit, edits);
+      Replaced();
     }
   }
   ReachedTheEnd();

@@ -48,9 +48,10 @@ class TextTools {
   // True when the message belonged to the open dialog and was handled.
   bool TranslateDialogMessage(MSG& msg);
 
-  // The dialogs' buttons. The search starts at the caret, or one after the
-  // start of a selection so that a selected match is passed over.
-  // No match: "End of document reached." and the caret to the start.
+  // The dialogs' buttons, which leave the focus in the dialog. The search
+  // starts at the caret, or one after the start of a selection so that a
+  // selected match is passed over. No match: "End of document reached." and
+  // the caret to the start. A replacement is written back to the clip.
   bool FindNext(const std::string& what, const text::FindOptions& options);
   // Replaces the selection when it is a match, then finds the next one.
   void Replace(const std::string& what, const std::string& with,
@@ -62,6 +63,7 @@ class TextTools {
  private:
   void OpenDialog(bool replace);
   void ShowEditor();  // the Clip tab, and the focus to the editor
+  void Replaced();    // the clip takes the replaced text
   bool Editable() const;
   void ReachedTheEnd();
 

@@ -174,7 +174,7 @@ void CategoryCommands::mnuDeleteClick() {
   if (clips > 0 &&
       ui::ShowMessage(host_.MainWindow(),
                       DeleteWarningText(node.name, clips, !node.children.empty()), "Stashling",
-                      MB_YESNO | MB_ICONWARNING) != IDYES)
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
     return;
   store_.Delete(*id);
   tree_.RemoveNode(*id);

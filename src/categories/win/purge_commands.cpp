@@ -90,7 +90,7 @@ void PurgeCommands::mnuCatPropsClick() {
 
 void PurgeCommands::EmptyTrash1Click() {
   if (ui::ShowMessage(host_.MainWindow(), kEmptyTrashQuestion, "Confirm",
-                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
     return;
   }
   const std::int64_t trash = host_.TrashId();

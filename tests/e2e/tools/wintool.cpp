@@ -18,6 +18,10 @@
 //   wintool foreground              the foreground window's handle (0 for none)
 //   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
 //                                   page), with CR and LF written as \r and \n
+//   wintool textsel <hwnd>          an edit or rich edit control's selection and text:
+//                                   start<TAB>end<TAB>text, CR and LF written as \r and \n
+//   wintool focus <hwnd>            the window with the keyboard focus in the thread of
+//                                   that window (0 for none)
 //   wintool waitlen <hwnd> <n> <ms>  waits until that Edit child holds at least n characters
 //                                   (exit 0), or for ms milliseconds (exit 1)
 //   wintool syscommand <hwnd> <minimize|close>
@@ -333,6 +337,36 @@ int WaitText(HWND hwnd, const std::wstring& prefix, DWORD ms) {
   });
 }
 
+std::string Escaped(const std::wstring& text) {
+  std::string out;
+  for (char c : Utf8(text)) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+int TextAndSelection(HWND box) {
+  static wchar_t text[32768];
+  DWORD_PTR length = 0, selection = 0;
+  if (!SendMessageTimeoutW(box, WM_GETTEXT, 32768, reinterpret_cast<LPARAM>(text),
+                           SMTO_ABORTIFHUNG, 3000, &length) ||
+      !SendMessageTimeoutW(box, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 3000, &selection))
+    return 3;
+  std::printf("%u\t%u\t%s\n", static_cast<unsigned>(LOWORD(selection)),
+              static_cast<unsigned>(HIWORD(selection)), Escaped(text).c_str());
+  return 0;
+}
+
+int Focus(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return 3;
+  std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(info.hwndFocus)));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -383,6 +417,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%s\n", out.c_str());
     return 0;
   }
+  if (argc >= 3 && std::wcscmp(argv[1], L"textsel") == 0) return TextAndSelection(ParseHwnd(argv[2]));
+  if (argc >= 3 && std::wcscmp(argv[1], L"focus") == 0) return Focus(ParseHwnd(argv[2]));
   if (argc >= 5 && std::wcscmp(argv[1], L"waitlen") == 0) {
     HWND edit = FindWindowExW(ParseHwnd(argv[2]), nullptr, L"Edit", nullptr);
     if (!edit) return 2;
@@ -425,6 +461,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
   return 1;
 }
