@@ -23,8 +23,10 @@ test: build
 # Measurements, not tests: loading and sorting 10,000 clips, what the rules
 # cost a copy (native and under Wine), capture under a stream of copies, a
 # burst of copies from a Windows program beside a plain listener, pasting a
-# clip by its hotkey, and what a store of 100,000 clips costs beside 1,000.
+# clip by its hotkey, and what a store of 100,000 clips costs beside 1,000;
+# CopyQ, the peer, is measured beside it in the same runs.
 bench: build-native build-win64
+	@./scripts/install-deps.sh --bench
 	@build/native/clip_list_bench
 	@echo "rules (native build)" && build/native/rules_bench
 	@python3 tests/e2e/bench_rules.py

@@ -11,7 +11,8 @@
 // dates going back at most two years (730 days) from today. --old adds n
 // clips dated five to six years (1,825 to 2,190 days) ago to "Archive", so a
 // purge by an age between the two takes exactly those; --trash adds n clips
-// to Trash. The file must not exist yet. Prints one line per category: id,
+// to Trash, scattered at random among the others. The file must not exist yet.
+// Prints one line per category: id,
 // name, clips.
 #include <cstdint>
 #include <cstdio>
@@ -272,10 +273,13 @@ int main(int argc, char** argv) {
     }
     const std::int64_t span = 2LL * 365 * 86400;
     const int total = clips + trash;
+    // Clips reach Trash one by one over the years, so its clips lie scattered
+    // among the others' ids and pages: a random choice of exactly `trash`.
+    Random placement;
+    int trashLeft = trash;
     for (int i = 0; i < total; ++i, ++serial) {
-      // Trash takes an even share of the years' clips.
-      const bool trashed =
-          trash > 0 && i % (total / trash) == 0 && counts[categories.TrashId()] < trash;
+      const bool trashed = trashLeft > 0 && placement.Below(total - i) < trashLeft;
+      if (trashed) --trashLeft;
       const std::int64_t id =
           trashed ? categories.TrashId() : categoryOf[static_cast<std::size_t>(random.Below(100))];
       const std::int64_t back = span - span * i / total + random.Below(60);

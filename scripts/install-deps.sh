@@ -11,6 +11,8 @@ PKGS="cmake make g++ pkg-config tcl dpkg-dev
  clang libclang-rt-14-dev
  cups printer-driver-cups-pdf poppler-utils hunspell-en-us
  python3-aiosmtpd openssl w3m"
+# `make bench` measures CopyQ beside the program: --bench adds it.
+[ "$1" = "--bench" ] && PKGS="$PKGS copyq"
 
 missing=""
 for p in $PKGS; do

@@ -335,7 +335,9 @@ def bench_session():
     """A private display and a fresh prefix for a benchmark script; yields
     the end-to-end harness, imported once the environment is set."""
     xvfb, display = start_display()
-    os.environ.update({"DISPLAY": display, "WINEPREFIX": os.path.join(BUILD, "bench-wine"),
+    # Two benchmarks at once each need a prefix of their own.
+    prefix = os.environ.get("STASHLING_BENCH_PREFIX", os.path.join(BUILD, "bench-wine"))
+    os.environ.update({"DISPLAY": display, "WINEPREFIX": prefix,
                        **WINE_SETTINGS})
     os.environ.setdefault("STASHLING_TARGET", "win64")
     sys.path.insert(0, E2E)

@@ -35,6 +35,9 @@
 //                                   waits until the list view holds <rows> rows
 //   wintool waittext <hwnd> <prefix> <ms>
 //                                   waits until the window's text begins with <prefix>
+//   wintool pings <hwnd> <ms>       asks the window for nothing (WM_NULL) every 20 ms for ms
+//                                   milliseconds, printing how long each answer took (ms), so a
+//                                   benchmark sees whether the window answers during its work
 //                                   The three wait commands print "ready" once they look and
 //                                   "done" the moment they see it (exit 0), or exit 1 after ms:
 //                                   a benchmark times the action between the two lines.
@@ -437,6 +440,24 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD_PTR rows = std::wcstoull(argv[3], nullptr, 10);
     return WaitUntil(static_cast<DWORD>(_wtoi(argv[4])), [&] { return ListHolds(list, rows); });
   }
+  if (argc >= 4 && std::wcscmp(argv[1], L"pings") == 0) {
+    HWND window = ParseHwnd(argv[2]);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(_wtoi(argv[3]));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (static_cast<LONG>(GetTickCount() - end) < 0) {
+      LARGE_INTEGER frequency, before, after;
+      QueryPerformanceFrequency(&frequency);
+      QueryPerformanceCounter(&before);
+      DWORD_PTR ignored = 0;
+      if (!Ask(window, WM_NULL, 0, 0, ignored)) return 1;
+      QueryPerformanceCounter(&after);
+      std::printf("%.1f\n", (after.QuadPart - before.QuadPart) * 1000.0 / frequency.QuadPart);
+      std::fflush(stdout);
+      Sleep(20);
+    }
+    return 0;
+  }
   if (argc >= 5 && std::wcscmp(argv[1], L"waittext") == 0)
     return WaitText(ParseHwnd(argv[2]), argv[3], static_cast<DWORD>(_wtoi(argv[4])));
   if (argc >= 3 && std::wcscmp(argv[1], L"openclip") == 0)
@@ -461,6 +482,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms> | pings <hwnd> <ms>\n");
   return 1;
 }
