@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import run_all  # noqa: E402
+import peer  # noqa: E402
 
 SIZES = [int(s) for s in os.environ.get("STASHLING_BENCH_SIZES", "1000,100000").split(",")]
 RUNS = int(os.environ.get("STASHLING_BENCH_RUNS", "3"))
@@ -89,6 +90,7 @@ class StoreBench:
         self.installs = []
         self.folder = tempfile.mkdtemp(prefix="stashling-bench-stores-")
         self.stores = {}  # (old, trash) -> (store file, categories)
+        self.answers = []  # the window's longest answer during each Empty Trash
 
     def install(self, old=0, trash=0):
         """A new installation of the program whose store holds `size` clips,
@@ -173,6 +175,14 @@ class StoreBench:
         prefix = name.split(":")[0] + ":"
         waiter = Waiter(self.harness, "waittext", editor, prefix, WAIT_MS)
         return waiter.time(lambda: click_now(self.harness, point))
+
+    def select_down(self, name):
+        """The Down key in the list; until the viewer shows the next clip's text."""
+        viewer, _ = self.harness.control(VIEWER_ID)
+        editor = self.harness.run_wine([self.harness.WINTOOL, "child", viewer,
+                                        str(EDITOR_ID)])[1].split("\t")[0]
+        waiter = Waiter(self.harness, "waittext", editor, name.split(":")[0] + ":", WAIT_MS)
+        return waiter.time(lambda: self.harness.xdotool("key", "Down"))
 
     def copy_back(self, name):
         """Ctrl+C on the selected clip; until a Linux program pastes its text.
@@ -262,6 +272,12 @@ def measure_main(bench):
         texts = [r for r in bench.first_rows(12)[1:] if r[2] in ("Text", "RTF")]
         point, name, _ = texts[run % len(texts)]
         record("select", bench.select_clip(point, name))
+        # The Down key on the list, to the next text clip.
+        rows = bench.first_rows(14)
+        below = [r for r in rows if r[1] == name]
+        index = rows.index(below[0]) if below else -1
+        if 0 <= index < len(rows) - 1 and rows[index + 1][2] in ("Text", "RTF"):
+            record("select_down", bench.select_down(rows[index + 1][1]))
         record("copy", bench.copy_back(name))
         # A copy made in the main window is not captured: it goes to the tray.
         bench.harness.tray_menu_click("Hide Stashling")
@@ -278,7 +294,8 @@ def measure_main(bench):
 MAIN_OPERATIONS = {
     "start": "Start to a responsive window",
     "list": f"List the largest category ({LARGEST}, half the clips)",
-    "select": "Select a clip (viewer shown)",
+    "select": "Select a clip with a click (viewer shown)",
+    "select_down": "Select the next clip with the Down key",
     "copy": "Copy a clip back to the clipboard",
     "capture_windows": "Capture one new copy (a Windows program's)",
     "capture_linux": "Capture one new copy (xclip, through Wine's bridge)",
@@ -388,6 +405,119 @@ def bench_rows(harness, list_hwnd):
     return len(out.splitlines())
 
 
+class Pings:
+    """wintool pings on a window from now until stop(): the longest answer."""
+
+    def __init__(self, harness, hwnd):
+        self.proc = subprocess.Popen([harness.WINE, harness.WINTOOL, "pings", str(hwnd), str(WAIT_MS)],
+                                     env=harness.wine_env(), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            raise AssertionError("wintool pings did not start")
+        self.answers = []
+        self.reader = threading.Thread(target=lambda: self.answers.extend(
+            float(line) for line in self.proc.stdout))
+        self.reader.start()
+
+    def stop(self):
+        time.sleep(0.1)  # an answer under way arrives
+        self.proc.kill()
+        self.proc.wait(timeout=10)
+        self.reader.join()
+        return max(self.answers) if self.answers else None
+
+
+def first_filter(bench):
+    """The filter box (Ctrl+E) after a start, typed until the list holds the
+    marker clips; then, the index caught up, the same filter warm. {op: ms}."""
+    harness = bench.harness
+    app, categories = bench.install()
+    start_id = categories[START][0]
+    add_markers(app, start_id)
+    results = {}
+    bench.start(app, start_id)
+    list_hwnd, _ = harness.control(harness.LIST_ID)
+
+    def one_filter():
+        harness.press_keys_in_main_window("ctrl+e")
+        waiter = Waiter(harness, "waitrows", list_hwnd, MARKERS, WAIT_MS)
+        ms = waiter.time(lambda: harness.xdotool("type", "--delay", "0", "zephyrine"))
+        harness.xdotool("key", "Escape")
+        harness.wait_for(lambda: bench_rows(harness, list_hwnd) > MARKERS, timeout=120,
+                         what="the category back")
+        return ms
+    results["filter_first"] = one_filter()
+    harness.wait_for(lambda: not any("Indexing" in t for t in harness.status_texts()),
+                     timeout=900, interval=0.5, what="the search index caught up")
+    results["filter_warm"] = bench.median_of_runs(one_filter)
+    app.exit_through_tray()
+    return results
+
+
+def copyq_figures(harness, size):
+    """CopyQ's side of the same operations on its largest store of this
+    size: a tab of min(size, 10,000) texts (its ceiling per tab) with the
+    markers among them, and a Trash tab of 10,000. {op: ms}."""
+    copyq = peer.CopyQ(harness.wine_env()).start()
+    results = {}
+    try:
+        items = min(size, peer.MAX_TAB_ITEMS)
+        texts = [f"Clip {n}: the report meeting invoice project deadline customer order "
+                 f"shipping address please review attached draft budget quarter {n % 97}"
+                 for n in range(items - MARKERS)]
+        for n in range(MARKERS):
+            texts.insert((n + 1) * len(texts) // (MARKERS + 1), f"the zephyrine marker text {n}")
+        copyq.fill("&clipboard", texts)
+        copyq.fill("Trash", [f"Trashed {n}: the notes of a clip deleted since" for n in
+                             range(peer.MAX_TAB_ITEMS)])
+        find = ("tab('&clipboard'); show('&clipboard'); filter('zephyrine'); filter();"
+                "var n = 0; for (var i = 0; i < size(); ++i)"
+                " if (str(read(i)).indexOf('zephyrine') >= 0) ++n; filter(''); print(n)")
+        copyq.restart()
+        results["filter_first"] = copyq.timed_eval(find)
+        results["filter_warm"] = statistics.median(copyq.timed_eval(find) for _ in range(RUNS))
+
+        copies = []
+        for run in range(RUNS):
+            row = 1 + run
+            text = copyq.eval(f"tab('&clipboard'); print(str(read({row})).split(':')[0])") + ":"
+
+            def pasted():
+                try:
+                    out = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                         capture_output=True, timeout=3,
+                                         env=harness.wine_env()).stdout
+                except subprocess.TimeoutExpired:
+                    return False
+                return out.decode(errors="replace").startswith(text)
+            ms = poll_ms(lambda: copyq.eval(f"tab('&clipboard'); select({row})"), pasted)
+            if ms is not None:
+                copies.append(ms)
+        results["copy"] = statistics.median(copies) if copies else None
+
+        # Empty its Trash: every row removed in one call, while another
+        # client asks the server for nothing throughout.
+        answers, done = [], threading.Event()
+
+        def ask():
+            while not done.is_set():
+                answers.append(copyq.timed_eval("print(1)"))
+                time.sleep(0.02)
+        asker = threading.Thread(target=ask)
+        asker.start()
+        results["empty_trash"] = poll_ms(
+            lambda: copyq.eval("tab('Trash'); var rows = [];"
+                               "for (var i = 0; i < size(); ++i) rows.push(i);"
+                               "remove.apply(this, rows)"),
+            lambda: copyq.eval("tab('Trash'); print(size())") == "0")
+        done.set()
+        asker.join()
+        results["empty_trash_answer"] = max(answers) if answers else None
+    finally:
+        copyq.stop()
+    return results
+
+
 def purge_at_start(bench):
     """A start on a store whose "Archive" has a purge by age covering its
     10,000 old clips, until they are gone from the store."""
@@ -422,8 +552,11 @@ def empty_trash(bench):
         bench.start(app, categories[START][0])
         harness.press_keys_in_main_window("alt+t", "e")
         harness.wait_for(harness.message_boxes, what="the question")
+        main = harness.main_windows()[0]["hwnd"]
+        pings = Pings(harness, main)
         ms = poll_ms(lambda: harness.xdotool("key", "y"),
                      lambda: bench.clips_in(app, trash) == 0, timeout=600)
+        bench.answers.append(pings.stop())
         harness.wait_for(lambda: not harness.message_boxes(), what="the question to close")
         app.exit_through_tray()
         return ms
@@ -434,25 +567,41 @@ OTHER_OPERATIONS = {
     "name_search": "Name search (all categories, 3 hits)",
     "text_search": "Text search (all categories, 3 hits)",
     "purge": "Purge of 10,000 old clips at start",
-    "empty_trash": "Empty Trash of 10,000 clips",
+    "empty_trash": "Empty Trash of 10,000 scattered clips",
+    "empty_trash_answer": "  the longest answer meanwhile (window / CopyQ server)",
+    "filter_first": "First filter (Ctrl+E) after a start",
+    "filter_warm": "The same filter warm",
 }
+
+
+# What CopyQ is asked beside them (its tabs hold at most 10,000 items, so
+# its larger store is a tab of 10,000; its copy is select(), its filter the
+# filter() of its window, asked through `copyq eval`).
+PEER_OPERATIONS = ("copy", "empty_trash", "empty_trash_answer", "filter_first", "filter_warm")
 
 
 def cell(ms):
     return "n/a" if ms is None else f"{ms:,.0f} ms"
 
 
-def print_table(results):
-    """results: {size: {operation: median ms or None}}."""
+def print_table(results, peers):
+    """results, peers (CopyQ's): {size: {operation: median ms or None}}."""
     labels = {op: label for op, label in MAIN_OPERATIONS.items()}
     labels.update(OTHER_OPERATIONS)
-    header = ["operation"] + [f"{size:,} clips" for size in SIZES] + ["ratio"]
+    header = ["operation"]
+    for size in SIZES:
+        header += [f"{size:,} clips", "CopyQ"]
+    header.append("ratio")
     lines = []
     for op, label in labels.items():
         values = [results[size].get(op) for size in SIZES]
         ratio = ("n/a" if None in values or len(values) < 2 or not values[0]
                  else f"{values[-1] / values[0]:.1f}x")
-        lines.append([label] + [cell(v) for v in values] + [ratio])
+        row = [label]
+        for size, value in zip(SIZES, values):
+            row += [cell(value), cell(peers.get(size, {}).get(op)) if op in PEER_OPERATIONS
+                    else ""]
+        lines.append(row + [ratio])
     widths = [max(len(row[i]) for row in [header] + lines) for i in range(len(header))]
     for row in [header] + lines:
         print(" | ".join(text.ljust(width) for text, width in zip(row, widths)))
@@ -461,7 +610,7 @@ def print_table(results):
 def main():
     if not os.path.exists(GENERATOR):
         sys.exit(f"{GENERATOR} is missing: run make build-native")
-    results = {}
+    results, peers = {}, {}
     with run_all.bench_session() as harness:
         for size in SIZES:
             bench = StoreBench(harness, size)
@@ -473,6 +622,13 @@ def main():
                 results[size].update(searches(bench))
                 results[size]["purge"] = purge_at_start(bench)
                 results[size]["empty_trash"] = empty_trash(bench)
+                results[size]["empty_trash_answer"] = (max(a for a in bench.answers if a)
+                                                       if any(bench.answers) else None)
+                results[size].update(first_filter(bench))
+                if peer.available():
+                    peers[size] = copyq_figures(harness, size)
+                    print(f"{size:,} clips, CopyQ: " + "; ".join(
+                        f"{op} {cell(ms)}" for op, ms in peers[size].items()), flush=True)
                 runs = "; ".join(f"{op} " + " ".join(f"{ms:.0f}" for ms in t)
                                  for op, t in times.items())
                 print(f"{size:,} clips, ms per run: {runs} ({time.monotonic() - started:.0f} s)",
@@ -482,7 +638,9 @@ def main():
                 bench.cleanup()
     print(f"Median of {RUNS} runs, milliseconds of wall time; the machine is shared, so "
           "single runs vary.")
-    print_table(results)
+    if not peers:
+        print("copyq is not installed (scripts/install-deps.sh --bench): no peer figures")
+    print_table(results, peers)
 
 
 if __name__ == "__main__":

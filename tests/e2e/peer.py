@@ -67,8 +67,8 @@ class CopyQ:
     def fill(self, tab, texts):
         """Adds the texts to `tab` (the last one ends up on top), in chunks
         small enough for one command line."""
-        for at in range(0, len(texts), 2000):
-            chunk = texts[at:at + 2000]
+        for at in range(0, len(texts), 500):
+            chunk = texts[at:at + 500]
             self.eval(f"tab({tab!r}); add.apply(this, {chunk!r}.reverse()); print(size())")
 
     def restart(self):
