@@ -45,6 +45,9 @@ std::optional<std::string> ShownStartOfBigText(std::string_view payload) {
          " characters are shown. Paste, save or export it to use all of it.]";
 }
 
+bool WrapComments(std::string_view notes) {
+  return notes.size() <= kWrappedCommentsBytes && LongestLine(notes) <= kWrappedCommentLine;
+}
 
 std::optional<LineAddress> HttpAddressInLine(std::string_view line, std::size_t pointerIndex) {
   const std::u16string text = text::Utf8ToUtf16(line);

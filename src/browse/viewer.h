@@ -42,6 +42,20 @@ constexpr std::size_t kShownCharacters = 4000;
 // note of how many there are in all. nullopt when the payload is shown whole.
 std::optional<std::string> ShownStartOfBigText(std::string_view payload);
 
+// ---- Comments --------------------------------------------------------------------
+
+// The comments memo wraps its lines only for notes within these bounds. A
+// wrapping edit control measures every line it makes from the rest of its
+// paragraph, so its time grows with the square of the longest line (the
+// 600 KB line of a copied page's HTML: minutes); unwrapped, it is in step
+// with the size of the notes (600 KB: a fifth of a second under Wine).
+constexpr std::size_t kWrappedCommentsBytes = 64 * 1024;
+// Characters (code points) of a line.
+constexpr std::size_t kWrappedCommentLine = 2000;
+
+// Whether the memo wraps the lines of these notes.
+bool WrapComments(std::string_view notes);
+
 // ---- Pictures -------------------------------------------------------------------
 
 // How the image viewer shows a picture, from the setting "ImageScale".

@@ -103,6 +103,9 @@ def png(width, height, data):
 # 8,000 x 8,000 black pixels, each row after its filter byte: 192 MB to decode from 190 KB.
 BIG_PNG = png(8000, 8000, bytes(8000 * (1 + 3 * 8000)))
 HTML_WORDS = "<p>" + "word &amp; <i>more</i> " * 2_000 + "</p>"
+# A long page as a browser copies it: its markup on one line of 600 KB.
+BIG_PAGE = ("<div class=\"page\">" + "<p class=\"x\">word &amp; <a href=\"http://example.org/\">more</a></p>" * 9_000
+            + "</div>").encode()
 
 
 NONSENSE_HTML = (b"Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:4294967295\r\n"
@@ -127,6 +130,7 @@ class Case:
     stored: tuple = None
     payload: bytes = None  # the exact payload, where it is known
     no_notes: bool = False
+    notes: bytes = None  # the exact notes, where they are known
 
 
 DEEP_RTF = b"{\\rtf1 " + b"{" * 200_000 + b"word" + b"}" * 200_000 + b"}"
@@ -202,6 +206,11 @@ CASES = [
          stored=("Text", ("word & more " * 17)[:200])),
     Case("PNG alone of 8,000 x 8,000 from 190 KB", put=[("PNG", BIG_PNG)],
          stored=("Bitmap", "Image 8000 x 8000")),
+    Case("HTML Format of 600 KB on one line, text beside",
+         put=[("HTML Format", html_with_fragment(BIG_PAGE)),
+              ("CF_UNICODETEXT", utf16("a long page beside its text"))],
+         stored=("Text", "a long page beside its text"),
+         notes=html_with_fragment(BIG_PAGE).split(b"\r\n")[-1].rstrip(b"\0")),
 ]
 
 
@@ -401,6 +410,9 @@ def check_outcome(case, new_rows, store):
         faults.append(f"stored as {describe(row)}, expected {want_kind}{expected}")
     if case.no_notes and row[4]:
         faults.append("Notes stored, expected none")
+    if case.notes is not None and row[4] != case.notes:
+        faults.append(f"Notes of {len(row[4] or b'')} bytes stored, expected the {len(case.notes)} "
+                      "of the page")
     if case.payload is not None:
         body = read_bytes(store, lambda con: con.execute(
             "SELECT ITEM FROM BLOBS WHERE ClipID = ?", (row[0],)).fetchone()[0])

@@ -232,4 +232,36 @@ TEST(BrowseViewerBigText, OnlyTheStartOfABigTextIsShown) {
             std::string(browse::kShownCharacters - 1, 'a') + "\r\n");
 }
 
+TEST(BrowseViewerComments, LongLinesAndBigNotesAreShownUnwrapped) {
+  const std::size_t line = browse::kWrappedCommentLine;
+  // The HTML of a copied page, on one line of 600 KB.
+  std::string page = "<div>";
+  while (page.size() < 600 * 1024) page += "<p class=\"x\">word &amp; <a href=\"/\">more</a></p>";
+  std::string shortLines;  // within the line bound, beyond the size bound
+  while (shortLines.size() <= browse::kWrappedCommentsBytes) shortLines += std::string(70, 'w') + "\r\n";
+  const std::string wide = "\xC3\xA9";  // two bytes, one character
+  const struct {
+    const char* what;
+    std::string notes;
+    bool wrapped;
+  } cases[] = {
+      {"none", "", true},
+      {"a typed comment", "line one\r\nline two", true},
+      {"a line at the bound", std::string(line, 'x'), true},
+      {"a line beyond it", std::string(line + 1, 'x'), false},
+      {"a long line after short ones", "a\nb\r\n" + std::string(line + 1, 'x') + "\nc", false},
+      {"many lines each at the bound",
+       std::string(line, 'x') + "\r\n" + std::string(line, 'y') + "\n" + std::string(line, 'z'), true},
+      {"characters counted, not bytes", [&] {
+         std::string s;
+         for (std::size_t i = 0; i < line; ++i) s += wide;
+         return s;
+       }(), true},
+      {"a copied page's HTML", page, false},
+      {"short lines beyond the size bound", shortLines, false},
+      {"short lines at the size bound", shortLines.substr(0, browse::kWrappedCommentsBytes), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(browse::WrapComments(c.notes), c.wrapped) << c.what;
+}
+
 }  // namespace

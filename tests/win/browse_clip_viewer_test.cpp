@@ -580,6 +580,56 @@ TEST_F(ClipViewerTest, NotesChangedElsewhereAreShownAndNotWrittenOver) {
             "from properties");
 }
 
+TEST_F(ClipViewerTest, NotesWithALongLineAreShownWholeInAMemoThatDoesNotWrap) {
+  // The HTML of a copied page, on one line: a wrapping memo would take
+  // minutes over it.
+  std::string page = "<div>";
+  while (page.size() < 600 * 1024) page += "<p class=\"x\">word &amp; <a href=\"/\">more</a></p>";
+  const std::int64_t id = AddClip("Text", AsBytes("text"), "short note");
+  const std::int64_t other = AddClip("Text", AsBytes("other"), "other note");
+  const auto wraps = [this] { return !HasStyle(viewer_->memoComments(), ES_AUTOHSCROLL); };
+  Show(id, "Text");
+  viewer_->ToggleClipComments1Click();
+  ASSERT_TRUE(viewer_->CommentsVisible());
+  EXPECT_TRUE(wraps());
+  SetFocus(viewer_->memoComments());
+
+  // The notes change while the memo has the focus: the unwrapped memo takes
+  // its place, shown and focused, with all of the notes.
+  store::SetClipNotes(main_.db, id, page);
+  viewer_->NotesChanged(id);
+  EXPECT_FALSE(wraps());
+  EXPECT_TRUE(viewer_->CommentsVisible());
+  EXPECT_EQ(GetFocus(), viewer_->memoComments());
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), page);
+  // Leaving it writes back what it shows: the whole page.
+  SetFocus(frame_.Get());
+  const std::string notesOf = "SELECT Notes FROM CLIPDATA WHERE ROWID=";
+  EXPECT_EQ(StoredText(notesOf + std::to_string(id)), page);
+
+  // Short notes go back to the wrapping memo; typing there and leaving it
+  // writes to the clip shown, and never the page to another clip.
+  Show(other, "Text");
+  viewer_->ToggleClipComments1Click();
+  EXPECT_TRUE(wraps());
+  EXPECT_TRUE(viewer_->CommentsVisible());
+  EXPECT_EQ(ui::WindowText(viewer_->memoComments()), "other note");
+  SetFocus(viewer_->memoComments());
+  SetWindowTextW(viewer_->memoComments(), L"typed note");
+  SetFocus(frame_.Get());
+  EXPECT_EQ(StoredText(notesOf + std::to_string(other)), "typed note");
+  EXPECT_EQ(StoredText(notesOf + std::to_string(id)), page);
+  // Only one memo shows at a time.
+  int shownEdits = 0;
+  for (HWND child = GetWindow(viewer_->tc1(), GW_HWNDFIRST); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {};
+    GetClassNameW(child, cls, 16);
+    if (_wcsicmp(cls, L"Edit") == 0 && HasStyle(child, WS_VISIBLE)) ++shownEdits;
+  }
+  EXPECT_EQ(shownEdits, 1);
+}
+
 // ---- Tabs ---------------------------------------------------------------------------------------
 
 TEST_F(ClipViewerTest, TheTabControlReloadsTheClipButToggleDoesNot) {

@@ -21,6 +21,7 @@
 #include "store/database.h"
 #include "text/win/wide.h"
 #include "ui/dialogs.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -220,6 +221,29 @@ TEST_F(PropertiesDialogTest, CtrlTabSwitchesTabsAndCommentsAreSaved) {
                          Click(d, IDOK);
                        }}));
   EXPECT_EQ(Stored(id)[3], "line 1\r\nline 2");
+}
+
+TEST_F(PropertiesDialogTest, NotesWithALongLineAreShownWholeAndUnwrapped) {
+  // The HTML of a copied page, on one line: a wrapping memo would take
+  // minutes over it.
+  std::string page = "<div>";
+  while (page.size() < 600 * 1024) page += "<p class=\"x\">word &amp; <a href=\"/\">more</a></p>";
+  const std::int64_t id = AddClip("Text");
+  const std::int64_t typed = AddClip("Text");
+  store::SetClipNotes(db, id, page);
+  const auto wraps = [](HWND d) {
+    return (GetWindowLongPtrW(Item(d, Form::memo), GWL_STYLE) & ES_AUTOHSCROLL) == 0;
+  };
+  EXPECT_TRUE(Run(id, {[&](HWND d) {
+                    EXPECT_FALSE(wraps(d));
+                    EXPECT_EQ(ui::WindowText(Item(d, Form::memo)), page);
+                    Click(d, IDOK);
+                  }}));
+  EXPECT_EQ(Stored(id)[3], page) << "saved whole";
+  EXPECT_FALSE(Run(typed, {[&](HWND d) {
+                     EXPECT_TRUE(wraps(d)) << "typed notes wrap";
+                     Click(d, IDCANCEL);
+                   }}));
 }
 
 TEST_F(PropertiesDialogTest, AnotherClipsHotkeyIsRefusedAndAFailedSaveIsReported) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "browse/viewer.h"
 #include "browse/win/edit_bar.h"
@@ -34,7 +36,8 @@ enum ControlId {
   idUpDown,
   idEditView,
   idComments,
-  idImageView
+  idImageView,
+  idCommentsUnwrapped
 };
 
 // Sizes at 96 DPI.
@@ -199,9 +202,11 @@ void ClipViewer::CreateControls(bool browserTab) {
   *dropTarget_.Put() = NewEditorDropTarget();
   RegisterDragDrop(EditView_, dropTarget_.Get());
 
-  memoComments_ = ui::CreateChild(
-      WC_EDITW, L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-      WS_EX_CLIENTEDGE, self, idComments);
+  const DWORD memoStyle = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+  memoWrapped_ = ui::CreateChild(WC_EDITW, L"", memoStyle, WS_EX_CLIENTEDGE, self, idComments);
+  memoUnwrapped_ = ui::CreateChild(WC_EDITW, L"", memoStyle | WS_HSCROLL | ES_AUTOHSCROLL,
+                                   WS_EX_CLIENTEDGE, self, idCommentsUnwrapped);
+  memoComments_ = memoWrapped_;
   ImageView_ = std::make_unique<ImageView>(self, idImageView);
 
   // The pages lie over the tab control's display area, above it.
@@ -262,7 +267,8 @@ void ClipViewer::LayoutControls() {
   }
   ui::MoveTo(EditView_, page.left, top, width, page.bottom - top);
   ui::MoveTo(ImageView_->Handle(), page.left, top, width, page.bottom - top);
-  ui::MoveTo(memoComments_, page.left, page.top, width, page.bottom - page.top);
+  for (HWND memo : {memoWrapped_, memoUnwrapped_})
+    ui::MoveTo(memo, page.left, page.top, width, page.bottom - page.top);
   host_.PlaceWebBrowser(page);
 }
 
@@ -297,7 +303,8 @@ void ClipViewer::ShowEditBar(bool visible) {
 
 void ClipViewer::ApplySettings() {
   ui::UniqueFont commentsFont = ui::MakeFont(settings_.commentFont, settings_.commentSize);
-  SendMessageW(memoComments_, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont.Get()), TRUE);
+  for (HWND memo : {memoWrapped_, memoUnwrapped_})
+    SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(commentsFont.Get()), TRUE);
   commentsFont_ = std::move(commentsFont);  // the old font goes once the memo has let it go
   SetFormat(EditView_, SCF_DEFAULT, PlainTextFormat());
 
@@ -372,7 +379,7 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
     }
   }
   SelectClipTab();
-  SetWindowTextW(memoComments_, Widen(store::ReadClipNotes(db_, row->id)).c_str());
+  ShowNotes(store::ReadClipNotes(db_, row->id));
   clipShown_ = true;
   host_.CommandStatesChanged();
 }
@@ -384,6 +391,21 @@ void ClipViewer::ShowSelectedClipKeepingTab(bool dragInProgress) {
     SendMessageW(tc1_, TCM_SETCURSEL, tab, 0);
     tc1Change(false);
   }
+}
+
+void ClipViewer::ShowNotes(std::string_view notes) {
+  HWND memo = browse::WrapComments(notes) ? memoWrapped_ : memoUnwrapped_;
+  SetWindowTextW(memo, Widen(notes).c_str());
+  if (memo == memoComments_) return;
+  // The memo that goes tells no write-back when it loses the focus: its
+  // notification no longer comes from memoComments_.
+  HWND old = std::exchange(memoComments_, memo);
+  if (Shown(old)) {
+    ShowPage(memo, true);
+    if (GetFocus() == old) SetFocus(memo);
+  }
+  ShowPage(old, false);
+  SetWindowTextW(old, L"");
 }
 
 void ClipViewer::ResetEditor() {
@@ -491,7 +513,7 @@ void ClipViewer::ClearForCategoryChange() {
   ResetEditor();
   TextClipLoaded = false;
   shownClipId_ = 0;
-  SetWindowTextW(memoComments_, L"");
+  ShowNotes("");
   SelectClipTab();
 }
 
@@ -528,7 +550,7 @@ void ClipViewer::memoCommentsExit() {
 
 void ClipViewer::NotesChanged(std::int64_t clipId) {
   if (clipId == 0 || clipId != shownClipId_) return;
-  SetWindowTextW(memoComments_, Widen(store::ReadClipNotes(db_, clipId)).c_str());
+  ShowNotes(store::ReadClipNotes(db_, clipId));
 }
 
 // ---- Undo -----------------------------------------------------------------------------------
@@ -573,7 +595,8 @@ void ClipViewer::PasteIntoVisible() {
 }
 
 void ClipViewer::SetReadOnly(bool readOnly) {
-  for (HWND edit : {EditView_, memoComments_}) SendMessageW(edit, EM_SETREADONLY, readOnly, 0);
+  for (HWND edit : {EditView_, memoWrapped_, memoUnwrapped_})
+    SendMessageW(edit, EM_SETREADONLY, readOnly, 0);
 }
 
 ui::UniqueBitmap ClipViewer::PictureAsBitmap() const { return ImageView_->AsBitmap(); }

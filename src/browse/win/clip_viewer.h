@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browse/win/edit_bar.h"
@@ -166,6 +167,9 @@ class ClipViewer : public ui::Window {
   void ShowPage(HWND page, bool visible);
   void ShowTabPages(bool raisedByTabControl);
   void ResetEditor();  // empty, plain format, no undo history
+  // Loads the notes into the memo that wraps them or the one that does not
+  // (browse::WrapComments); that one takes the other's place and focus.
+  void ShowNotes(std::string_view notes);
   void LoadEditor(const std::vector<std::uint8_t>& payload);
   CHARFORMAT2W PlainTextFormat() const;
   void SetEditorWrap(bool wrap);
@@ -204,7 +208,9 @@ class ClipViewer : public ui::Window {
   HWND FontSize_ = nullptr;
   HWND UpDown1_ = nullptr;
   HWND EditView_ = nullptr;
-  HWND memoComments_ = nullptr;
+  HWND memoComments_ = nullptr;  // the one of the two below that holds the notes
+  HWND memoWrapped_ = nullptr;
+  HWND memoUnwrapped_ = nullptr;  // for notes too long to wrap in good time
   std::unique_ptr<ImageView> ImageView_;
   ui::UniqueFont commentsFont_;
   ui::UniqueBitmap barGlyphs_;          // pictures of the bar's buttons

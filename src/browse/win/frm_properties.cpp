@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browse/clip_properties.h"
+#include "browse/viewer.h"
 #include "browse/win/clip_list_view.h"
 #include "store/clip_repository.h"
 #include "text/win/wide.h"
@@ -38,12 +39,15 @@ class PropertiesForm {
 
   bool Run(HWND owner) {
     owner_ = owner;
-    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), Template().Get(), owner, &Proc,
-                                   reinterpret_cast<LPARAM>(this)) == IDOK;
+    // Notes the memo could not wrap in good time (the HTML of a copied page)
+    // are shown unwrapped, as in the viewer.
+    const bool wrapNotes = browse::WrapComments(store::ReadClipNotes(db_, clipId_));
+    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), Template(wrapNotes).Get(), owner,
+                                   &Proc, reinterpret_cast<LPARAM>(this)) == IDOK;
   }
 
  private:
-  static ui::DialogTemplate Template() {
+  static ui::DialogTemplate Template(bool wrapNotes) {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     const DWORD label = SS_LEFT | SS_NOPREFIX;
     const DWORD edit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
@@ -71,9 +75,9 @@ class PropertiesForm {
               L"Paste straight into active application.");
     t.AddItem(ui::kButtonClass, check | BS_MULTILINE | BS_TOP, 20, 180, 200, 18, Id::chkSendkeys,
               L"Send text into active application using keyboard events.");
-    t.AddItem(ui::kEditClass,
-              WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-              12, 24, 214, 178, Id::memo, L"");
+    const DWORD memo = WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                       ES_WANTRETURN | (wrapNotes ? 0 : WS_HSCROLL | ES_AUTOHSCROLL);
+    t.AddItem(ui::kEditClass, memo, 12, 24, 214, 178, Id::memo, L"");
     t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 130, 214, 50, 14, IDOK, L"Save");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 184, 214, 50, 14, IDCANCEL, L"Cancel");
     return t;
