@@ -28,7 +28,7 @@ void SearchIndexUpdater::StartIfNeeded() {
 }
 
 void SearchIndexUpdater::RemoveDeletedRows() {
-  if (removing_ || !db_.IsOpen()) return;
+  if (!db_.IsOpen()) return;
   if (removalPause_ > 0) {
     --removalPause_;
     return;
@@ -46,12 +46,8 @@ void SearchIndexUpdater::RemoveDeletedRows() {
 }
 
 void SearchIndexUpdater::RunNext() {
-  // Removals first: they are short, and rows of clips that are gone only
-  // slow the catch-up down.
-  if (removing_) {
-    Run(Step{Kind::Removal});
-  } else if (catchingUp_) {
-    Run(Step{Kind::CatchUp, afterId_, checkFirst_});
+  if (catchingUp_) {
+    Run(Step{afterId_, checkFirst_});
   } else {
     running_ = false;
   }
@@ -67,10 +63,6 @@ void SearchIndexUpdater::Run(const Step& from) {
         if (cancel.Cancelled()) return step;
         store::Database db;
         db.Open(path);
-        if (step.kind == Kind::Removal) {
-          step.done = store::RemoveWaitingIndexRows(db, kRemovalBatch);
-          return step;
-        }
         if (step.check) step.stale = store::CountStaleIndexedClips(db);
         if (!step.check || *step.stale > 0) {
           step.done = store::UpdateStaleIndexRows(db, step.afterId, kBatch);
@@ -80,33 +72,19 @@ void SearchIndexUpdater::Run(const Step& from) {
         if (step.done < kBatch) store::MarkSearchIndexComplete(db);
         return step;
       },
-      [this, kind = from.kind](ui::WorkResult<Step> result) {
+      [this](ui::WorkResult<Step> result) {
         if (!result.Ok()) {
           running_ = false;
-          if (kind == Kind::Removal) {
-            // Nothing is reported: the rows wait, unseen by any search, and
-            // a later ask tries again.
-            removing_ = false;
-            removalPause_ = kRemovalPauseAfterFailure;
-            RunNext();
-            return;
-          }
           // The index stays as far as it got; searches keep the slow path,
           // and the next need tries again.
           catchingUp_ = false;
           progress_.reset();
-          RunNext();
         }
         Finished(result.Get());  // a failed catch-up goes on to the general error handler
       });
 }
 
 void SearchIndexUpdater::Finished(Step step) {
-  if (step.kind == Kind::Removal) {
-    if (step.done < kRemovalBatch) removing_ = false;
-    RunNext();
-    return;
-  }
   checkFirst_ = false;
   if (step.stale) total_ = *step.stale;
   done_ += static_cast<std::int64_t>(step.done);
@@ -131,7 +109,7 @@ void SearchIndexUpdater::ShowProgress() {
 void SearchIndexUpdater::Stop() {
   work_.reset();  // cancels and waits for the job in hand
   work_ = std::make_unique<ui::BackgroundWork>(window_);
-  running_ = catchingUp_ = removing_ = false;
+  running_ = catchingUp_ = false;
   progress_.reset();
 }
 

@@ -1,7 +1,6 @@
-// Brings the store's search text index (store/search_index.h) up to date in
-// the background, on a connection of its own, each batch one short change,
-// so the window keeps capturing meanwhile:
-// - the catch-up: a store whose index is not known to be complete at open
+// Brings the store's search text index (store/search_index.h) up to date:
+// - the catch-up, in the background on a connection of its own, each batch
+//   one short change, so the window keeps capturing meanwhile: a store whose index is not known to be complete at open
 //   (one made by an earlier version, or changed by another program) has its
 //   stale rows rewritten on the first need of a session (the first search
 //   or filter). Progress shows over the status bar panel it is given. Until
@@ -32,14 +31,15 @@ class SearchIndexUpdater {
   // Starts the check and catch-up unless the index is known to be current
   // or one is running already.
   void StartIfNeeded();
-  // Starts removing the rows of deleted clips when some wait; cheap when
-  // none do (one row looked up).
+  // Removes one batch of the rows of deleted clips when some wait; cheap
+  // when none do (one row looked up).
   void RemoveDeletedRows();
-  // A catch-up or a removal is under way.
+  // A catch-up is under way.
   bool Running() const { return running_; }
 
   // Stops and waits for the batch in hand (the window closes, or the store
-  // is about to be moved); the rows done so far stay. Both may begin again.
+  // is about to be moved); the rows done so far stay. StartIfNeeded may
+  // begin again.
   void Stop();
 
   bool HandleMessage(UINT msg) { return work_->HandleMessage(msg); }
@@ -52,12 +52,10 @@ class SearchIndexUpdater {
   static constexpr std::size_t kRemovalBatch = 40;
 
  private:
-  enum class Kind { CatchUp, Removal };
   struct Step {
-    Kind kind = Kind::CatchUp;
     std::int64_t afterId = 0;
     bool check = false;            // the catch-up's first step counts first
-    std::size_t done = 0;          // rows rewritten or ids removed by this step
+    std::size_t done = 0;          // rows rewritten by this step
     std::optional<std::int64_t> stale;  // the check's count, first step only
   };
   void RunNext();
@@ -71,7 +69,6 @@ class SearchIndexUpdater {
   bool running_ = false;     // a job is out
   bool catchingUp_ = false;  // the catch-up has batches left
   bool checkFirst_ = false;  // its next batch is its first
-  bool removing_ = false;    // deleted clips' rows wait
   std::int64_t afterId_ = 0;
   int removalPause_ = 0;     // asks to skip after a failed removal
   std::int64_t total_ = 0;
