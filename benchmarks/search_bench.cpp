@@ -59,13 +59,17 @@ struct Store {
   std::size_t clips = 0;
 };
 
+constexpr std::int64_t kTrashId = 9;
+
 // Every 1000th clip holds "zanzibar"; names are "Invoice <n>" and the
-// start of the text.
-void Fill(Store& s, std::size_t clips) {
+// start of the text. `trash` clips more are filed in kTrashId, spread
+// evenly among the others, as clips are moved there over the years.
+void Fill(Store& s, std::size_t clips, std::size_t trash = 0) {
   std::mt19937 random(7);
   const std::vector<std::string> words = Vocabulary(random);
   store::Savepoint all(s.db);
-  for (std::size_t i = 0; i < clips; ++i) {
+  const std::size_t total = clips + trash;
+  for (std::size_t i = 0; i < total; ++i) {
     std::string text;
     while (text.size() < 2000) {
       text += words[random() % words.size()];
@@ -73,7 +77,8 @@ void Fill(Store& s, std::size_t clips) {
     }
     if (i % 1000 == 501) text += " zanzibar";
     store::NewClip clip;
-    clip.categoryId = 1 + static_cast<std::int64_t>(i % 5);
+    const bool trashed = (i + 1) * trash / total > i * trash / total;
+    clip.categoryId = trashed ? kTrashId : 1 + static_cast<std::int64_t>(i % 5);
     clip.name = "Invoice " + std::to_string(i) + " " + text.substr(0, 30);
     clip.date = "15/12/2026 10:00:00";
     clip.window = "Editor";
@@ -93,7 +98,7 @@ void Fill(Store& s, std::size_t clips) {
     store::InsertClip(s.db, clip, stream);
   }
   all.Commit();
-  s.clips = clips;
+  s.clips = total;
 }
 
 void Report(const char* what, double small, double large) {
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
       std::int64_t after = 0;
       while (store::UpdateStaleIndexRows(s->db, after, kCatchUpBatch) > 0) {
       }
+      store::MarkSearchIndexComplete(s->db);  // as the catch-up's end does
     });
     buildCpu[n++] = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
   }
@@ -179,6 +185,29 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "Filter \"%s\", first 200", text);
     Report(label, t[0], t[1]);
   }
+  // A start: the connection opened again, the index's state checked, the
+  // first filter typed; beside it the filter once warm, and the first
+  // filter as it was while a start could not trust the index (the clips
+  // read until a catch-up had checked every row).
+  double trust[2], first[2], warm[2], untrusted[2];
+  n = 0;
+  for (Store* s : {&small, &large}) {
+    s->db.Close();
+    s->db.Open(s->file.string());
+    trust[n] = Time([&] { store::CreateTables(s->db); });
+    if (!s->db.SearchIndexCurrent()) std::printf("the index is not trusted!\n");
+    first[n] = Time([&] { browse::FilterClips(s->db, "zanzibar", 200); });
+    warm[n] = Median([&] { browse::FilterClips(s->db, "zanzibar", 200); });
+    s->db.SetSearchIndexCurrent(false);
+    untrusted[n] = Time([&] { browse::FilterClips(s->db, "zanzibar", 200); });
+    s->db.SetSearchIndexCurrent(true);
+    ++n;
+  }
+  Report("open: tables and the index's state checked", trust[0], trust[1]);
+  Report("first filter \"zanzibar\" after opening", first[0], first[1]);
+  Report("  the same filter warm", warm[0], warm[1]);
+  Report("  first filter, index not trusted (slow path)", untrusted[0], untrusted[1]);
+
   double slow[2];
   n = 0;
   for (Store* s : {&small, &large}) {
@@ -198,5 +227,51 @@ int main(int argc, char** argv) {
   Report("delete the oldest 10% of the clips (one change)", purge[0], purge[1]);
   small.db.Close();
   large.db.Close();
+
+  // Empty Trash of 10,000 clips scattered over stores of 1,000 and of
+  // `largeClips` other clips. "With the index rows" is the delete with each
+  // row's removal in the same change; "at once" is what the window waits
+  // for now, the rows then removed in the background's batches.
+  constexpr std::size_t kTrash = 10000;
+  double together[2], atOnce[2], rows[2], longestBatch[2];
+  n = 0;
+  for (const std::size_t clips : {std::size_t{1000}, largeClips}) {
+    Store a, b;
+    a.file = folder / ("trash" + std::to_string(clips) + "a.db3");
+    b.file = folder / ("trash" + std::to_string(clips) + "b.db3");
+    a.db.Open(a.file.string());
+    store::CreateTables(a.db);
+    Fill(a, clips, kTrash);
+    a.db.Close();
+    std::filesystem::copy_file(a.file, b.file);
+    a.db.Open(a.file.string());
+    store::CreateTables(a.db);
+    b.db.Open(b.file.string());
+    store::CreateTables(b.db);
+    together[n] = Time([&] {
+      store::Savepoint change(a.db);
+      store::DeleteClipsOfCategory(a.db, kTrashId);
+      while (store::RemoveWaitingIndexRows(a.db, kTrash) > 0) {
+      }
+      change.Commit();
+    });
+    atOnce[n] = Time([&] { store::DeleteClipsOfCategory(b.db, kTrashId); });
+    longestBatch[n] = 0;
+    rows[n] = Time([&] {
+      for (;;) {
+        std::size_t done = 0;
+        const double t = Time([&] { done = store::RemoveWaitingIndexRows(b.db, 40); });
+        longestBatch[n] = std::max(longestBatch[n], t);
+        if (done == 0) break;
+      }
+    });
+    ++n;
+  }
+  std::printf("%-44s %13s %10zu clips\n", "Empty Trash of 10,000 scattered clips", "1,000 clips",
+              largeClips);
+  Report("  with the index rows (one change)", together[0], together[1]);
+  Report("  at once, the index rows left for later", atOnce[0], atOnce[1]);
+  Report("  then the rows, in batches of 40", rows[0], rows[1]);
+  Report("    the longest batch", longestBatch[0], longestBatch[1]);
   std::filesystem::remove_all(folder);
 }

@@ -235,7 +235,7 @@ std::optional<std::int64_t> FindOtherClipWithHotkey(Database& db, std::string_vi
 }
 
 void UpdateClipProperties(Database& db, std::int64_t clipId, const ClipPropertiesUpdate& update) {
-  Savepoint change(db);
+  IndexedChange change(db);
   Run(db,
       "UPDATE CLIPDATA SET Name=?, Window=?, URL=?, Notes=?, HotkeyChars=?, HotkeyAction=? "
       "WHERE ROWID=?",
@@ -271,7 +271,7 @@ std::int64_t InsertClipRow(Database& db, const NewClip& clip) {
 }  // namespace
 
 std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload) {
-  Savepoint change(db);
+  IndexedChange change(db);
   const std::int64_t clipId = InsertClipRow(db, clip);
   InsertPayloadStreamed(db, payload, clipId);
   IndexClip(db, clipId);
@@ -280,7 +280,7 @@ std::int64_t InsertClip(Database& db, const NewClip& clip, std::istream& payload
 }
 
 std::int64_t InsertClip(Database& db, const NewClip& clip, const Bytes& payload) {
-  Savepoint change(db);
+  IndexedChange change(db);
   const std::int64_t clipId = InsertClipRow(db, clip);
   InsertPayloadStreamed(db, payload, clipId);
   IndexClip(db, clipId, payload);
@@ -293,7 +293,7 @@ void SetClipNotes(Database& db, std::int64_t clipId, std::string_view notes) {
 }
 
 void WriteBackClip(Database& db, std::int64_t clipId, const Bytes& payload, std::string_view type) {
-  Savepoint change(db);
+  IndexedChange change(db);
   // The type first: the payload's index row is made from it.
   Run(db, "UPDATE CLIPDATA SET Type=? WHERE ROWID=?", type, clipId);
   ReplacePayload(db, clipId, payload);
@@ -305,24 +305,28 @@ void MoveClipToCategory(Database& db, std::int64_t clipId, std::int64_t category
 }
 
 void DeleteClipsForGood(Database& db, const std::vector<std::int64_t>& clipIds) {
-  Savepoint change(db);
-  Statement payloads = db.Prepare("DELETE FROM BLOBS WHERE CLIPID=?");
-  Statement clips = db.Prepare("DELETE FROM CLIPDATA WHERE ROWID=?");
-  Statement indexRows = db.Prepare("DELETE FROM CLIPSEARCH WHERE rowid=?");
-  for (const std::int64_t id : clipIds) {
-    for (Statement* statement : {&payloads, &clips, &indexRows}) {
-      statement->BindInt64(1, id);
-      statement->Step();
-      statement->Reset();
+  IndexedChange change(db);
+  {
+    Statement payloads = db.Prepare("DELETE FROM BLOBS WHERE CLIPID=?");
+    Statement clips = db.Prepare("DELETE FROM CLIPDATA WHERE ROWID=?");
+    for (const std::int64_t id : clipIds) {
+      for (Statement* statement : {&payloads, &clips}) {
+        statement->BindInt64(1, id);
+        statement->Step();
+        statement->Reset();
+      }
     }
   }
+  // Their index rows go later, in the background: removing them is most of
+  // a delete's time.
+  RemoveIndexRowsLater(db, clipIds);
   change.Commit();
 }
 
 void DeleteClipForGood(Database& db, std::int64_t clipId) { DeleteClipsForGood(db, {clipId}); }
 
 std::size_t DeleteClipsOfCategory(Database& db, std::int64_t categoryId) {
-  Savepoint change(db);
+  IndexedChange change(db);
   std::vector<std::int64_t> clips;
   {
     Statement query = Query(db, "SELECT ROWID FROM CLIPDATA WHERE CATID=?", categoryId);
@@ -462,7 +466,7 @@ std::int64_t InsertPayload(Database& db, const Bytes& payload, std::int64_t clip
 }
 
 void ReplacePayload(Database& db, std::int64_t clipId, const Bytes& payload) {
-  Savepoint change(db);
+  IndexedChange change(db);
   Run(db, "DELETE FROM BLOBS WHERE CLIPID=?", clipId);
   InsertPayloadStreamed(db, payload, clipId);
   Run(db, "UPDATE CLIPDATA SET SIZE=? WHERE ROWID=?", static_cast<std::int64_t>(payload.size()),
@@ -591,7 +595,7 @@ void SetCategoryParent(Database& db, std::int64_t id, std::int64_t parentId) {
 }
 
 void DeleteCategoriesWithClips(Database& db, const std::vector<std::int64_t>& ids) {
-  Savepoint change(db);
+  IndexedChange change(db);
   for (const std::int64_t category : ids) {
     DeleteClipsOfCategory(db, category);
     Run(db, "DELETE FROM CATEGORIES WHERE ROWID=?", category);

@@ -1,7 +1,8 @@
 // Every statement about clips, their payloads and categories: the CLIPDATA,
 // BLOBS, CATEGORIES and CATS tables. The functions that write a clip's
-// name or payload, or delete clips, keep its search index row
-// (store/search_index.h) in step in the same change. Every value is a bound parameter, ids
+// name or payload keep its search index row (store/search_index.h) in step
+// in the same change; those that delete clips leave their rows to be
+// removed later, which no search sees. Every value is a bound parameter, ids
 // too. A statement that does not prepare throws StoreError as one that fails
 // does; only a row that is not there reads as nothing.
 #pragma once

@@ -9,6 +9,20 @@
 //
 // The clip functions of store/clip_repository.h keep the rows in step in the
 // same savepoint as the clip's own write. The six tables are untouched.
+//
+// Whether the index can be trusted is kept in the store, so that a start
+// knows it at once: CLIPSEARCHSTATE holds one row (Changes, Indexed).
+// Triggers on CLIPDATA and BLOBS add one to Changes for every change of
+// what a row is made from, whoever makes it (another version, a hand edit
+// in any SQLite); the repository's writes, which keep the rows in step, set
+// Indexed to Changes in the same transaction when their connection knows
+// the two were equal before it. Equal: every clip has its current row. A catch-up sets them
+// equal when it has finished; Indexed -1 asks for one.
+//
+// A deleted clip's row goes later: its removal costs more than the clip's
+// own, so the deletes put the clip's id in CLIPSEARCHGONE and a background
+// job removes those rows in short batches. Every search joins CLIPDATA, so
+// a row whose clip is gone is never a hit meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +35,42 @@
 
 namespace store {
 
-// CREATE VIRTUAL TABLE IF NOT EXISTS; part of CreateTables.
+// Makes what is missing of the index, its state and its triggers; part of
+// CreateTables, which is where a start learns whether the index is
+// complete (Database::SearchIndexCurrent).
 void CreateSearchIndex(Database& db);
+
+// Whether every clip has its current row: one row read, whatever the
+// store's size. False when the state or one of its triggers is missing.
+bool SearchIndexComplete(Database& db);
+// Sets the connection's SearchIndexCurrent from SearchIndexComplete.
+void TrustSearchIndexIfComplete(Database& db);
+// Records that every clip has its current row (a catch-up's end).
+void MarkSearchIndexComplete(Database& db);
+
+// One change of clips that keeps their index rows in step: a Savepoint
+// that, on Commit, records the index still complete when the connection
+// knows it was (SearchIndexCurrent). Nests as Savepoint does.
+class IndexedChange {
+ public:
+  explicit IndexedChange(Database& db);
+  IndexedChange(const IndexedChange&) = delete;
+  IndexedChange& operator=(const IndexedChange&) = delete;
+  void Commit();
+
+ private:
+  Database& db_;
+  Savepoint change_;
+  bool wasComplete_;
+};
+
+// The deleted clips' rows, removed later (see above); part of the delete.
+void RemoveIndexRowsLater(Database& db, const std::vector<std::int64_t>& clipIds);
+// Whether rows of deleted clips wait to be removed.
+bool IndexRowsWaitForRemoval(Database& db);
+// Removes up to `limit` of them as one change, the row of an id that a new
+// clip has taken meanwhile kept; returns how many ids it took.
+std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit);
 
 // The text a clip is searched by: the plain text of its payload, and none
 // for a bitmap. NUL bytes (a binary payload read as text) become blanks so

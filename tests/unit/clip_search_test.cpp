@@ -154,6 +154,7 @@ TEST_F(ClipSearchTest, FiltersByNameOrTextNewestFirst) {
 
 TEST_F(ClipSearchTest, SlowPathReportsItsProgress) {
   for (int i = 0; i < 100; ++i) Add(1, "clip", "Text", "some text");
+  db.SetSearchIndexCurrent(false);
   std::vector<std::size_t> seen;
   browse::SearchClips(db, {"text", SearchField::Text, std::nullopt},
                       [&seen](std::size_t n) { seen.push_back(n); });
@@ -166,6 +167,9 @@ TEST_F(ClipSearchTest, SlowPathReportsItsProgress) {
 class SearchIndexTest : public ClipSearchTest {
  protected:
   Ids Stale() { return store::StaleIndexedClips(db, 0, 1000); }
+  std::int64_t IndexRows() {
+    return std::stoll(storetest::Rows(db, "SELECT COUNT(*) FROM CLIPSEARCH")[0][0]);
+  }
   Ids TextHits(const std::string& text) {
     return IdsOf(browse::SearchClips(db, {text, SearchField::Text, std::nullopt}));
   }
@@ -200,8 +204,140 @@ TEST_F(SearchIndexTest, EveryClipWriteKeepsItsRowInStep) {
 
   store::DeleteClipForGood(db, a);
   store::DeleteCategoriesWithClips(db, {2});
-  EXPECT_EQ(storetest::Rows(db, "SELECT COUNT(*) FROM CLIPSEARCH"),
-            (std::vector<std::vector<std::string>>{{"0"}}));
+  // Their rows wait to be removed, and no search sees them meanwhile.
+  EXPECT_EQ(IndexRows(), 2);
+  EXPECT_EQ(Filter("words", 10), Ids{});
+  EXPECT_EQ(Search(SearchField::Name, "gam", std::nullopt), Ids{});
+  EXPECT_EQ(store::RemoveWaitingIndexRows(db, 10), 2u);
+  EXPECT_EQ(IndexRows(), 0);
+  EXPECT_TRUE(store::SearchIndexComplete(db));
+}
+
+// ---- Trusting the index at open -----------------------------------------------
+
+// Whether a start trusts the index after the store was changed by another
+// program (any SQLite, through the triggers) or left without a part.
+TEST_F(SearchIndexTest, AStartTrustsTheIndexOnlyWhenNothingChangedBehindItsBack) {
+  struct Case {
+    const char* what;
+    const char* sql;  // run by "another program" between two starts
+    bool trusted;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", "", true},
+      {"notes", "UPDATE CLIPDATA SET Notes='n'", true},
+      {"a move", "UPDATE CLIPDATA SET CatID=7", true},
+      {"a hotkey", "UPDATE CLIPDATA SET HotkeyChars='Q'", true},
+      {"a rename", "UPDATE CLIPDATA SET Name='other'", false},
+      {"a date", "UPDATE CLIPDATA SET Date='01/01/2020 00:00:00'", false},
+      {"a type", "UPDATE CLIPDATA SET Type='Bitmap'", false},
+      {"a clip added", "INSERT INTO CLIPDATA (CatID, Name) VALUES (1, 'x')", false},
+      {"a clip deleted", "DELETE FROM CLIPDATA", false},
+      {"a payload edited", "UPDATE BLOBS SET ITEM=X'41'", false},
+      {"a payload added", "INSERT INTO BLOBS (ClipID, ITEM) VALUES (99, X'41')", false},
+      {"a payload deleted", "DELETE FROM BLOBS", false},
+      {"a trigger dropped", "DROP TRIGGER CLIPSEARCH_ClipChanged", false},
+      {"the state dropped (an earlier version's store)", "DROP TABLE CLIPSEARCHSTATE", false},
+      {"the index dropped", "DROP TABLE CLIPSEARCH", false},
+      {"the state counted on", "UPDATE CLIPSEARCHSTATE SET Changes=Changes+1", false},
+      {"a second state row", "INSERT INTO CLIPSEARCHSTATE SELECT * FROM CLIPSEARCHSTATE", false},
+      {"the state row deleted", "DELETE FROM CLIPSEARCHSTATE", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storetest::TempDir folder;
+    const std::string path = folder.File("stashling.db3");
+    {
+      store::Database first;
+      first.Open(path);
+      store::CreateTables(first);
+      EXPECT_TRUE(first.SearchIndexCurrent()) << "a new store's index is complete";
+      std::istringstream payload("some words");
+      store::InsertClip(first, Row(1, "clip", "Text", "some words"), payload);
+      store::DeleteClipForGood(first, store::InsertClip(first, Row(1, "gone", "Text", "x"),
+                                                        store::Bytes{'x'}));
+    }
+    {
+      store::Database other;
+      other.Open(path);
+      other.ExecSQL(c.sql);
+    }
+    store::Database next;
+    next.Open(path);
+    store::CreateTables(next);
+    EXPECT_EQ(next.SearchIndexCurrent(), c.trusted);
+    EXPECT_EQ(store::SearchIndexComplete(next), c.trusted);
+    if (c.trusted) continue;
+    // Our own writes do not hide what another program did...
+    std::istringstream payload("more");
+    store::InsertClip(next, Row(1, "new", "Text", "more"), payload);
+    EXPECT_FALSE(store::SearchIndexComplete(next));
+    // ...until a catch-up has made every row current.
+    std::int64_t after = 0;
+    while (store::UpdateStaleIndexRows(next, after, 100) > 0) {
+    }
+    store::MarkSearchIndexComplete(next);
+    EXPECT_TRUE(store::SearchIndexComplete(next));
+    EXPECT_EQ(store::CountStaleIndexedClips(next), 0);
+  }
+}
+
+TEST_F(SearchIndexTest, AStoreMadeWithoutTheIndexButWithNoClipsIsTrusted) {
+  db.ExecSQL("DROP TABLE CLIPSEARCH; DROP TABLE CLIPSEARCHSTATE;");
+  store::CreateTables(db);
+  EXPECT_TRUE(store::SearchIndexComplete(db));
+  const std::int64_t a = Add(1, "alpha", "Text", "one");
+  db.ExecSQL("DROP TABLE CLIPSEARCHSTATE");
+  store::CreateTables(db);
+  EXPECT_FALSE(store::SearchIndexComplete(db));
+  EXPECT_FALSE(db.SearchIndexCurrent());
+  EXPECT_EQ(Stale(), Ids{}) << "the row is there: only a check can tell";
+  EXPECT_EQ(IdsOf(browse::FilterClips(db, "one", 5)), Ids{a});
+}
+
+// ---- Deleted clips' rows --------------------------------------------------------
+
+TEST_F(SearchIndexTest, DeletedClipsRowsGoInBatchesAndNoSearchSeesThemMeanwhile) {
+  Ids kept;
+  Ids trash;
+  for (int i = 0; i < 9; ++i) {
+    // Scattered, as a real Trash is.
+    const std::int64_t id = Add(i % 3 == 1 ? 5 : 1, "needle " + std::to_string(i), "Text",
+                                "hay and needle");
+    (i % 3 == 1 ? trash : kept).push_back(id);
+  }
+  EXPECT_EQ(store::DeleteClipsOfCategory(db, 5), 3u);
+  EXPECT_TRUE(store::SearchIndexComplete(db)) << "a delete keeps the index complete";
+  EXPECT_TRUE(store::IndexRowsWaitForRemoval(db));
+  EXPECT_EQ(IndexRows(), 9);
+  EXPECT_EQ(Search(SearchField::Text, "needle", std::nullopt), kept);
+  EXPECT_EQ(Search(SearchField::Name, "needle", std::nullopt), kept);
+  EXPECT_EQ(Search(SearchField::Text, "ne", std::nullopt), kept) << "no trigram to look up";
+  Ids newestFirst(kept.rbegin(), kept.rend());
+  EXPECT_EQ(Filter("needle", 100), newestFirst);
+
+  EXPECT_EQ(store::RemoveWaitingIndexRows(db, 2), 2u);
+  EXPECT_EQ(IndexRows(), 7);
+  EXPECT_EQ(store::RemoveWaitingIndexRows(db, 2), 1u);
+  EXPECT_EQ(store::RemoveWaitingIndexRows(db, 2), 0u);
+  EXPECT_FALSE(store::IndexRowsWaitForRemoval(db));
+  EXPECT_EQ(IndexRows(), 6);
+  EXPECT_EQ(Search(SearchField::Text, "needle", std::nullopt), kept);
+  EXPECT_TRUE(store::SearchIndexComplete(db));
+}
+
+TEST_F(SearchIndexTest, AnIdGivenAgainKeepsItsNewRow) {
+  Add(1, "first", "Text", "old words");
+  const std::int64_t newest = Add(1, "second", "Text", "old words");
+  store::DeleteClipForGood(db, newest);
+  // The highest id is given again to the next clip.
+  const std::int64_t again = Add(1, "third", "Text", "new words");
+  ASSERT_EQ(again, newest);
+  EXPECT_EQ(Search(SearchField::Text, "old words", std::nullopt), Ids{1});
+  EXPECT_EQ(store::RemoveWaitingIndexRows(db, 10), 1u);
+  EXPECT_EQ(Search(SearchField::Text, "new words", std::nullopt), Ids{again});
+  EXPECT_EQ(Stale(), Ids{});
+  EXPECT_EQ(IndexRows(), 2);
 }
 
 TEST_F(SearchIndexTest, FindsRowsMissingOrChangedBehindItsBack) {

@@ -389,7 +389,9 @@ TEST_F(StoreTest, StreamedPayloadIsWrittenIncrementallyFromTheStreamPosition) {
   std::vector<std::string> inserts;
   sqlite3_trace_v2(
       db.Handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* context, void* stmt, void*) -> int {
+      [](unsigned, void* context, void* stmt, void* text) -> int {
+        // A trigger's run is traced as "-- TRIGGER name" on the same statement.
+        if (std::string(static_cast<const char*>(text)).rfind("--", 0) == 0) return 0;
         char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
         if (sql && std::string(sql).rfind("INSERT", 0) == 0) {
           static_cast<std::vector<std::string>*>(context)->push_back(sql);

@@ -47,6 +47,12 @@ Ids TextHits(store::Database& db, const std::string& text) {
   return IdsOf(browse::SearchClips(db, {text, browse::SearchField::Text, std::nullopt}));
 }
 
+std::int64_t IndexRows(store::Database& db) {
+  store::Statement rows = db.Prepare("SELECT COUNT(*) FROM CLIPSEARCH");
+  rows.Step();
+  return rows.ColumnInt64(0);
+}
+
 class SearchIndexStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,10 +84,11 @@ TEST_F(SearchIndexStoreTest, EveryClipWriteKeepsTheIndexInStep) {
 
   store::DeleteClipsForGood(db, {a});
   store::DeleteCategoriesWithClips(db, {2});
+  // Their rows go later; no search sees them meanwhile.
   EXPECT_EQ(TextHits(db, "ed"), Ids{});
-  store::Statement rows = db.Prepare("SELECT COUNT(*) FROM CLIPSEARCH");
-  rows.Step();
-  EXPECT_EQ(rows.ColumnInt64(0), 0);
+  EXPECT_EQ(IndexRows(db), 2);
+  EXPECT_EQ(store::RemoveWaitingIndexRows(db, 100), 2u);
+  EXPECT_EQ(IndexRows(db), 0);
 }
 
 TEST_F(SearchIndexStoreTest, AFailedIndexWriteUndoesTheClipsWrite) {
@@ -194,6 +201,29 @@ TEST_F(SearchIndexUpdaterTest, CatchesUpAStoreMadeWithoutTheIndex) {
   // Once current, nothing more to do this session.
   owner.updater->StartIfNeeded();
   EXPECT_FALSE(owner.updater->Running());
+}
+
+TEST_F(SearchIndexUpdaterTest, RemovesDeletedClipsRowsABatchAnAsk) {
+  // Every third clip deleted, scattered as a real Trash is.
+  std::vector<std::int64_t> gone;
+  for (std::int64_t id = 1; id <= kClips; id += 3) gone.push_back(id);
+  store::CreateTables(db);
+  std::int64_t after = 0;
+  while (store::UpdateStaleIndexRows(db, after, 1000) > 0) {
+  }
+  store::DeleteClipsForGood(db, gone);
+  Owner owner(db);
+  int asks = 0;
+  while (store::IndexRowsWaitForRemoval(db) && asks < 100) {
+    owner.updater->RemoveDeletedRows();
+    ++asks;
+  }
+  const auto batches = (gone.size() + browse::win::SearchIndexUpdater::kRemovalBatch - 1) /
+                       browse::win::SearchIndexUpdater::kRemovalBatch;
+  EXPECT_EQ(asks, static_cast<int>(batches));
+  EXPECT_EQ(IndexRows(db), kClips - static_cast<std::int64_t>(gone.size()));
+  owner.updater->RemoveDeletedRows();  // nothing waits: changes nothing
+  EXPECT_EQ(IndexRows(db), kClips - static_cast<std::int64_t>(gone.size()));
 }
 
 TEST_F(SearchIndexUpdaterTest, StopsWhenAskedAndGoesOnLater) {

@@ -24,6 +24,7 @@
 #include "platform/win/file_system.h"
 #include "platform/win/folders.h"
 #include "platform/win/registry.h"
+#include "store/search_index.h"
 #include "store/win/data_protector.h"
 #include "store/win/frm_settings.h"
 #include "text/win/wide.h"
@@ -626,6 +627,9 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
     return;
   }
   dataFolder_ = folder;
+  // A store of another version may lack the index's state, which every clip
+  // write keeps; whether its index can be trusted is learnt here, as at open.
+  store::CreateSearchIndex(db_);
   if (!storeThere) return;
   // Another store has other categories and clips. Nothing read from the
   // one before may be written into this one: the viewer lets go of its clip
@@ -809,6 +813,7 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       if (wParam == kTimer1) {
         paste_->TrackPasteTarget();
         capture_->TrackBrowserURL();
+        if (storeReady_) searchIndex_->RemoveDeletedRows();
       }
       if (wParam == kRetryTimer) capture_->RetryWaitingClips();
       if (wParam == kPurgeTimer) purge_->PurgeNextBatch();

@@ -7,54 +7,96 @@
 
 namespace browse::win {
 
+namespace {
+
+// A failed removal is tried again after this many asks (the timer's ticks).
+constexpr int kRemovalPauseAfterFailure = 20;
+
+}  // namespace
+
 SearchIndexUpdater::SearchIndexUpdater(HWND window, store::Database& db, ui::StatusPanel& panel)
     : window_(window), db_(db), panel_(panel),
       work_(std::make_unique<ui::BackgroundWork>(window)) {}
 
 void SearchIndexUpdater::StartIfNeeded() {
-  if (running_ || !db_.IsOpen() || db_.SearchIndexCurrent()) return;
-  running_ = true;
+  if (catchingUp_ || !db_.IsOpen() || db_.SearchIndexCurrent()) return;
+  catchingUp_ = true;
+  checkFirst_ = true;
+  afterId_ = 0;
   total_ = done_ = 0;
-  Run(Step{}, true);
+  if (!running_) RunNext();
 }
 
-void SearchIndexUpdater::Run(const Step& from, bool check) {
+void SearchIndexUpdater::RemoveDeletedRows() {
+  if (!db_.IsOpen()) return;
+  if (removalPause_ > 0) {
+    --removalPause_;
+    return;
+  }
+  try {
+    // One short batch a tick on the window's own connection: the window
+    // answers between ticks, and no second writer meets the window's.
+    if (!running_ && store::IndexRowsWaitForRemoval(db_))
+      store::RemoveWaitingIndexRows(db_, kRemovalBatch);
+  } catch (const store::StoreError&) {
+    // Nothing is reported: a store that cannot be read or written shows
+    // that elsewhere, and the rows wait, unseen by any search.
+    removalPause_ = kRemovalPauseAfterFailure;
+  }
+}
+
+void SearchIndexUpdater::RunNext() {
+  if (catchingUp_) {
+    Run(Step{afterId_, checkFirst_});
+  } else {
+    running_ = false;
+  }
+}
+
+void SearchIndexUpdater::Run(const Step& from) {
+  running_ = true;
   // The job gets its own connection: a connection belongs to one thread at
   // a time, and the window's own stays free for capturing.
   work_->Start(
-      [path = db_.Path(), from, check](const ui::CancelToken& cancel) {
+      [path = db_.Path(), from](const ui::CancelToken& cancel) {
         Step step = from;
         if (cancel.Cancelled()) return step;
         store::Database db;
         db.Open(path);
-        if (check) step.stale = store::CountStaleIndexedClips(db);
-        if (!check || *step.stale > 0) {
+        if (step.check) step.stale = store::CountStaleIndexedClips(db);
+        if (!step.check || *step.stale > 0) {
           step.done = store::UpdateStaleIndexRows(db, step.afterId, kBatch);
         }
+        // The window's own writes kept every row they made in step, so no
+        // stale row is left once the last batch is done.
+        if (step.done < kBatch) store::MarkSearchIndexComplete(db);
         return step;
       },
       [this](ui::WorkResult<Step> result) {
         if (!result.Ok()) {
+          running_ = false;
           // The index stays as far as it got; searches keep the slow path,
           // and the next need tries again.
-          running_ = false;
+          catchingUp_ = false;
           progress_.reset();
         }
-        Finished(result.Get());  // a failure goes on to the general error handler
+        Finished(result.Get());  // a failed catch-up goes on to the general error handler
       });
 }
 
 void SearchIndexUpdater::Finished(Step step) {
+  checkFirst_ = false;
   if (step.stale) total_ = *step.stale;
   done_ += static_cast<std::int64_t>(step.done);
+  afterId_ = step.afterId;
   if (step.done == kBatch) {
     ShowProgress();
-    Run(Step{step.afterId, 0, std::nullopt}, false);
-    return;
+  } else {
+    catchingUp_ = false;
+    progress_.reset();
+    db_.SetSearchIndexCurrent(true);
   }
-  running_ = false;
-  progress_.reset();
-  db_.SetSearchIndexCurrent(true);
+  RunNext();
 }
 
 void SearchIndexUpdater::ShowProgress() {
@@ -67,7 +109,7 @@ void SearchIndexUpdater::ShowProgress() {
 void SearchIndexUpdater::Stop() {
   work_.reset();  // cancels and waits for the job in hand
   work_ = std::make_unique<ui::BackgroundWork>(window_);
-  running_ = false;
+  running_ = catchingUp_ = false;
   progress_.reset();
 }
 

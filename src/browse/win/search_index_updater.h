@@ -1,12 +1,14 @@
-// Brings the store's search text index (store/search_index.h) up to date in
-// the background: a store made by an earlier version has none, and one
-// changed by another version or by hand has rows that fell behind. On the
-// first need of a session (the first search or filter) it checks, and
-// rewrites the stale rows in batches on a connection of its own, each batch
-// one short change, so the window keeps capturing meanwhile. Progress shows
-// over the status bar panel it is given. Until it has finished, searches
-// take the slow path; then it tells the store's connection the index is
-// current, and the repository's writes keep it so.
+// Brings the store's search text index (store/search_index.h) up to date:
+// - the catch-up, in the background on a connection of its own, each batch
+//   one short change, so the window keeps capturing meanwhile: a store whose index is not known to be complete at open
+//   (one made by an earlier version, or changed by another program) has its
+//   stale rows rewritten on the first need of a session (the first search
+//   or filter). Progress shows over the status bar panel it is given. Until
+//   it has finished searches take the slow path; then it records the index
+//   complete, in the store and on the window's connection.
+// - the removal of deleted clips' rows, which the deletes leave behind so
+//   that they are done at once: one short batch on each ask (the main
+//   window asks on its half-second timer), on the window's connection.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +31,10 @@ class SearchIndexUpdater {
   // Starts the check and catch-up unless the index is known to be current
   // or one is running already.
   void StartIfNeeded();
+  // Removes one batch of the rows of deleted clips when some wait; cheap
+  // when none do (one row looked up).
+  void RemoveDeletedRows();
+  // A catch-up is under way.
   bool Running() const { return running_; }
 
   // Stops and waits for the batch in hand (the window closes, or the store
@@ -39,21 +45,32 @@ class SearchIndexUpdater {
   bool HandleMessage(UINT msg) { return work_->HandleMessage(msg); }
 
   static constexpr std::size_t kBatch = 300;
+  // Deleted clips' rows removed in one change. Measured natively on
+  // stores of 2 KB texts: 200 rows took up to 590 ms (a row's removal reads
+  // and splits its whole text), so batches stay small: a copy made
+  // meanwhile waits for the file no longer than one batch.
+  static constexpr std::size_t kRemovalBatch = 40;
 
  private:
   struct Step {
     std::int64_t afterId = 0;
+    bool check = false;            // the catch-up's first step counts first
     std::size_t done = 0;          // rows rewritten by this step
     std::optional<std::int64_t> stale;  // the check's count, first step only
   };
-  void Run(const Step& from, bool check);
+  void RunNext();
+  void Run(const Step& step);
   void Finished(Step step);
   void ShowProgress();
 
   HWND window_;
   store::Database& db_;
   ui::StatusPanel& panel_;
-  bool running_ = false;
+  bool running_ = false;     // a job is out
+  bool catchingUp_ = false;  // the catch-up has batches left
+  bool checkFirst_ = false;  // its next batch is its first
+  std::int64_t afterId_ = 0;
+  int removalPause_ = 0;     // asks to skip after a failed removal
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
   std::optional<ui::StatusPanel::Notice> progress_;
