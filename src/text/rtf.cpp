@@ -412,6 +412,72 @@ std::string PlainTextFromRtf(std::string_view rtf) {
   return text;
 }
 
+namespace {
+
+// Words the control and the reader both read as no text, or (tab, par, u,
+// uc) read alike; compared with the control by the Windows tests.
+bool IsWordReadAlike(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      // the document, its fonts and colours
+      "rtf", "ansi", "uc", "deff", "deflang", "deflangfe", "deftab", "viewkind", "fonttbl",
+      "fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech", "fbidi", "fprq",
+      "colortbl", "red", "green", "blue",
+      // paragraphs
+      "pard", "par", "ql", "qr", "qc", "qj", "li", "ri", "fi", "sa", "sb", "sl", "slmult",
+      "widctlpar", "nowidctlpar",
+      // characters
+      "plain", "b", "i", "ul", "ulnone", "strike", "f", "fs", "cf", "cb", "highlight", "lang",
+      "langfe", "langnp", "super", "sub", "nosupersub",
+      // text
+      "tab", "u"};
+  for (std::string_view known : kWords) {
+    if (word == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReaderMatchesControl(std::string_view rtf) {
+  if (CheckRtf(rtf) != RtfCheck::Safe) return false;
+  // Depth of the innermost \* group still open (0: none), and the depth now.
+  // A Safe document is at most kMaxRtfDepth deep, so ints do.
+  int depth = 0;
+  int ignoredFrom = 0;
+  bool groupStart = false;  // the last token opened a group
+  Lexer lexer(rtf);
+  for (Token token = lexer.Next(); token.kind != Token::End; token = lexer.Next()) {
+    const bool atGroupStart = groupStart;
+    groupStart = false;
+    switch (token.kind) {
+      case Token::Open:
+        ++depth;
+        groupStart = true;
+        break;
+      case Token::Close:
+        if (ignoredFrom == depth) ignoredFrom = 0;
+        if (--depth == 0) return true;
+        break;
+      case Token::Symbol:
+        if (ignoredFrom) break;
+        // Both readers skip a group that starts with \*.
+        if (token.byte != '*' || !atGroupStart) return false;
+        ignoredFrom = depth;
+        break;
+      case Token::Word:
+        if (ignoredFrom) break;
+        if (token.word == "ansicpg" ? token.parameter != 1252
+            : token.word == "fcharset" ? token.parameter != 0
+            : !IsWordReadAlike(token.word))
+          return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 std::string PlainTextOfPayload(std::string_view payload) {
   if (payload.substr(0, 5) == "{\\rtf") return PlainTextFromRtf(payload);
   if (IsValidUtf8(payload)) return WithCrLf(payload);

@@ -61,6 +61,16 @@ RtfCheck CheckRtf(std::string_view rtf);
 // checked or not, and never past them.
 std::string PlainTextFromRtf(std::string_view rtf);
 
+// Whether PlainTextFromRtf gives this document's text exactly as the
+// rich-text control does, so that the control need not read it: a Safe
+// document made only of text, \tab, \par, \u and the formatting words that
+// add no text (fonts, colours, sizes, bold and the like, paragraph layout),
+// in Windows-1252 (\ansicpg1252, fonts of \fcharset0), with any \* group.
+// Anything else (\line, tables, fields, pictures, other code pages, symbols
+// such as \~) is read differently by the control, or not known to be read
+// the same: false.
+bool ReaderMatchesControl(std::string_view rtf);
+
 // The plain text of a stored text payload: an RTF document as above, other
 // bytes as text (UTF-8 when they are valid UTF-8, else Windows-1252) with
 // CR LF line breaks.

@@ -65,8 +65,10 @@ class Waiter:
 
 
 def click_now(harness, point):
-    """A click, without the pause the tests make after one."""
-    harness.xdotool("mousemove", point[0], point[1], "click", "1")
+    """A click, without the pause the tests make after one. xdotool's click
+    sleeps its repeat delay (100 ms) after the last click before it returns,
+    which every click timed here would count: --delay 0."""
+    harness.xdotool("mousemove", point[0], point[1], "click", "--delay", "0", "1")
 
 
 def poll_ms(action, seen, timeout=120.0):

@@ -1,5 +1,5 @@
 // Foreign rich text: the check before the rich-text control sees it, and the
-// reader of its plain text. The input read as plain text goes through the
+// reader of its plain text, and whether the reader can stand in for it. The input read as plain text goes through the
 // writer, whose document must pass the check and read back as the text.
 #include <algorithm>
 
@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input = fuzz::Text(data, size);
-  text::CheckRtf(input);
+  // Copy-back hands what the reader matches to the clipboard without the
+  // control: it must be a document the control could take.
+  if (text::ReaderMatchesControl(input)) FUZZ_CHECK(text::CheckRtf(input) == text::RtfCheck::Safe);
   text::PlainTextFromRtf(input);
   text::PlainTextOfPayload(input);
 
@@ -22,5 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rtf = text::RtfFromPlainText(input, "Arial", 10);
   FUZZ_CHECK(text::CheckRtf(rtf) == text::RtfCheck::Safe);
   FUZZ_CHECK(text::PlainTextFromRtf(rtf) == text::WithCrLf(input));
+  // Every clip captured as text is copied back without the control.
+  FUZZ_CHECK(text::ReaderMatchesControl(rtf));
   return 0;
 }

@@ -158,4 +158,40 @@ TEST(RtfCheck, SizeBoundAndDeepNestingAreCheap) {
   EXPECT_EQ(CheckRtf(groups(text::kMaxRtfGroups)), RtfCheck::TooManyGroups);
 }
 
+TEST(RtfReaderMatchesControl, TakesOnlyWhatBothReadAlike) {
+  struct Case {
+    std::string rtf;
+    bool matches;
+  };
+  const std::string wine =
+      "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\\deflang1033\\deflangfe1033{\\fonttbl{\\f0\\fswiss"
+      "\\fcharset0 Arial;}}\r\n{\\colortbl;\\red255\\green0\\blue0;}\r\n{\\*\\generator Wine "
+      "Riched20 2.0;}\r\n\\pard\\sl-240\\slmult1 \\cf1\\lang1033\\fs20\\f0 caf\\'e9 \\b bold\\b0 "
+      "\\u8364? \\par\r\n}";
+  const std::vector<Case> cases = {
+      {RtfFromPlainText("two\r\nlines\twith tab \xE2\x82\xAC {x}", "Arial", 10), true},
+      {RtfFromPlainText("", "Caf\xC3\xA9", 10), true},
+      {wine, true},
+      {"{\\rtf1 {\\*\\fldinst HYPERLINK x}text}", true},  // both skip a \* group whole
+      {"{\\rtf1 {\\b {\\i deep}} plain\\par}", true},
+      {"{\\rtf1\\uc2 \\u8364xy after}", true},
+      // Read otherwise by the control, or not known to be read alike.
+      {"{\\rtf1 one\\line two}", false},
+      {"{\\rtf1 \\trowd a\\cell b\\cell\\row}", false},
+      {"{\\rtf1 {\\field{\\*\\fldinst x}{\\fldrslt shown}}}", false},
+      {"{\\rtf1 {\\pict\\wmetafile8 0102}}", false},
+      {"{\\rtf1\\ansi\\ansicpg1251 \\'e9}", false},
+      {"{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'e9}", false},
+      {"{\\rtf1 non\\~breaking}", false},
+      {"{\\rtf1 a\\*b}", false},  // \* not at a group's start
+      {"{\\rtf1 {\\v hidden} shown}", false},
+      {"{\\rtf1 \\bin2 ab}", false},
+      // Not Safe, or not RTF at all.
+      {"{\\rtf1 open", false},
+      {"plain text", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::ReaderMatchesControl(c.rtf), c.matches) << c.rtf;
+}
+
 }  // namespace

@@ -271,6 +271,44 @@ TEST_F(PasteClipboardWriterTest, TextClipsGiveUnicodeTextAndRichText) {
   }
 }
 
+// A document the core reads as the editor does goes out as stored, its
+// text the editor's; others still go through the editor, and give its text.
+TEST_F(PasteClipboardWriterTest, RichTextGoesOutAsStoredWhenTheReaderMatchesTheEditor) {
+  struct Case {
+    const char* label;
+    std::string type;
+    std::string payload;
+    bool asStored;
+  };
+  const std::vector<Case> cases = {
+      {"captured text", "Text",
+       text::RtfFromPlainText("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\nsecond\tline", "Arial", 10),
+       true},
+      {"rich text", "RTF",
+       "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\b Bold\\b0  caf\\'e9 \\u8364?\\par second}",
+       true},
+      {"the editor's own document", "Text", "", true},  // filled below
+      {"a line break the editor reads its own way", "RTF", "{\\rtf1 one\\line two\\par}", false},
+      {"a table", "RTF", "{\\rtf1 \\trowd a\\cell b\\cell\\row}", false},
+  };
+  for (Case c : cases) {
+    if (c.payload.empty()) {
+      const Bytes saved = StoredTextPayload("saved\r\nby the editor");
+      c.payload.assign(saved.begin(), saved.end());
+    }
+    ui::UniqueWindow editor = NewRichEdit();
+    ASSERT_TRUE(ui::LoadRtf(editor.Get(), BytesOf(c.payload))) << c.label;
+    const std::string shown = ui::GetPlainText(editor.Get());
+
+    PutEarlierText();
+    EXPECT_TRUE(WriteClipToClipboard(Owner(), EditCache(), c.type, BytesOf(c.payload))) << c.label;
+    EXPECT_EQ(ReadText(), shown) << c.label;
+    // (The editor's own documents end in a NUL, which readers stop at.)
+    EXPECT_EQ(ReadRtf() == c.payload.substr(0, c.payload.find('\0')), c.asStored) << c.label;
+    EXPECT_TRUE(EditCacheIsPlain()) << c.label;
+  }
+}
+
 TEST_F(PasteClipboardWriterTest, RichTextKeepsItsFormatting) {
   const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  plain}";
   ASSERT_TRUE(WriteClipToClipboard(Owner(), EditCache(), "RTF", BytesOf(rtf)));

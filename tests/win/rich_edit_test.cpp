@@ -204,4 +204,41 @@ TEST_F(RichEditTest, TextModeChangesOnlyAfterEmptying) {
   EXPECT_TRUE(FormatOf(Edit(), 5, 10).dwEffects & CFE_BOLD);
 }
 
+// Copy-back takes the reader's text instead of the control's for documents
+// the reader is said to read alike: each word it lets through, in the
+// control itself.
+TEST_F(RichEditTest, DocumentsTheReaderMatchesShowItsText) {
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\\deflang1033\\deflangfe1033\\deftab720\\viewkind4"
+      "{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times;}"
+      "{\\f2\\fnil Sym;}{\\f3\\fmodern\\fscript\\fdecor\\ftech\\fbidi X;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "{\\*\\generator Riched20 10.0;}\\pard\\widctlpar\\nowidctlpar\\sl-240\\slmult1 ";
+  const std::vector<std::string> bodies = {
+      "plain words\\par}",
+      "caf\\'e9 \\'80 \\'93quoted\\'94 raw \xE9\xFC\\par}",
+      "\\u8364? \\u-10179?\\u-8704? \\u252?x\\par}",
+      "{\\uc0 \\u8364 zero}{\\uc2 \\u8364ab two} one\\par}",
+      "\\b bold\\b0 \\i it\\i0 \\ul u\\ulnone \\strike s\\strike0 \\super 2\\nosupersub "
+      "\\sub 3\\nosupersub \\plain\\par}",
+      "\\f1\\fs28\\cf1\\cb2\\highlight2\\lang1031\\langfe1033\\langnp1031 styled\\f0\\par}",
+      "\\ql left\\par\\qr right\\par\\qc centre\\par\\qj\\li360\\ri360\\fi-180\\sa120\\sb60 "
+      "justified\\par}",
+      "a\\tab b\\tab\\tab c\\par}",
+      "\\{braces\\} and \\\\backslash\\par}",
+      "no final break}",
+      "two\\par\\par}",
+      "\\par\\par blank lines first\\par}",
+      "{\\*\\fldinst HYPERLINK \"x\"}{\\*\\unknown words}kept\\par}",
+      "{\\b {\\i deep} group}\\par}",
+      "}",
+  };
+  for (const std::string& body : bodies) {
+    const std::string rtf = head + body;
+    ASSERT_TRUE(text::ReaderMatchesControl(rtf)) << body;
+    EXPECT_TRUE(ui::LoadRtf(Edit(), ui::RichBytes(rtf.begin(), rtf.end()))) << body;
+    EXPECT_EQ(ui::GetPlainText(Edit()), text::PlainTextFromRtf(rtf)) << body;
+  }
+}
+
 }  // namespace

@@ -245,11 +245,12 @@ bool WriteClipToClipboard(HWND owner, HWND editCache, const std::string& type, c
   }
 
   const bool textKind = type == "Text" || type == "RTF";
-  if (textKind && payload.size() > text::kControlDocumentLimit) {
-    // A long document goes on the clipboard without the editor, which takes
-    // minutes over megabytes: its plain text, and the stored document as it
-    // is when it is one that is safe to read.
-    const std::string_view stored(reinterpret_cast<const char*>(payload.data()), payload.size());
+  const std::string_view stored(reinterpret_cast<const char*>(payload.data()), payload.size());
+  // The editor takes tens of milliseconds to read and write even a short
+  // document, and minutes over megabytes. A document whose text our reader
+  // gives as the editor would goes out without it, as stored; so does any
+  // long one: its plain text, and the document when it is safe to read.
+  if (textKind && (payload.size() > text::kControlDocumentLimit || text::ReaderMatchesControl(stored))) {
     const bool safe = text::CheckRtf(stored) == text::RtfCheck::Safe;
     PutTextAndRichText(owner, text::PlainTextOfPayload(stored), safe ? payload : Bytes());
     return true;

@@ -26,9 +26,13 @@ ui::UniqueEnhMetafile EnhMetafileFromBytes(const std::vector<std::uint8_t>& emf)
 //  "Bitmap"     the BMP payload as CF_BITMAP and CF_DIB, with CF_PALETTE when
 //               the picture has a colour table;
 //  "Metafile"   the EMF payload as CF_ENHMETAFILE;
-//  "Text"/"RTF" the payload loaded into `editCache` in rich-text mode, then
-//               CF_UNICODETEXT and "Rich Text Format";
-//  "Drop Files" the payload loaded the same way; its lines, in the system
+//  "Text"/"RTF" CF_UNICODETEXT and "Rich Text Format": for a document whose
+//               text the core's reader gives as the editor does
+//               (text::ReaderMatchesControl), and for any payload beyond
+//               text::kControlDocumentLimit, the reader's text and the stored
+//               document (no RTF when it is not Safe); for others what
+//               `editCache` shows and saves once loaded in rich-text mode;
+//  "Drop Files" the payload loaded in `editCache`; its lines, in the system
 //               code page, as CF_HDROP; no lines: nothing written;
 //  other types  nothing written.
 // `editCache` is the hidden rich edit, kept in plain-text mode: it is switched

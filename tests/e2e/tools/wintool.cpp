@@ -7,6 +7,8 @@
 //   wintool menukeys <n>            presses Down n times in the open pop-up menu, then Enter
 //   wintool texts <hwnd>            class<TAB>text of every child window (a message box's text)
 //   wintool clipformats             the formats on the clipboard, one per line: id<TAB>name
+//   wintool clipbytes <id>          the bytes of one clipboard format (a global block) in hex;
+//                                   exit 3 when the clipboard does not hold it
 //   wintool child <hwnd> <id>       hwnd<TAB>left,top,right,bottom (screen) of the child with that id
 //   wintool tvdump <hwnd>           the tree view's items in display order:
 //                                   depth<TAB>text<TAB>x,y (screen centre)<TAB>selected<TAB>expanded
@@ -119,6 +121,23 @@ int ClipFormats() {
   }
   CloseClipboard();
   return 0;
+}
+
+// The bytes of a format held in a global block, as hex on one line.
+int ClipBytes(UINT format) {
+  if (!OpenClipboard(nullptr)) return 2;
+  int result = 3;
+  if (HANDLE data = GetClipboardData(format)) {
+    const SIZE_T size = GlobalSize(data);
+    if (const auto* bytes = static_cast<const unsigned char*>(GlobalLock(data))) {
+      for (SIZE_T i = 0; i < size; ++i) std::printf("%02x", bytes[i]);
+      std::printf("\n");
+      GlobalUnlock(data);
+      result = 0;
+    }
+  }
+  CloseClipboard();
+  return result;
 }
 
 // Controls of another process take pointers into that process: the
@@ -379,6 +398,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"menukeys") == 0) return MenuKeys(_wtoi(argv[2]));
   if (argc >= 2 && std::wcscmp(argv[1], L"clipformats") == 0) return ClipFormats();
+  if (argc >= 3 && std::wcscmp(argv[1], L"clipbytes") == 0)
+    return ClipBytes(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10)));
   if (argc >= 2 && std::wcscmp(argv[1], L"foreground") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(
                                reinterpret_cast<UINT_PTR>(GetForegroundWindow())));
@@ -482,6 +503,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms> | pings <hwnd> <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | clipbytes <id> | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms> | pings <hwnd> <ms>\n");
   return 1;
 }
