@@ -434,8 +434,10 @@ TEST_F(ClipWriterTest, AReplayKilledAfterAnyClipStoresEachClipOnceAndInOrder) {
     const std::string file = *fs.ReadFile(kFile);
     {
       // The replay stores `killedAfter` clips and is killed before the file
-      // says so: the file is as it was before the replay.
+      // says so: the file is as it was before the replay. Each clip is its
+      // own transaction here, so a kill can come after any of them.
       ClipWriter replay(db, fs, Merge);
+      replay.GroupAtMost(1);
       if (killedAfter < all.size())
         db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA WHEN NEW.Name = '" +
                    all[killedAfter] + "' BEGIN SELECT RAISE(ABORT, 'killed'); END");
@@ -586,3 +588,71 @@ TEST(WaitingClipsFile, StoredMarksAndChecksumsDecideWhatIsReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountCommit(void* commits) {
+  ++*static_cast<int*>(commits);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(ClipWriterTest, ClipsThatWaitTogetherGoInAsFewTransactionsAsTheGroupAllows) {
+  struct Case {
+    std::size_t group;
+    int clips;
+    int commits;
+  };
+  for (const Case& c : {Case{ClipWriter::kGroupSize, 5, 1}, Case{2, 5, 3}, Case{1, 3, 3},
+                        Case{ClipWriter::kGroupSize, static_cast<int>(ClipWriter::kGroupSize) + 1, 2}}) {
+    SCOPED_TRACE(std::to_string(c.group) + " to a group, " + std::to_string(c.clips) + " clips");
+    OtherRuns("DELETE FROM CLIPDATA; DELETE FROM BLOBS");
+    ClipWriter grouped(db, fs, Merge);
+    grouped.KeepWaitingIn(kFile);
+    grouped.GroupAtMost(c.group);
+    OtherRuns("BEGIN IMMEDIATE");
+    std::vector<std::string> names;
+    for (int i = 0; i < c.clips; ++i) {
+      names.push_back("clip " + std::to_string(i));
+      grouped.Add(Clip(names.back()));
+    }
+    OtherRuns("COMMIT");
+    int commits = 0;
+    sqlite3_commit_hook(db.Handle(), CountCommit, &commits);
+    const ClipWriter::Outcome outcome = grouped.Retry();
+    sqlite3_commit_hook(db.Handle(), nullptr, nullptr);
+    EXPECT_EQ(commits, c.commits);
+    EXPECT_EQ(Names(outcome.written), names);
+    EXPECT_EQ(StoredNames(db), names);
+    EXPECT_FALSE(fs.FileExists(kFile)) << "every clip of the file is stored";
+    // Each clip is reported with the row it became.
+    for (const capture::WrittenClip& w : outcome.written)
+      EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA WHERE ROWID=" + std::to_string(w.clipId)),
+                (Table{{w.clip.row.name}}));
+  }
+}
+
+TEST_F(ClipWriterTest, AClipRefusedInsideAGroupUndoesTheGroupAndEveryClipOfItWaitsInOrder) {
+  writer.KeepWaitingIn(kFile);
+  OtherRuns("BEGIN IMMEDIATE");
+  for (const char* name : {"one", "two", "three"}) writer.Add(Clip(name));
+  OtherRuns("COMMIT");
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA WHEN NEW.Name = 'two' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const ClipWriter::Outcome refused = writer.Retry();
+  EXPECT_TRUE(refused.error);
+  EXPECT_TRUE(refused.written.empty()) << "'one' was undone with its group";
+  EXPECT_EQ(StoredNames(db), Names3{});
+  EXPECT_TRUE(OutsideTransaction());
+  EXPECT_EQ(writer.WaitingStatus(), "3 clips waiting: refused");
+  std::vector<std::string> kept;
+  for (const PendingClip& c : capture::ParseWaitingClips(*fs.ReadFile(kFile)).clips)
+    kept.push_back(c.row.name);
+  EXPECT_EQ(kept, (Names3{"one", "two", "three"}));
+
+  db.ExecSQL("DROP TRIGGER refuse");
+  EXPECT_EQ(Names(writer.Retry().written), (Names3{"one", "two", "three"}));
+  EXPECT_EQ(StoredNames(db), (Names3{"one", "two", "three"}));
+  EXPECT_FALSE(fs.FileExists(kFile));
+}
