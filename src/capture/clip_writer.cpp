@@ -313,15 +313,18 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
     store::BusyWait wait(db_, waitMs);
     const WriteContext context{fileId_, defaultCategory_ ? defaultCategory_() : 0};
     while (!queue_.empty() && !refused) {
-      // Clips that came together share one transaction: a burst costs one
+      // Copies that came together share one transaction: a burst costs one
       // set of disk syncs, not one per clip. They leave the queue only once
-      // the transaction is in the file.
+      // the transaction is in the file. A clip of the file of waiting clips
+      // goes alone, with the store's note of it, so that a run killed after
+      // any of them stores each once.
       std::vector<WrittenClip> batch;
       std::exception_ptr tooLarge;
       std::size_t taken = 0;
       try {
         store::Savepoint group(db_);
         for (; taken < queue_.size() && taken < groupSize_; ++taken) {
+          if (taken > 0 && (queue_[0].seq != 0 || queue_[taken].seq != 0)) break;
           WrittenClip done;
           try {
             done = WriteClip(db_, queue_[taken], merge_, context);

@@ -143,12 +143,14 @@ class ClipWriter {
   };
 
   // Queues the clip (or the clips, in order) behind those waiting and
-  // writes what the store takes, several clips to a transaction.
+  // writes what the store takes, the new ones several to a transaction.
   Outcome Add(PendingClip clip);
   Outcome Add(std::vector<PendingClip> clips);
-  // Writes the waiting clips in order, up to kGroupSize to a transaction,
-  // until the store refuses one (then the clips of its transaction wait
-  // too), each attempt waiting at most waitMs for it. A clip that does not fit in
+  // Writes the waiting clips in order until the store refuses one, each
+  // attempt waiting at most waitMs for it. Clips not yet in the file of
+  // waiting clips go up to kGroupSize to a transaction (a refusal then
+  // undoes the group, and every clip of it waits); those of the file one to
+  // a transaction. A clip that does not fit in
   // memory is dropped and reported (kCopyTooLargeMessage), and the next goes on.
   Outcome Retry(int waitMs = kShortWaitMs);
   // Writes the clip at once, with the connection's own wait. Throws the

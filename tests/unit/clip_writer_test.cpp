@@ -434,10 +434,8 @@ TEST_F(ClipWriterTest, AReplayKilledAfterAnyClipStoresEachClipOnceAndInOrder) {
     const std::string file = *fs.ReadFile(kFile);
     {
       // The replay stores `killedAfter` clips and is killed before the file
-      // says so: the file is as it was before the replay. Each clip is its
-      // own transaction here, so a kill can come after any of them.
+      // says so: the file is as it was before the replay.
       ClipWriter replay(db, fs, Merge);
-      replay.GroupAtMost(1);
       if (killedAfter < all.size())
         db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA WHEN NEW.Name = '" +
                    all[killedAfter] + "' BEGIN SELECT RAISE(ABORT, 'killed'); END");
@@ -598,29 +596,40 @@ int CountCommit(void* commits) {
 
 }  // namespace
 
-TEST_F(ClipWriterTest, ClipsThatWaitTogetherGoInAsFewTransactionsAsTheGroupAllows) {
+TEST_F(ClipWriterTest, CopiesThatComeTogetherShareTransactionsAndClipsOfTheFileGoOneEach) {
   struct Case {
     std::size_t group;
-    int clips;
+    int copies;   // handed over together
+    int waiting;  // in the file of waiting clips before them
     int commits;
   };
-  for (const Case& c : {Case{ClipWriter::kGroupSize, 5, 1}, Case{2, 5, 3}, Case{1, 3, 3},
-                        Case{ClipWriter::kGroupSize, static_cast<int>(ClipWriter::kGroupSize) + 1, 2}}) {
-    SCOPED_TRACE(std::to_string(c.group) + " to a group, " + std::to_string(c.clips) + " clips");
+  const int most = static_cast<int>(ClipWriter::kGroupSize);
+  for (const Case& c : {Case{ClipWriter::kGroupSize, 5, 0, 1}, Case{2, 5, 0, 3},
+                        Case{1, 3, 0, 3}, Case{ClipWriter::kGroupSize, most + 1, 0, 2},
+                        Case{ClipWriter::kGroupSize, 4, 2, 3}, Case{2, 0, 3, 3}}) {
+    SCOPED_TRACE(std::to_string(c.group) + " to a group, " + std::to_string(c.copies) +
+                 " copies behind " + std::to_string(c.waiting) + " waiting");
     OtherRuns("DELETE FROM CLIPDATA; DELETE FROM BLOBS");
+    fs.files.clear();
     ClipWriter grouped(db, fs, Merge);
     grouped.KeepWaitingIn(kFile);
     grouped.GroupAtMost(c.group);
-    OtherRuns("BEGIN IMMEDIATE");
     std::vector<std::string> names;
-    for (int i = 0; i < c.clips; ++i) {
-      names.push_back("clip " + std::to_string(i));
+    OtherRuns("BEGIN IMMEDIATE");
+    for (int i = 0; i < c.waiting; ++i) {
+      names.push_back("waited " + std::to_string(i));
       grouped.Add(Clip(names.back()));
     }
     OtherRuns("COMMIT");
+    std::vector<PendingClip> copies;
+    for (int i = 0; i < c.copies; ++i) {
+      names.push_back("copy " + std::to_string(i));
+      copies.push_back(Clip(names.back()));
+    }
     int commits = 0;
     sqlite3_commit_hook(db.Handle(), CountCommit, &commits);
-    const ClipWriter::Outcome outcome = grouped.Retry();
+    const ClipWriter::Outcome outcome =
+        c.copies > 0 ? grouped.Add(std::move(copies)) : grouped.Retry();
     sqlite3_commit_hook(db.Handle(), nullptr, nullptr);
     EXPECT_EQ(commits, c.commits);
     EXPECT_EQ(Names(outcome.written), names);
@@ -635,12 +644,9 @@ TEST_F(ClipWriterTest, ClipsThatWaitTogetherGoInAsFewTransactionsAsTheGroupAllow
 
 TEST_F(ClipWriterTest, AClipRefusedInsideAGroupUndoesTheGroupAndEveryClipOfItWaitsInOrder) {
   writer.KeepWaitingIn(kFile);
-  OtherRuns("BEGIN IMMEDIATE");
-  for (const char* name : {"one", "two", "three"}) writer.Add(Clip(name));
-  OtherRuns("COMMIT");
   db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA WHEN NEW.Name = 'two' "
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  const ClipWriter::Outcome refused = writer.Retry();
+  const ClipWriter::Outcome refused = writer.Add({Clip("one"), Clip("two"), Clip("three")});
   EXPECT_TRUE(refused.error);
   EXPECT_TRUE(refused.written.empty()) << "'one' was undone with its group";
   EXPECT_EQ(StoredNames(db), Names3{});

@@ -93,15 +93,17 @@ TEST_F(StoreWriterTest, ClipsHandedOverAreStoredInOrderAndReportedAfterAWake) {
 
 TEST_F(StoreWriterTest, ClipsThatComeWhileTheWriterIsBusyShareOneTransaction) {
   int commits = 0;
-  std::promise<void> go;
+  std::promise<void> go, busy;
   std::shared_future<void> gate = go.get_future().share();
   // The writer counts its commits, then waits (as on a slow disk) while
   // ten copies are handed over.
-  writer.Post(target, [&commits, gate](ClipWriter& w) {
+  writer.Post(target, [&commits, &busy, gate](ClipWriter& w) {
     sqlite3_commit_hook(w.Store().Handle(), CountCommit, &commits);
+    busy.set_value();
     gate.wait();
     return ClipWriter::Outcome{};
   });
+  busy.get_future().wait();
   Names names;
   for (int i = 0; i < 10; ++i) {
     names.push_back("burst " + std::to_string(i));
