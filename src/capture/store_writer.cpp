@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "store/search_index.h"
+
 namespace capture {
 
 StoreWriter::StoreWriter(platform::FileSystem& fs, MergePayloads merge, Wake wake)
@@ -54,13 +56,24 @@ std::vector<StoreWriter::Report> StoreWriter::TakeReports() {
 
 void StoreWriter::Aim(const Target& target) {
   defaultCategory_ = target.defaultCategory;
-  if (db_.IsOpen() && db_.Path() == target.path) return;
-  db_.Close();
-  if (target.path.empty()) return;
+  if (!db_.IsOpen() || db_.Path() != target.path) {
+    db_.Close();
+    if (target.path.empty()) return;
+    try {
+      db_.Open(target.path);
+    } catch (const store::StoreError&) {
+      // Closed: the clips are refused with the store's error and wait.
+      return;
+    }
+  }
+  // The clips' writes keep the search index's state complete only when this
+  // connection knows it was (a catch-up on another connection may have just
+  // completed it): one row, read again before each job.
   try {
-    db_.Open(target.path);
+    store::BusyWait wait(db_, ClipWriter::kShortWaitMs);
+    store::TrustSearchIndexIfComplete(db_);
   } catch (const store::StoreError&) {
-    // Closed: the clips are refused with the store's error and wait.
+    db_.SetSearchIndexCurrent(false);  // the state then asks for a catch-up
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform_fakes.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
+#include "store/search_index.h"
 #include "store_test_support.h"
 
 namespace {
@@ -169,3 +170,25 @@ TEST_F(StoreWriterTest, WhatAnAskedJobThrowsReachesTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string IndexState(store::Database& db) {
+  store::Statement query = db.Prepare("SELECT Changes = Indexed FROM CLIPSEARCHSTATE");
+  return query.Step() ? query.ColumnText(0) : "none";
+}
+
+}  // namespace
+
+TEST_F(StoreWriterTest, ClipsTheWriterStoresKeepACompleteSearchIndexComplete) {
+  ASSERT_TRUE(store::SearchIndexComplete(db)) << "a new store's index is complete";
+  writer.Add(target, Clip("indexed"));
+  writer.Ask(target, [](ClipWriter&) { return 0; });
+  EXPECT_EQ(IndexState(db), "1") << "a clip stored by the writer left the index's state behind";
+  EXPECT_TRUE(store::SearchIndexComplete(db));
+  // Once the state asks for a catch-up, the writer's clips do not hide it.
+  db.ExecSQL("UPDATE CLIPSEARCHSTATE SET Indexed = -1");
+  writer.Add(target, Clip("while incomplete"));
+  writer.Ask(target, [](ClipWriter&) { return 0; });
+  EXPECT_FALSE(store::SearchIndexComplete(db));
+}
