@@ -66,11 +66,19 @@ std::string BackupDatabase(store::Database& db, const std::string& dataFolder, i
   const std::string stamp = BackupTimeStamp(clock.Now());
   const std::string folder = JoinPath(backups, stamp);
   EnsureDirectory(fs, folder);
-  // A failed copy is not reported; the entry is listed and trimmed all the same.
-  fs.CopyOver(JoinPath(dataFolder, kStoreFileName), JoinPath(folder, kStoreFileName));
+  std::vector<std::string> entries;
+  {
+    // The clip writer's connection may be storing a clip meanwhile: a read
+    // held over the copy keeps its commit out until the copy is made, so
+    // the copy is the file as one commit left it.
+    store::Savepoint still(db);
+    entries = ReadEntries(db);
+    // A failed copy is not reported; the entry is listed and trimmed all the same.
+    fs.CopyOver(JoinPath(dataFolder, kStoreFileName), JoinPath(folder, kStoreFileName));
+    still.Commit();
+  }
 
   const std::string entry = kEntryPrefix + stamp;
-  std::vector<std::string> entries = ReadEntries(db);
   // Two backups in one second (or a clock set back) share a folder: the folder
   // is listed once, as the newest, so the trimming below never deletes the
   // copy just made.

@@ -291,7 +291,13 @@ ClipWriter::ClipWriter(store::Database& db, platform::FileSystem& fs, MergePaylo
       newFileId_(newFileId ? std::move(newFileId) : NewFileId(DefaultFileId)) {}
 
 ClipWriter::Outcome ClipWriter::Add(PendingClip clip) {
-  queue_.push_back(std::move(clip));
+  std::vector<PendingClip> clips;
+  clips.push_back(std::move(clip));
+  return Add(std::move(clips));
+}
+
+ClipWriter::Outcome ClipWriter::Add(std::vector<PendingClip> clips) {
+  for (PendingClip& clip : clips) queue_.push_back(std::move(clip));
   Outcome outcome = Retry();
   // What the store refused is on disk before the copy's handling ends.
   if (!queue_.empty()) KeepInFile();
@@ -306,25 +312,40 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
   {
     store::BusyWait wait(db_, waitMs);
     const WriteContext context{fileId_, defaultCategory_ ? defaultCategory_() : 0};
-    while (!queue_.empty()) {
-      WrittenClip done;
-      // A clip that did not fit in memory would fail so at every retry and
-      // hold up every copy behind it: it goes (its write was undone whole).
-      const auto tooLarge = [&] {
-        fileSeq = std::max(fileSeq, queue_.front().seq);
-        queue_.pop_front();
-        outcome.error = std::make_exception_ptr(CopyTooLarge());
-      };
+    while (!queue_.empty() && !refused) {
+      // Copies that came together share one transaction: a burst costs one
+      // set of disk syncs, not one per clip. They leave the queue only once
+      // the transaction is in the file. A clip of the file of waiting clips
+      // goes alone, with the store's note of it, so that a run killed after
+      // any of them stores each once.
+      std::vector<WrittenClip> batch;
+      std::exception_ptr tooLarge;
+      std::size_t taken = 0;
       try {
-        done = WriteClip(db_, queue_.front(), merge_, context);
-      } catch (const std::bad_alloc&) {
-        tooLarge();
-        continue;
-      } catch (const store::StoreError& e) {
-        if (e.TooLarge()) {
-          tooLarge();
-          continue;
+        store::Savepoint group(db_);
+        for (; taken < queue_.size() && taken < groupSize_; ++taken) {
+          if (taken > 0 && (queue_[0].seq != 0 || queue_[taken].seq != 0)) break;
+          WrittenClip done;
+          try {
+            done = WriteClip(db_, queue_[taken], merge_, context);
+          } catch (const std::bad_alloc&) {
+            // A clip that did not fit in memory would fail so at every retry
+            // and hold up every copy behind it: it goes (its write was undone
+            // whole).
+            tooLarge = std::make_exception_ptr(CopyTooLarge());
+            continue;
+          } catch (const store::StoreError& e) {
+            if (!e.TooLarge()) throw;
+            tooLarge = std::make_exception_ptr(CopyTooLarge());
+            continue;
+          }
+          if (done.already) continue;
+          done.clip.seq = taken;  // where its clip is in the queue, until it leaves
+          batch.push_back(std::move(done));
         }
+        group.Commit();
+      } catch (const store::StoreError& e) {
+        // The whole group was undone: every clip of it waits, in order.
         Refused(std::current_exception(), e.Busy(), e.what(), outcome);
         refused = true;
         break;
@@ -333,12 +354,16 @@ ClipWriter::Outcome ClipWriter::Retry(int waitMs) {
         refused = true;
         break;
       }
-      fileSeq = std::max(fileSeq, queue_.front().seq);
-      done.clip = std::move(queue_.front());
-      queue_.pop_front();
-      if (done.already) continue;
-      done.clip.row.categoryId = done.categoryId;
-      outcome.written.push_back(std::move(done));
+      for (std::size_t i = 0; i < taken; ++i) fileSeq = std::max(fileSeq, queue_[i].seq);
+      // The clips move out of the queue: a big payload is not copied.
+      for (WrittenClip& done : batch) {
+        const std::size_t at = static_cast<std::size_t>(done.clip.seq);
+        done.clip = std::move(queue_[at]);
+        done.clip.row.categoryId = done.categoryId;
+        outcome.written.push_back(std::move(done));
+      }
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+      if (tooLarge) outcome.error = tooLarge;
     }
   }
   if (fileSeq != 0) FileClipsStored(fileSeq);

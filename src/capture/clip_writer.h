@@ -118,6 +118,8 @@ class ClipWriter {
  public:
   // The longest the user waits for a busy store per attempt.
   static constexpr int kShortWaitMs = 100;
+  // The most clips written in one transaction, unless GroupAtMost says less.
+  static constexpr std::size_t kGroupSize = 64;
 
   // New ids for files of waiting clips, each unlike the ids before it.
   using NewFileId = std::function<std::uint64_t()>;
@@ -130,6 +132,8 @@ class ClipWriter {
   // From now on each clip that waits is appended to this file as it starts
   // to wait (the data folder's kWaitingClipsFile).
   void KeepWaitingIn(const std::string& path) { path_ = path; }
+  // At most this many clips (1 or more) to a transaction.
+  void GroupAtMost(std::size_t clips) { groupSize_ = clips > 0 ? clips : 1; }
 
   struct Outcome {
     std::vector<WrittenClip> written;  // in the order they were copied
@@ -138,10 +142,15 @@ class ClipWriter {
     std::exception_ptr error;
   };
 
-  // Queues the clip behind those waiting and writes what the store takes.
+  // Queues the clip (or the clips, in order) behind those waiting and
+  // writes what the store takes, the new ones several to a transaction.
   Outcome Add(PendingClip clip);
+  Outcome Add(std::vector<PendingClip> clips);
   // Writes the waiting clips in order until the store refuses one, each
-  // attempt waiting at most waitMs for it. A clip that does not fit in
+  // attempt waiting at most waitMs for it. Clips not yet in the file of
+  // waiting clips go up to kGroupSize to a transaction (a refusal then
+  // undoes the group, and every clip of it waits); those of the file one to
+  // a transaction. A clip that does not fit in
   // memory is dropped and reported (kCopyTooLargeMessage), and the next goes on.
   Outcome Retry(int waitMs = kShortWaitMs);
   // Writes the clip at once, with the connection's own wait. Throws the
@@ -156,6 +165,7 @@ class ClipWriter {
   bool Held() const { return held_; }
 
   std::size_t Waiting() const { return queue_.size(); }
+  store::Database& Store() { return db_; }
   // "2 clips waiting: the store is busy", or with the store's error in place
   // of "the store is busy"; "" when none wait.
   std::string WaitingStatus() const;
@@ -188,6 +198,7 @@ class ClipWriter {
   std::string refusalText_;
   bool errorReported_ = false;
   bool held_ = false;
+  std::size_t groupSize_ = kGroupSize;
   DefaultCategory defaultCategory_;
   NewFileId newFileId_;
   // The file of waiting clips: its path ("" keeps none), its id (0 while

@@ -586,3 +586,79 @@ TEST(WaitingClipsFile, StoredMarksAndChecksumsDecideWhatIsReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountCommit(void* commits) {
+  ++*static_cast<int*>(commits);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(ClipWriterTest, CopiesThatComeTogetherShareTransactionsAndClipsOfTheFileGoOneEach) {
+  struct Case {
+    std::size_t group;
+    int copies;   // handed over together
+    int waiting;  // in the file of waiting clips before them
+    int commits;
+  };
+  const int most = static_cast<int>(ClipWriter::kGroupSize);
+  for (const Case& c : {Case{ClipWriter::kGroupSize, 5, 0, 1}, Case{2, 5, 0, 3},
+                        Case{1, 3, 0, 3}, Case{ClipWriter::kGroupSize, most + 1, 0, 2},
+                        Case{ClipWriter::kGroupSize, 4, 2, 3}, Case{2, 0, 3, 3}}) {
+    SCOPED_TRACE(std::to_string(c.group) + " to a group, " + std::to_string(c.copies) +
+                 " copies behind " + std::to_string(c.waiting) + " waiting");
+    OtherRuns("DELETE FROM CLIPDATA; DELETE FROM BLOBS");
+    fs.files.clear();
+    ClipWriter grouped(db, fs, Merge);
+    grouped.KeepWaitingIn(kFile);
+    grouped.GroupAtMost(c.group);
+    std::vector<std::string> names;
+    OtherRuns("BEGIN IMMEDIATE");
+    for (int i = 0; i < c.waiting; ++i) {
+      names.push_back("waited " + std::to_string(i));
+      grouped.Add(Clip(names.back()));
+    }
+    OtherRuns("COMMIT");
+    std::vector<PendingClip> copies;
+    for (int i = 0; i < c.copies; ++i) {
+      names.push_back("copy " + std::to_string(i));
+      copies.push_back(Clip(names.back()));
+    }
+    int commits = 0;
+    sqlite3_commit_hook(db.Handle(), CountCommit, &commits);
+    const ClipWriter::Outcome outcome =
+        c.copies > 0 ? grouped.Add(std::move(copies)) : grouped.Retry();
+    sqlite3_commit_hook(db.Handle(), nullptr, nullptr);
+    EXPECT_EQ(commits, c.commits);
+    EXPECT_EQ(Names(outcome.written), names);
+    EXPECT_EQ(StoredNames(db), names);
+    EXPECT_FALSE(fs.FileExists(kFile)) << "every clip of the file is stored";
+    // Each clip is reported with the row it became.
+    for (const capture::WrittenClip& w : outcome.written)
+      EXPECT_EQ(Rows(db, "SELECT Name FROM CLIPDATA WHERE ROWID=" + std::to_string(w.clipId)),
+                (Table{{w.clip.row.name}}));
+  }
+}
+
+TEST_F(ClipWriterTest, AClipRefusedInsideAGroupUndoesTheGroupAndEveryClipOfItWaitsInOrder) {
+  writer.KeepWaitingIn(kFile);
+  db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CLIPDATA WHEN NEW.Name = 'two' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const ClipWriter::Outcome refused = writer.Add({Clip("one"), Clip("two"), Clip("three")});
+  EXPECT_TRUE(refused.error);
+  EXPECT_TRUE(refused.written.empty()) << "'one' was undone with its group";
+  EXPECT_EQ(StoredNames(db), Names3{});
+  EXPECT_TRUE(OutsideTransaction());
+  EXPECT_EQ(writer.WaitingStatus(), "3 clips waiting: refused");
+  std::vector<std::string> kept;
+  for (const PendingClip& c : capture::ParseWaitingClips(*fs.ReadFile(kFile)).clips)
+    kept.push_back(c.row.name);
+  EXPECT_EQ(kept, (Names3{"one", "two", "three"}));
+
+  db.ExecSQL("DROP TRIGGER refuse");
+  EXPECT_EQ(Names(writer.Retry().written), (Names3{"one", "two", "three"}));
+  EXPECT_EQ(StoredNames(db), (Names3{"one", "two", "three"}));
+  EXPECT_FALSE(fs.FileExists(kFile));
+}

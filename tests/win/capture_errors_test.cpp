@@ -112,7 +112,11 @@ class FakeMain : public ui::Window, public capture::win::CaptureHost {
       result = 0;
       return true;
     }
-    if (msg != WM_CLIPBOARDUPDATE) return false;
+    // The writer's reports and capture's timers, as the main window passes them.
+    if (msg != WM_CLIPBOARDUPDATE) {
+      result = 0;
+      return capture_.ClipboardHook(msg, wParam, lParam);
+    }
     struct Running {
       explicit Running(FakeMain& main) : main_(main) {
         main_.mostRunning = std::max(main_.mostRunning, ++main_.notificationsRunning);
@@ -233,15 +237,22 @@ TEST(CaptureErrors, ACopyWithoutTheMemoryForItIsToldInWordsAndHoldsNoCopyUp) {
   ASSERT_TRUE(PumpUntil([&] { return main.refusals == 1; }));
   EXPECT_EQ(main.status, capture::kCopyTooLargeMessage);
   main.outOfMemory = false;
-  const int longest = sqlite3_limit(main.Store().Handle(), SQLITE_LIMIT_LENGTH, 1000);
-  const int changes = sqlite3_total_changes(main.Store().Handle());
+  // The writer's own connection stores the clips.
+  int longest = 0, changes = 0, changesAfter = -1;
+  main.Capturer().OnWriterStoreForTesting([&](store::Database& db) {
+    longest = sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, 1000);
+    changes = sqlite3_total_changes(db.Handle());
+  });
   CopyText(std::wstring(2000, L'x').c_str());
   ASSERT_TRUE(PumpUntil([&] { return main.refusals == 2; }));
   EXPECT_EQ(main.status, capture::kCopyTooLargeMessage)
       << "the clip waits for a store that will never take it";
-  EXPECT_EQ(sqlite3_total_changes(main.Store().Handle()), changes)
+  main.Capturer().OnWriterStoreForTesting([&](store::Database& db) {
+    changesAfter = sqlite3_total_changes(db.Handle());
+    sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, longest);
+  });
+  EXPECT_EQ(changesAfter, changes)
       << "a row was written, and undone, for a payload the store cannot take";
-  sqlite3_limit(main.Store().Handle(), SQLITE_LIMIT_LENGTH, longest);
   CopyText(L"copied later");
   ASSERT_TRUE(PumpUntil([&] { return !main.stored.empty(); }));
   PumpUntil([&] { return !recorder.boxes.empty(); });  // a box would come by now
@@ -281,6 +292,8 @@ TEST(CaptureBusyStore, CopiesWaitWithoutABoxAndAreAppendedInOrderOnceTheStoreIsF
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   main.Capturer().RetryWaitingClips();
+  // The writer's thread stores them and tells the window.
+  ASSERT_TRUE(PumpUntil([&] { return main.stored.size() == 3; }));
   EXPECT_EQ(main.stored, (std::vector<std::string>{"older", "two", "three"}));
   EXPECT_EQ(main.status, "");
   // The texts went onto the older clip, in the order they were copied.

@@ -359,6 +359,7 @@ void TfrmMain::StoreFailed(const store::StoreError& error) {
   storeReady_ = false;
   treeLoaded_ = false;
   searchIndex_->Stop();
+  capture_->LetGoOfStore();  // the file may be renamed next
   db_.Close();
 }
 
@@ -616,6 +617,7 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
   }
   platform::win::WinSettingsRegistry registry;
   searchIndex_->Stop();  // its connection holds the file
+  capture_->LetGoOfStore();  // and so does the writer's
   try {
     MoveClipStore(db_, dataFolder_, folder, fs, registry);
   } catch (const store::StoreError& e) {
@@ -747,6 +749,7 @@ void TfrmMain::FormCloseQuery() {
 void TfrmMain::FormClose() {
   TrayIcon1->Hide();
   searchIndex_->Stop();
+  capture_->LetGoOfStore();
   db_.Close();
 }
 

@@ -47,15 +47,51 @@ class NotificationScope {
 
 }  // namespace
 
+namespace {
+
+// The writer's word that clips were stored (or refused): the window takes
+// its reports when the message comes.
+UINT WriterMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Stashling.ClipWriter");
+  return message;
+}
+
+}  // namespace
+
 Capture::Capture(CaptureHost& host, bool& skipNextCapture)
     : host_(host),
       SkipNextCapture(skipNextCapture),
       writer_(
-          host.Store(), files_,
+          files_,
           [this](const store::Bytes& older, const store::Bytes& added) {
             return AppendText(older, added);
           },
-          [this] { return host_.DefaultCategoryId(); }) {}
+          [this] {
+            if (HWND window = window_.load()) PostMessageW(window, WriterMessage(), 0, 0);
+          }) {}
+
+Capture::~Capture() = default;
+
+StoreWriter::Target Capture::Target() {
+  window_.store(host_.MainWindow());
+  store::Database& db = host_.Store();
+  return {db.IsOpen() ? db.Path() : std::string(), host_.DefaultCategoryId()};
+}
+
+void Capture::LetGoOfStore() {
+  writer_.Ask(StoreWriter::Target{}, [](ClipWriter&) { return 0; });
+}
+
+void Capture::OnWriterStoreForTesting(const std::function<void(store::Database&)>& use) {
+  writer_.Ask(Target(), [&use](ClipWriter& writer) {
+    use(writer.Store());
+    return 0;
+  });
+}
+
+void Capture::TakeReports() {
+  for (StoreWriter::Report& report : writer_.TakeReports()) Report(std::move(report));
+}
 
 void Capture::StartWatching(bool preferChain) {
   watcher_ = std::make_unique<ClipboardWatcher>(host_.MainWindow(), preferChain);
@@ -96,6 +132,10 @@ bool Capture::ClipboardHook(UINT msg, WPARAM wParam, LPARAM lParam) {
   };
   if (msg == WM_TIMER && wParam == kReadAgainTimer) {
     reportingErrors(&Capture::ReadAgain);
+    return true;
+  }
+  if (msg == WriterMessage()) {
+    TakeReports();
     return true;
   }
   return watcher_ && watcher_->ClipboardHook(msg, wParam, lParam,
@@ -528,6 +568,12 @@ PendingClip Capture::Pending(ClipFacts facts) const {
   clip.notes = std::move(facts.notes);
   clip.append = appendOn_ && facts.kind == ClipKind::Text;
   clip.prompt = facts.prompt;
+  if (clip.append) {
+    const store::Settings& settings = host_.Settings();
+    std::lock_guard<std::mutex> hold(fontLock_);
+    mergeFont_ = settings.defFont;
+    mergeFontSize_ = settings.defSize;
+  }
   return clip;
 }
 
@@ -536,11 +582,15 @@ store::Bytes Capture::AppendText(const store::Bytes& older, const store::Bytes& 
   std::string merged = text::PlainTextOfPayload(AsText(older));
   merged += "\r\n";
   merged += text::PlainTextOfPayload(AsText(added));
-  const store::Settings& settings = host_.Settings();
-  return text::RtfBytesFromPlainText(merged, settings.defFont, settings.defSize);
+  // On the writer's thread: the font as it was when the copy was handed over.
+  std::lock_guard<std::mutex> hold(fontLock_);
+  return text::RtfBytesFromPlainText(merged, mergeFont_, mergeFontSize_);
 }
 
-void Capture::Report(ClipWriter::Outcome outcome) {
+void Capture::Report(StoreWriter::Report report) {
+  ClipWriter::Outcome& outcome = report.outcome;
+  waiting_ = report.waiting;
+  waitingStatus_ = report.status;
   for (const WrittenClip& written : outcome.written) {
     host_.ClipStored(written.clipId, written.clip.row, written.inserted);
     if (written.clip.prompt) host_.PromptForComments(written.clipId);
@@ -555,44 +605,74 @@ void Capture::Report(ClipWriter::Outcome outcome) {
       host_.ReportError(outcome.error);
     }
   }
-  host_.ClipsWaiting(writer_.Waiting(), writer_.WaitingStatus());
+  host_.ClipsWaiting(waiting_, waitingStatus_);
   // After the waiting status, which would take its place.
   if (!refused.empty()) host_.CopyRefused(refused);
 }
 
-void Capture::StoreClip(ClipFacts facts) { Report(writer_.Add(Pending(std::move(facts)))); }
+void Capture::StoreClip(ClipFacts facts) {
+  // Handed to the writer: the window goes on at once.
+  writer_.Add(Target(), Pending(std::move(facts)));
+}
 
 void Capture::StoreClipNow(ClipFacts facts) {
   // The clips copied before go first, with the store's own wait: a user
   // who acts waits for the store, and sees its error when it stays busy.
-  ClipWriter::Outcome before = writer_.Retry(host_.Store().BusyTimeout());
-  before.error = nullptr;  // WriteNow raises it
-  Report(std::move(before));
-  WrittenClip written = writer_.WriteNow(Pending(std::move(facts)));
+  const StoreWriter::Target target = Target();
+  writer_.Run(target, [](ClipWriter& writer) {
+    ClipWriter::Outcome before = writer.Retry(writer.Store().BusyTimeout());
+    before.error = nullptr;  // WriteNow raises it
+    return before;
+  });
+  TakeReports();
+  PendingClip clip = Pending(std::move(facts));
+  WrittenClip written =
+      writer_.Ask(target, [&clip](ClipWriter& writer) { return writer.WriteNow(std::move(clip)); });
   host_.ClipStored(written.clipId, written.clip.row, written.inserted);
 }
 
-void Capture::RetryWaitingClips() { Report(writer_.Retry()); }
-
-void Capture::WriteSavedClips(const std::string& path) { Report(writer_.TakeSaved(path)); }
-
-void Capture::HoldWaitingClips(const std::string& reason) {
-  writer_.Hold(reason);
-  Report({});
+void Capture::RetryWaitingClips() {
+  writer_.Post(Target(), [](ClipWriter& writer) { return writer.Retry(); });
 }
 
-void Capture::ReleaseWaitingClips() { writer_.Release(); }
+void Capture::WriteSavedClips(const std::string& path) {
+  writer_.Post(Target(), [path](ClipWriter& writer) { return writer.TakeSaved(path); });
+}
+
+void Capture::HoldWaitingClips(const std::string& reason) {
+  held_ = true;
+  // Told at once: the status says why copies wait before any is made.
+  writer_.Run(Target(), [reason](ClipWriter& writer) {
+    writer.Hold(reason);
+    return ClipWriter::Outcome{};
+  });
+  TakeReports();
+}
+
+void Capture::ReleaseWaitingClips() {
+  held_ = false;
+  writer_.Post(Target(), [](ClipWriter& writer) {
+    writer.Release();
+    return ClipWriter::Outcome{};
+  });
+}
 
 void Capture::KeepWaitingClips(const std::string& path) {
   // The window is closing: what is written now is not shown.
-  writer_.Retry(store::Database::kBusyTimeoutMs);
-  if (!writer_.SaveWaiting(path))
-    throw std::runtime_error(writer_.WaitingStatus() + "; they could not be kept in " + path);
+  const std::string status = writer_.Ask(Target(), [path](ClipWriter& writer) {
+    writer.Retry(store::Database::kBusyTimeoutMs);
+    return writer.SaveWaiting(path) ? std::string() : writer.WaitingStatus();
+  });
+  writer_.TakeReports();
+  if (!status.empty())
+    throw std::runtime_error(status + "; they could not be kept in " + path);
 }
 
 bool Capture::WriteWaitingClipsBeforeSwitch() {
-  Report(writer_.Retry(store::Database::kBusyTimeoutMs));
-  return writer_.Waiting() == 0;
+  const StoreWriter::Report after = writer_.Run(
+      Target(), [](ClipWriter& writer) { return writer.Retry(store::Database::kBusyTimeoutMs); });
+  TakeReports();
+  return after.waiting == 0;
 }
 
 }  // namespace capture::win

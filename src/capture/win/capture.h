@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "capture/capture_core.h"
 #include "capture/clip_writer.h"
 #include "capture/rule_steps.h"
+#include "capture/store_writer.h"
 #include "capture/win/browser_tracker.h"
 #include "capture/win/clipboard_watcher.h"
 #include "platform/win/file_system.h"
@@ -86,6 +89,8 @@ class CaptureHost {
 class Capture {
  public:
   Capture(CaptureHost& host, bool& skipNextCapture);
+  // The writer's thread ends after the clips handed to it are written.
+  ~Capture();
 
   // Joins the clipboard's notifications; with preferChain the viewer chain
   // even where a listener exists.
@@ -131,7 +136,7 @@ class Capture {
   // writes them.
   void HoldWaitingClips(const std::string& reason);
   void ReleaseWaitingClips();
-  bool WaitingHeld() const { return writer_.Held(); }
+  bool WaitingHeld() const { return held_; }
   // At exit: the waiting clips get a longer wait, and those the store still
   // refuses are kept in the file. Throws when the file cannot be written.
   void KeepWaitingClips(const std::string& path);
@@ -140,7 +145,14 @@ class Capture {
   // category ids, so they must not reach the other store.
   bool WriteWaitingClipsBeforeSwitch();
   // "2 clips waiting: the store is busy"; "" when none wait.
-  std::string WaitingStatus() const { return writer_.WaitingStatus(); }
+  std::string WaitingStatus() const { return waitingStatus_; }
+  // The store's file is about to be closed, moved or renamed: the writer
+  // closes its connection to it, once what it was given is written. The next
+  // clip opens the store the host then has.
+  void LetGoOfStore();
+  // Tests reach the writer's own connection, on its thread, after the clips
+  // handed over before.
+  void OnWriterStoreForTesting(const std::function<void(store::Database&)>& use);
 
  private:
   struct CopiedContent;
@@ -185,7 +197,11 @@ class Capture {
   // The clip as it is written: stamped with the time now.
   PendingClip Pending(ClipFacts facts) const;
   // Tells the host what was written, what failed and what waits.
-  void Report(ClipWriter::Outcome outcome);
+  void Report(StoreWriter::Report report);
+  // The writer's reports so far, told in order.
+  void TakeReports();
+  // Where the writer writes now: the host's store and default category.
+  StoreWriter::Target Target();
   // "Append Clips": the older text, a line break and the added text, as
   // plain text in the clip font.
   store::Bytes AppendText(const store::Bytes& older, const store::Bytes& added) const;
@@ -210,8 +226,18 @@ class Capture {
   HWND readAgainForeground_ = nullptr;
   capture::LastCapturedText LastCapturedText;
   platform::win::WinFileSystem files_;
-  ClipWriter writer_;
   BrowserTracker tracker_;
+  // The window the writer wakes with its message; set on this thread.
+  std::atomic<HWND> window_{nullptr};
+  // The clip font, read by the writer when it appends a text.
+  mutable std::mutex fontLock_;
+  mutable std::string mergeFont_;
+  mutable int mergeFontSize_ = 0;
+  // What the writer said last of its waiting clips.
+  std::string waitingStatus_;
+  std::size_t waiting_ = 0;
+  bool held_ = false;
+  StoreWriter writer_;  // last: its thread ends before the rest goes
   std::set<std::string> reportedRules_;
 };
 
