@@ -60,32 +60,39 @@ def save_through_dialog(folder, menu_keys, name):
     return wait_for(lambda: os.path.exists(path) and path, what=name + " written")
 
 
+def start_with_clips(test_class, prefix, clips, column, values):
+    """Starts the class's program on a store of `clips`, with `column` of the
+    clips named in `values` set to their value, and a folder for the files."""
+    assert column in ("Window", "URL")  # a column name cannot be a bound parameter
+    test_class.app = Stashling()
+    test_class.out = tempfile.mkdtemp(prefix=prefix)
+    try:
+        test_class.app.add_clips(clips)
+        con = sqlite3.connect(test_class.app.store)
+        for name, value in values:
+            con.execute(f"UPDATE CLIPDATA SET {column} = ? WHERE Name = ?", (value, name))
+        con.commit()
+        con.close()
+        test_class.app.start()
+        test_class.app.wait_started()
+        wait_for(lambda: len(list_rows()) == len(clips) + 1, what="the clips listed")
+    except BaseException:
+        test_class.tearDownClass()
+        raise
+
+
 class SaveExportTest(unittest.TestCase):
     """One program for the whole class; the tests run in the order of their
     names, the merge last since it adds a clip."""
 
     @classmethod
     def setUpClass(cls):
-        cls.app = Stashling()
-        cls.out = tempfile.mkdtemp(prefix="stashling-save-")
-        try:
-            cls.app.add_clips([
-                ("first text", "Text", b"abc", "", 0),
-                ("picture", "Bitmap", bmp_file(40, 30), "", 0),
-                ("second text", "Text", "δέλτα".encode(), "", 0),
-                (AWKWARD_NAME, "Text", b"awkward", "", 0),
-            ])
-            con = sqlite3.connect(cls.app.store)
-            con.execute("UPDATE CLIPDATA SET Window = ? WHERE Name = ?",
-                        (AWKWARD_WINDOW, AWKWARD_NAME))
-            con.commit()
-            con.close()
-            cls.app.start()
-            cls.app.wait_started()
-            wait_for(lambda: len(list_rows()) == 5, what="the clips listed")
-        except BaseException:
-            cls.tearDownClass()
-            raise
+        start_with_clips(cls, "stashling-save-",
+                         [("first text", "Text", b"abc", "", 0),
+                          ("picture", "Bitmap", bmp_file(40, 30), "", 0),
+                          ("second text", "Text", "δέλτα".encode(), "", 0),
+                          (AWKWARD_NAME, "Text", b"awkward", "", 0)],
+                         "Window", [(AWKWARD_NAME, AWKWARD_WINDOW)])
 
     @classmethod
     def tearDownClass(cls):
@@ -179,25 +186,13 @@ class HostileExportTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.app = Stashling()
-        cls.out = tempfile.mkdtemp(prefix="stashling-export-")
-        try:
-            cls.app.add_clips([(FORMULA_NAME, "Text", b"from a web page", "", 0),
-                               ("@SUM(1+1)*cmd|' /C calc'!A0", "Text", b"another", "", 0),
-                               ("script address", "Text", b"a script address", "", 0),
-                               ("web address", "Text", b"a web address", "", 0)])
-            con = sqlite3.connect(cls.app.store)
-            for name, url in (("script address", TAB_SCRIPT_URL),
-                              ("web address", 'http://x.example/a b"c')):
-                con.execute("UPDATE CLIPDATA SET URL = ? WHERE Name = ?", (url, name))
-            con.commit()
-            con.close()
-            cls.app.start()
-            cls.app.wait_started()
-            wait_for(lambda: len(list_rows()) == 5, what="the clips listed")
-        except BaseException:
-            cls.tearDownClass()
-            raise
+        start_with_clips(cls, "stashling-export-",
+                         [(FORMULA_NAME, "Text", b"from a web page", "", 0),
+                          ("@SUM(1+1)*cmd|' /C calc'!A0", "Text", b"another", "", 0),
+                          ("script address", "Text", b"a script address", "", 0),
+                          ("web address", "Text", b"a web address", "", 0)],
+                         "URL", [("script address", TAB_SCRIPT_URL),
+                                 ("web address", 'http://x.example/a b"c')])
 
     @classmethod
     def tearDownClass(cls):
