@@ -1,7 +1,6 @@
 #include "capture/clip_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -98,21 +97,6 @@ constexpr std::uint16_t kVersion = 2;
 constexpr std::uint8_t kClipRecord = 1;
 constexpr std::uint8_t kStoredRecord = 2;
 
-std::uint32_t Crc32(std::string_view bytes) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
 void WriteClipFields(text::ByteWriter& w, const PendingClip& clip) {
   w.I64(clip.row.categoryId);
   w.Str(clip.row.name);
@@ -149,7 +133,7 @@ std::string RecordOf(std::uint8_t kind, std::uint64_t seq, const PendingClip* cl
   if (clip) WriteClipFields(w, *clip);
   std::string record = w.TakeString();
   const std::uint32_t length = static_cast<std::uint32_t>(record.size() - 8);
-  const std::uint32_t crc = Crc32(std::string_view(record).substr(8));
+  const std::uint32_t crc = text::Crc32(std::string_view(record).substr(8));
   for (int i = 0; i < 4; ++i) {
     record[i] = static_cast<char>(crc >> (8 * i));
     record[4 + i] = static_cast<char>(length >> (8 * i));
@@ -192,7 +176,7 @@ void ReadVersion2(text::ByteReader& r, SavedClips& saved) {
     std::uint8_t kind;
     std::int64_t seq;
     PendingClip clip;
-    const bool read = Crc32(body) == crc && fields.U8(kind) && fields.I64(seq) && seq > 0 &&
+    const bool read = text::Crc32(body) == crc && fields.U8(kind) && fields.I64(seq) && seq > 0 &&
                       (kind == kStoredRecord ? fields.AtEnd()
                                              : kind == kClipRecord && ReadClipFields(fields, clip));
     if (!read) {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "capture/capture_core.h"
+#include "text/byte_fields.h"
 
 namespace capture {
 
@@ -22,17 +24,6 @@ void PutLe16(std::uint8_t* p, unsigned v) {
 }
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// The CRC of PNG chunks (ISO 3309), bit by bit: it runs over 17 bytes once
-// per picture, so a table would buy nothing.
-std::uint32_t Crc32(const std::uint8_t* p, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= p[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xFFFFFFFFu;
 }
 
 bool IsPngDepth(unsigned colourType, unsigned depth) {
@@ -60,7 +51,8 @@ std::optional<PictureSize> PngPictureSize(const Bytes& png) {
   const std::uint8_t* chunk = png.data() + 8;
   if (Be32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return std::nullopt;
   const std::uint8_t* data = chunk + 8;
-  if (Crc32(chunk + 4, 4 + 13) != Be32(data + 13)) return std::nullopt;
+  if (text::Crc32(std::string_view(reinterpret_cast<const char*>(chunk + 4), 4 + 13)) !=
+      Be32(data + 13)) return std::nullopt;
   const std::uint32_t width = Be32(data), height = Be32(data + 4);
   constexpr std::uint32_t kLargest = 0x7FFFFFFFu;  // the PNG bound for either side
   if (width == 0 || height == 0 || width > kLargest || height > kLargest) return std::nullopt;
