@@ -12,7 +12,10 @@ moment it sees the result, so neither Wine's process start nor its exit is
 timed. The median of RUNS runs is reported.
 
 STASHLING_BENCH_SIZES (e.g. "1000,10000") and STASHLING_BENCH_RUNS change
-the sizes and the number of runs."""
+the sizes and the number of runs; STASHLING_BENCH_OPS (e.g.
+"select,select_down,copy") measures only the operations named, with their
+peer figures (the start, listing and capture of each run still happen, as
+the operations named need them)."""
 
 import os
 import re
@@ -33,6 +36,12 @@ import peer  # noqa: E402
 
 SIZES = [int(s) for s in os.environ.get("STASHLING_BENCH_SIZES", "1000,100000").split(",")]
 RUNS = int(os.environ.get("STASHLING_BENCH_RUNS", "3"))
+ONLY = {op for op in os.environ.get("STASHLING_BENCH_OPS", "").split(",") if op} or None
+
+
+def wanted(*ops):
+    """Whether any of the operations is to be measured."""
+    return ONLY is None or any(op in ONLY for op in ops)
 GENERATOR = os.path.join(run_all.BUILD, "native", "make_bench_store")
 LARGEST = "Work"       # the generator files half the clips there
 START = "Stashling"    # the default category, listed at start
@@ -69,6 +78,15 @@ def click_now(harness, point):
     sleeps its repeat delay (100 ms) after the last click before it returns,
     which every click timed here would count: --delay 0."""
     harness.xdotool("mousemove", point[0], point[1], "click", "--delay", "0", "1")
+
+
+def key_now(harness, key):
+    """A key press, timed as the click is: xdotool's key sleeps its delay
+    (12 ms) between the events of a chord and after them before it returns,
+    by when Wine has long handled the key (measured: the clip is shown or on
+    the clipboard 1-8 ms after the press arrives). --delay 0 sends the same
+    events in the same order."""
+    harness.xdotool("key", "--delay", "0", key)
 
 
 def poll_ms(action, seen, timeout=120.0):
@@ -184,7 +202,7 @@ class StoreBench:
         editor = self.harness.run_wine([self.harness.WINTOOL, "child", viewer,
                                         str(EDITOR_ID)])[1].split("\t")[0]
         waiter = Waiter(self.harness, "waittext", editor, name.split(":")[0] + ":", WAIT_MS)
-        return waiter.time(lambda: self.harness.xdotool("key", "Down"))
+        return waiter.time(lambda: key_now(self.harness, "Down"))
 
     def copy_back(self, name):
         """Ctrl+C on the selected clip; until a Linux program pastes its text.
@@ -205,7 +223,7 @@ class StoreBench:
                 hung.append(True)
                 return False
             return out.startswith(prefix)
-        ms = poll_ms(lambda: self.harness.xdotool("key", "ctrl+c"), pasted)
+        ms = poll_ms(lambda: key_now(self.harness, "ctrl+c"), pasted)
         return None if hung else ms
 
     def stored(self, app, newest, text):
@@ -271,7 +289,9 @@ def measure_main(bench):
             time.sleep(1)  # the tree's new selection painted too
             bench.harness.screenshot(f"bench-store-{bench.size}")
         # Each run takes another clip, so that the clipboard changes each time.
-        texts = [r for r in bench.first_rows(12)[1:] if r[2] in ("Text", "RTF")]
+        # Among the first rows only: the window of a new prefix shows about
+        # six, and a click below them selects nothing.
+        texts = [r for r in bench.first_rows(12)[1:] if r[2] in ("Text", "RTF")][:3]
         point, name, _ = texts[run % len(texts)]
         record("select", bench.select_clip(point, name))
         # The Down key on the list, to the next text clip.
@@ -280,6 +300,7 @@ def measure_main(bench):
         index = rows.index(below[0]) if below else -1
         if 0 <= index < len(rows) - 1 and rows[index + 1][2] in ("Text", "RTF"):
             record("select_down", bench.select_down(rows[index + 1][1]))
+            name = rows[index + 1][1]  # what is selected now, and so copied
         record("copy", bench.copy_back(name))
         # A copy made in the main window is not captured: it goes to the tray.
         bench.harness.tray_menu_click("Hide Stashling")
@@ -475,12 +496,14 @@ def copyq_figures(harness, size):
         find = ("tab('&clipboard'); show('&clipboard'); filter('zephyrine'); filter();"
                 "var n = 0; for (var i = 0; i < size(); ++i)"
                 " if (str(read(i)).indexOf('zephyrine') >= 0) ++n; filter(''); print(n)")
-        copyq.restart()
-        results["filter_first"] = copyq.timed_eval(find)
-        results["filter_warm"] = statistics.median(copyq.timed_eval(find) for _ in range(RUNS))
+        if wanted("filter_first", "filter_warm"):
+            copyq.restart()
+            results["filter_first"] = copyq.timed_eval(find)
+            results["filter_warm"] = statistics.median(copyq.timed_eval(find)
+                                                       for _ in range(RUNS))
 
         copies = []
-        for run in range(RUNS):
+        for run in range(RUNS if wanted("copy") else 0):
             row = 1 + run
             text = copyq.eval(f"tab('&clipboard'); print(str(read({row})).split(':')[0])") + ":"
 
@@ -495,7 +518,10 @@ def copyq_figures(harness, size):
             ms = poll_ms(lambda: copyq.eval(f"tab('&clipboard'); select({row})"), pasted)
             if ms is not None:
                 copies.append(ms)
-        results["copy"] = statistics.median(copies) if copies else None
+        if wanted("copy"):
+            results["copy"] = statistics.median(copies) if copies else None
+        if not wanted("empty_trash", "empty_trash_answer"):
+            return results
 
         # Empty its Trash: every row removed in one call, while another
         # client asks the server for nothing throughout.
@@ -596,6 +622,8 @@ def print_table(results, peers):
     header.append("ratio")
     lines = []
     for op, label in labels.items():
+        if not wanted(op):
+            continue
         values = [results[size].get(op) for size in SIZES]
         ratio = ("n/a" if None in values or len(values) < 2 or not values[0]
                  else f"{values[-1] / values[0]:.1f}x")
@@ -618,16 +646,20 @@ def main():
             bench = StoreBench(harness, size)
             try:
                 started = time.monotonic()
-                times = measure_main(bench)
+                times = measure_main(bench) if wanted(*MAIN_OPERATIONS) else {}
                 results[size] = {op: statistics.median(t) if t else None
                                  for op, t in times.items()}
-                results[size].update(searches(bench))
-                results[size]["purge"] = purge_at_start(bench)
-                results[size]["empty_trash"] = empty_trash(bench)
-                results[size]["empty_trash_answer"] = (max(a for a in bench.answers if a)
-                                                       if any(bench.answers) else None)
-                results[size].update(first_filter(bench))
-                if peer.available():
+                if wanted("name_search", "text_search"):
+                    results[size].update(searches(bench))
+                if wanted("purge"):
+                    results[size]["purge"] = purge_at_start(bench)
+                if wanted("empty_trash", "empty_trash_answer"):
+                    results[size]["empty_trash"] = empty_trash(bench)
+                    results[size]["empty_trash_answer"] = (max(a for a in bench.answers if a)
+                                                           if any(bench.answers) else None)
+                if wanted("filter_first", "filter_warm"):
+                    results[size].update(first_filter(bench))
+                if peer.available() and wanted(*PEER_OPERATIONS):
                     peers[size] = copyq_figures(harness, size)
                     print(f"{size:,} clips, CopyQ: " + "; ".join(
                         f"{op} {cell(ms)}" for op, ms in peers[size].items()), flush=True)
