@@ -591,8 +591,17 @@ void Capture::Report(StoreWriter::Report report) {
   ClipWriter::Outcome& outcome = report.outcome;
   waiting_ = report.waiting;
   waitingStatus_ = report.status;
-  for (const WrittenClip& written : outcome.written) {
-    host_.ClipStored(written.clipId, written.clip.row, written.inserted);
+  // The newest new clip is the one the list shows; a clip whose comments
+  // are asked for changes before it is shown.
+  const WrittenClip* newest = nullptr;
+  for (const WrittenClip& written : outcome.written)
+    if (written.inserted && !written.clip.prompt) newest = &written;
+  for (WrittenClip& written : outcome.written) {
+    std::optional<CaptureHost::StoredContent> content;
+    if (&written == newest)
+      content = CaptureHost::StoredContent{std::move(written.clip.payload), written.clip.notes};
+    host_.ClipCaptured(written.clipId, written.clip.row, written.inserted,
+                       content ? &*content : nullptr);
     if (written.clip.prompt) host_.PromptForComments(written.clipId);
   }
   std::string refused;

@@ -66,6 +66,19 @@ class CaptureHost {
   // A clip was stored, perhaps a while after it was copied: a new row
   // (inserted) or text appended to an older one.
   virtual void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) = 0;
+  // A copy the writer stored, as ClipStored, which the host may show a
+  // little later with others stored meanwhile. `content`, given for the
+  // newest new clip of a report, is what the clip holds, so that showing it
+  // need not read it back while the writer commits; the host may take it.
+  struct StoredContent {
+    store::Bytes payload;
+    std::string notes;
+  };
+  virtual void ClipCaptured(std::int64_t clipId, const store::NewClip& clip, bool inserted,
+                            StoredContent* content) {
+    (void)content;
+    ClipStored(clipId, clip, inserted);
+  }
   // Clips wait for a busy store: the status to show, without a box, while
   // they wait; "" when none wait. Meanwhile the host calls RetryWaitingClips
   // every second or so.
