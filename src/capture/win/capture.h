@@ -21,6 +21,7 @@
 #include "capture/store_writer.h"
 #include "capture/win/browser_tracker.h"
 #include "capture/win/clipboard_watcher.h"
+#include "rules/remembered_rules.h"
 #include "platform/win/file_system.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
@@ -204,6 +205,10 @@ class Capture {
   // The rules' decision for the clip, with its category, text, name and
   // prompt already applied to the facts.
   RuleDecision ApplyRules(ClipFacts& facts);
+  // The store's rules into rules_, or, while the store is busy, those kept
+  // from an earlier copy when this window has changed nothing since.
+  // Throws store::StoreError when neither can be had.
+  void ReadRules(store::Database& db);
   // Tells the user once per rule (and lists) about replacements that could
   // not be applied, so a bad rule does not raise a box at every copy.
   void ReportRuleProblems(const RuleDecision& decision);
@@ -250,6 +255,7 @@ class Capture {
   std::string waitingStatus_;
   std::size_t waiting_ = 0;
   bool held_ = false;
+  rules::RememberedRules rules_;  // the window's thread only
   StoreWriter writer_;  // last: its thread ends before the rest goes
   std::set<std::string> reportedRules_;
 };
