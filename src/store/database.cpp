@@ -285,6 +285,10 @@ void Savepoint::Commit() {
   open_ = false;
 }
 
+std::int64_t Database::TotalChanges() const {
+  return db_ ? static_cast<std::int64_t>(sqlite3_total_changes64(db_)) : 0;
+}
+
 std::int64_t Database::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::SetRetryPauseForTesting(std::function<void(int milliseconds)> pause) {

@@ -137,6 +137,8 @@ class Database {
   int BusyTimeout() const { return busyTimeoutMs_; }
 
   std::int64_t LastInsertRowId() const;
+  // The rows this connection has changed since it was opened (0 closed).
+  std::int64_t TotalChanges() const;
   sqlite3* Handle() const { return db_; }
   // Throws StoreError (SQLITE_TOOBIG, TooLarge) when a value of this many
   // bytes is beyond the largest the store takes: checked before a write

@@ -270,6 +270,52 @@ TEST_F(SearchTest, HitsStayUntilACategoryIsChosenAndNewClipsDoNotJoinThem) {
   EXPECT_EQ(status.Text(), "Category " + std::to_string(work) + " - 3 items     ");
 }
 
+TEST_F(SearchTest, CapturedClipsSoonAfterAShowingAreListedTogetherAndTheNewestShownOnce) {
+  list->ShowCategory(work);
+  using Commands = browse::win::ClipListCommands;
+  auto captured = [&](std::int64_t category, const std::string& name) {
+    const std::int64_t id = AddClip(category, name, "Text", "x");
+    list->ClipCaptured(category, *store::ReadClip(db, id), true);
+    return id;
+  };
+  // The first after a quiet while is listed and shown at once.
+  const int shownBefore = host.clipsShown;
+  const DWORD start = GetTickCount();
+  const std::int64_t a = captured(work, "a");
+  EXPECT_EQ(Listed(), std::vector<std::int64_t>{a});
+  EXPECT_EQ(host.clipsShown, shownBefore + 1);
+
+  // Those right after wait for the interval, then come in one go, in the
+  // order stored, the newest selected and shown once; another category's
+  // clip is not listed.
+  const std::int64_t b = captured(work, "b");
+  captured(other, "elsewhere");
+  const std::int64_t c = captured(work, "c");
+  if (GetTickCount() - start < Commands::kStoredShowIntervalMs) {
+    EXPECT_EQ(Listed(), std::vector<std::int64_t>{a});
+    EXPECT_EQ(host.clipsShown, shownBefore + 1);
+  }
+  ASSERT_TRUE(win_test::PumpUntil([&] { return view->Count() == 3; }));
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{c, b, a}));
+  EXPECT_EQ(view->SelectedIndexes(), std::vector<int>{0});
+  EXPECT_EQ(host.clipsShown, shownBefore + 2);
+  EXPECT_EQ(status.Text(), "Category " + std::to_string(work) + " - 3 items     ");
+
+  // A clip of the user's own, stored at once, goes above the captured ones
+  // that wait.
+  const std::int64_t d = captured(work, "d");
+  const std::int64_t own = AddClip(work, "own", "Text", "y");
+  list->ClipStored(work, *store::ReadClip(db, own), true);
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{own, d, c, b, a}));
+
+  // A category listed anew reads the waiting clips from the store: once.
+  const std::int64_t e = captured(work, "e");
+  list->ShowCategory(work);
+  const DWORD listed = GetTickCount();  // the interval passes
+  win_test::PumpUntil([&] { return GetTickCount() - listed > 2 * Commands::kStoredShowIntervalMs; });
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{e, own, d, c, b, a}));
+}
+
 TEST_F(SearchTest, DeletingAHitFromAllCategoriesTreatsItAsItsOwnCategoryWould) {
   const std::int64_t inTrash = AddClip(host.trash, "note binned", "Text", "x");
   const std::int64_t inWork = AddClip(work, "note kept", "Text", "y");

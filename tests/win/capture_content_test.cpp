@@ -232,6 +232,62 @@ TEST(CaptureContent, RulesDropFileAndRewriteCopiesAndAskForTheirActions) {
   EXPECT_TRUE(main.reported.empty());
 }
 
+// A store another program locks now and then: copies wait for it.
+class LockedStoreMain : public CaptureMain {
+ public:
+  using CaptureMain::CaptureMain;
+  void ClipsWaiting(std::size_t count, const std::string&) override { waiting = count; }
+  std::size_t waiting = 0;
+};
+
+TEST(CaptureContent, WhileTheStoreIsLockedTheRulesOfAnEarlierCopyDecideUnlessTheWindowWroteSince) {
+  win_test::TempFolder folder;
+  LockedStoreMain main(folder.Sub("clips.db3"));
+  store::Database& db = main.Db();
+  db.ExecSQL("INSERT INTO CATEGORIES VALUES (0, 'Calls', 'N00000')");
+  const std::int64_t calls = db.LastInsertRowId();
+  db.ExecSQL("INSERT INTO RULES VALUES ('Calls', '0', '0', 'call', '-', '-', '', '0', '" +
+             std::to_string(calls) + "', '0', '', '', '')");
+  store::WriteSetting(db, "RuleSeq", "Calls\r\n");
+  store::Database other;
+  other.Open(folder.Sub("clips.db3"));
+
+  auto copy = [&main](const std::string& text, std::size_t stored) {
+    Copy({{CF_UNICODETEXT, Utf16Bytes(text)}});
+    return PumpUntil([&] { return main.stored.size() >= stored || main.waiting > 0; });
+  };
+  auto categoryOf = [&main](const std::string& name) -> std::int64_t {
+    for (const auto& [id, clip] : main.stored)
+      if (clip.name == name) return clip.categoryId;
+    return -1;
+  };
+  // Under a lock the copy is read, its rules decided, and it waits; the next
+  // copy after the lock stores both.
+  auto copyWhileLocked = [&](const std::string& text) {
+    other.ExecSQL("BEGIN EXCLUSIVE");
+    const std::size_t before = main.stored.size();
+    EXPECT_TRUE(copy(text, before + 1));
+    EXPECT_EQ(main.waiting, 1u);
+    other.ExecSQL("ROLLBACK");
+    main.waiting = 0;
+    ASSERT_TRUE(copy("later " + std::to_string(before), before + 2));
+  };
+
+  ASSERT_TRUE(copy("call one", 1));  // the rules are read, and kept
+  EXPECT_EQ(categoryOf("call one"), calls);
+  copyWhileLocked("call two");
+  EXPECT_EQ(categoryOf("call two"), calls);
+  EXPECT_EQ(categoryOf("later 1"), 2);
+
+  // The window wrote to the store: what it kept may be out of date, so a
+  // locked store leaves the copy without its rules, as a store that cannot
+  // be read does.
+  store::WriteSetting(db, "CaptureOff", "0");
+  copyWhileLocked("call three");
+  EXPECT_EQ(categoryOf("call three"), 2);
+  EXPECT_TRUE(main.reported.empty());
+}
+
 // A picture file of BGRA pixels (top row first) written by the imaging
 // component, as another program would offer it.
 std::string EncodePicture(const GUID& container, int width, int height,

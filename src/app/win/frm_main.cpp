@@ -777,6 +777,19 @@ void TfrmMain::ClipStored(std::int64_t clipId, const store::NewClip& clip, bool 
   listCommands_->ClipStored(clip.categoryId, record, inserted);
 }
 
+void TfrmMain::ClipCaptured(std::int64_t clipId, const store::NewClip& clip, bool inserted,
+                            StoredContent* content) {
+  // Any content known before belongs to an older clip, or to this one as it
+  // was before a text was appended to it.
+  if (content)
+    viewer_->KnowStoredClip(clipId, std::move(content->payload), std::move(content->notes));
+  else
+    viewer_->KnowStoredClip(0, {}, {});
+  const store::ClipRecord record{clipId,      clip.name, std::to_string(clip.size), clip.date,
+                                 clip.window, clip.type, clip.url,                  ""};
+  listCommands_->ClipCaptured(clip.categoryId, record, inserted);
+}
+
 void TfrmMain::ClipsWaiting(std::size_t waiting, const std::string& status) {
   // Unchanged, it leaves a button's hint on show.
   if (status != hintPanel_.Text()) hintPanel_.Show(status);

@@ -97,6 +97,8 @@ class TfrmMain : public ui::Window,
   void StopTimer() override;
   void StartTimer() override;
   void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) override;
+  void ClipCaptured(std::int64_t clipId, const store::NewClip& clip, bool inserted,
+                    StoredContent* content) override;
   void ClipsWaiting(std::size_t waiting, const std::string& status) override;
   void CopyRefused(const std::string& why) override;
   void ReportError(std::exception_ptr error) override { captureErrors_->Report(std::move(error)); }

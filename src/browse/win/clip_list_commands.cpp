@@ -38,6 +38,9 @@ void ClipListCommands::RegisterCommands() {
 }
 
 void ClipListCommands::FillClipList() {
+  // The captured clips that wait are in the store, so they are read now.
+  captured_.clear();
+  KillTimer(host_.MainWindow(), kCapturedTimer);
   const std::int64_t id = host_.FocusedCategory().value_or(0);
   list_.SetClipIds(store::ReadClipIdsOfCategory(db_, id, hotKeyItemsOnly_),
                    [this](const std::vector<std::int64_t>& ids) {
@@ -55,6 +58,9 @@ void ClipListCommands::FillClipList() {
 
 void ClipListCommands::ShowFoundClips(std::vector<ClipRow> rows, const std::string& status,
                                       std::optional<std::int64_t> category) {
+  // Captured clips do not join the hits.
+  captured_.clear();
+  KillTimer(host_.MainWindow(), kCapturedTimer);
   list_.SetRows(std::move(rows));
   showingFound_ = true;
   foundCategory_ = category;
@@ -217,10 +223,49 @@ void ClipListCommands::lstDetailsColumnClick(int column) {
 }
 
 void ClipListCommands::ClipStored(std::int64_t categoryId, const store::ClipRecord& clip, bool inserted) {
+  // The captured clips before it go below it.
+  if (!captured_.empty()) ShowCapturedClips();
   const std::optional<std::int64_t> focused = host_.FocusedCategory();
   if (showingFound_ || !focused || *focused != categoryId) return;
   if (inserted) {
     list_.InsertRowAtTop(MakeClipRow(clip, locale_.StoredDateSettings(), locale_));
+    list_.ClearSelection();
+    WriteStatus();
+  }
+  LastShownClipIndex = -1;
+  SelectFirstAndShow();
+}
+
+void ClipListCommands::ClipCaptured(std::int64_t categoryId, const store::ClipRecord& clip,
+                                    bool inserted) {
+  captured_.push_back({categoryId, clip, inserted});
+  if (captured_.size() > 1) return;  // the timer is set
+  const DWORD since = GetTickCount() - capturedShownAt_;
+  if (since >= kStoredShowIntervalMs) {
+    ShowCapturedClips();
+    return;
+  }
+  SetTimer(host_.MainWindow(), kCapturedTimer, kStoredShowIntervalMs - since, nullptr);
+}
+
+void ClipListCommands::ShowCapturedClips() {
+  KillTimer(host_.MainWindow(), kCapturedTimer);
+  std::vector<CapturedClip> captured;
+  captured.swap(captured_);
+  capturedShownAt_ = GetTickCount();
+  const std::optional<std::int64_t> focused = host_.FocusedCategory();
+  if (showingFound_ || !focused) return;
+  bool shown = false;
+  std::vector<ClipRow> rows;
+  for (const CapturedClip& stored : captured) {
+    if (stored.categoryId != *focused) continue;
+    shown = true;
+    if (stored.inserted)
+      rows.push_back(MakeClipRow(stored.clip, locale_.StoredDateSettings(), locale_));
+  }
+  if (!shown) return;
+  if (!rows.empty()) {
+    list_.InsertRowsAtTop(std::move(rows));
     list_.ClearSelection();
     WriteStatus();
   }
@@ -271,10 +316,15 @@ void ClipListCommands::lstDetailsEndDrag(POINT screen) {
   lstDetailsChange();
 }
 
-bool ClipListCommands::HandleMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+bool ClipListCommands::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
     case kListClickMessage:
       lstDetailsClick();
+      result = 0;
+      return true;
+    case WM_TIMER:
+      if (wParam != kCapturedTimer) return false;
+      ShowCapturedClips();
       result = 0;
       return true;
     case WM_MOUSEMOVE:

@@ -124,6 +124,13 @@ class ClipListCommands {
 
   // A clip was stored; a new one goes on top when its category is shown.
   void ClipStored(std::int64_t categoryId, const store::ClipRecord& clip, bool inserted);
+  // A clip the writer stored from a copy: as ClipStored, at once when none
+  // was shown so for kStoredShowIntervalMs; else it waits for that time,
+  // and all that came meanwhile are listed together and the newest is shown
+  // once. In a burst the window's thread is then reading the clipboard, not
+  // loading the viewer for every clip.
+  void ClipCaptured(std::int64_t categoryId, const store::ClipRecord& clip, bool inserted);
+  static constexpr DWORD kStoredShowIntervalMs = 250;
 
   // Dragging selected clips onto a category of the tree.
   void lstDetailsStartDrag();
@@ -147,6 +154,17 @@ class ClipListCommands {
   std::optional<std::int64_t> FoundClipCategory(std::int64_t clipId);
   // The selected row's address, blanks trimmed; empty without one.
   std::string SelectedUrl() const;
+  // The captured clips that waited: listed, and the first row shown.
+  void ShowCapturedClips();
+
+  struct CapturedClip {
+    std::int64_t categoryId;
+    store::ClipRecord clip;
+    bool inserted;
+  };
+  std::vector<CapturedClip> captured_;  // oldest first
+  DWORD capturedShownAt_ = 0;           // GetTickCount of the last showing
+  static constexpr UINT_PTR kCapturedTimer = 0x1510;
 
   ClipListHost& host_;
   ui::CommandTable& commands_;

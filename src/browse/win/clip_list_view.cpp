@@ -479,11 +479,19 @@ void ClipListView::Refill(const std::function<void()>& assign) {
 }
 
 void ClipListView::InsertRowAtTop(ClipRow row) {
+  std::vector<ClipRow> rows;
+  rows.push_back(std::move(row));
+  InsertRowsAtTop(std::move(rows));
+}
+
+void ClipListView::InsertRowsAtTop(std::vector<ClipRow> rows) {
+  if (rows.empty()) return;
+  const int added = static_cast<int>(rows.size());
   std::vector<int> selected = SelectedIndexes();
-  for (int& index : selected) ++index;
+  for (int& index : selected) index += added;
   int focused = FocusedIndex();
-  if (focused >= 0) ++focused;
-  rows_.InsertAtTop(std::move(row));
+  if (focused >= 0) focused += added;
+  for (ClipRow& row : rows) rows_.InsertAtTop(std::move(row));
   ++quietDepth_;
   SetItemCount();
   --quietDepth_;

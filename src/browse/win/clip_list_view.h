@@ -85,6 +85,9 @@ class ClipListView {
   void Clear() { SetRows({}); }
   // The new row goes to index 0; the rows below keep their selection.
   void InsertRowAtTop(ClipRow row);
+  // The same for several, the last of them on top, with one count given to
+  // the control (each new count costs it about a millisecond under Wine).
+  void InsertRowsAtTop(std::vector<ClipRow> rows);
   // Changes the texts of a row in place (after its properties changed).
   void UpdateRow(int index, ClipRow row);
   // Removes one row; the others keep their selection and focus.

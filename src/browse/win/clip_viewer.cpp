@@ -351,7 +351,10 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
   }
   // An edit in progress belongs to the clip shown until now.
   if (editorFocused_) WriteBackEditor();
-  const store::Bytes payload = store::ReadPayload(db_, row->id);
+  KnownClip known = std::exchange(known_, KnownClip{});
+  const bool isKnown = known.id != 0 && known.id == row->id;
+  const store::Bytes payload =
+      isKnown ? std::move(known.payload) : store::ReadPayload(db_, row->id);
   shownClipId_ = row->id;
   shownClipType_ = row->type;
   if (!store::IsImageType(row->type)) {
@@ -379,7 +382,7 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
     }
   }
   SelectClipTab();
-  ShowNotes(store::ReadClipNotes(db_, row->id));
+  ShowNotes(isKnown ? known.notes : store::ReadClipNotes(db_, row->id));
   clipShown_ = true;
   host_.CommandStatesChanged();
 }
@@ -509,7 +512,12 @@ void ClipViewer::ToggleClipComments1Click() {
   tc1Change(false);
 }
 
+void ClipViewer::KnowStoredClip(std::int64_t id, store::Bytes payload, std::string notes) {
+  known_ = KnownClip{id, std::move(payload), std::move(notes)};
+}
+
 void ClipViewer::ClearForCategoryChange() {
+  known_ = KnownClip{};
   ResetEditor();
   TextClipLoaded = false;
   shownClipId_ = 0;

@@ -91,6 +91,11 @@ class ClipViewer : public ui::Window {
   void ApplySettings();
 
   void ShowSelectedClip(bool dragInProgress);
+  // What a clip just stored holds (its payload and notes): the next showing
+  // of that clip takes them rather than reading them back, which would wait
+  // while the writer commits the next copies. Good for that showing only;
+  // id 0 forgets them.
+  void KnowStoredClip(std::int64_t id, store::Bytes payload, std::string notes);
   // The same, staying on the Comments or Web Browser tab when that is open.
   void ShowSelectedClipKeepingTab(bool dragInProgress);
   void AddWebBrowserTab();  // the third tab, once the browser is known to work
@@ -226,6 +231,12 @@ class ClipViewer : public ui::Window {
   // the editor holds; a write-back goes only to that clip.
   std::int64_t shownClipId_ = 0;
   std::string shownClipType_;
+  struct KnownClip {
+    std::int64_t id = 0;
+    store::Bytes payload;
+    std::string notes;
+  };
+  KnownClip known_;  // KnowStoredClip
   bool TextClipLoaded = false;
   ui::RichBytes reformatBackup_;  // the content before the last Reformat, while marked
   std::string HoveredUrl;

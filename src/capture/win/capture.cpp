@@ -500,12 +500,10 @@ RuleDecision Capture::ApplyRules(ClipFacts& facts) {
                               rules::KindCodeOf(facts.kind)};
   facts.text.clear();
   try {
-    // Reading waits for a store another program is writing no longer than
-    // a write does: the copy goes on without its rules instead.
-    store::BusyWait wait(db, ClipWriter::kShortWaitMs);
-    rules::StoreRuleSource source(db);
-    decision = DecideByRules(source, clip, host_.RulesEnabled(), host_.DefaultCategoryId(),
-                             [&db](std::int64_t id) { return store::CategoryExists(db, id); });
+    const bool rulesOn = host_.RulesEnabled();
+    if (rulesOn) ReadRules(db);
+    decision = DecideByRules(rules_, clip, rulesOn, host_.DefaultCategoryId(),
+                             [this](std::int64_t id) { return rules_.CategoryKnownToExist(id); });
   } catch (const store::StoreError&) {
     // Rules that cannot be read are skipped, as a rule row that cannot be
     // read is; a store that fails for good says so when the clip is written.
@@ -527,6 +525,25 @@ RuleDecision Capture::ApplyRules(ClipFacts& facts) {
     facts.size = static_cast<std::int64_t>(facts.payload.size());
   }
   return decision;
+}
+
+void Capture::ReadRules(store::Database& db) {
+  const rules::RememberedRules::Stamp stamp{db.Path(), db.TotalChanges()};
+  const bool held = rules_.Holds(stamp);
+  try {
+    // With the rules of an earlier copy at hand, a store busy with the
+    // writer's commit is not waited for; without them, no longer than a
+    // write waits: the copy goes on without its rules instead.
+    store::BusyWait wait(db, held ? 0 : ClipWriter::kShortWaitMs);
+    rules::StoreRuleSource source(db);
+    rules_.Remember(source, [&db](std::int64_t id) { return store::CategoryExists(db, id); },
+                    stamp);
+  } catch (const store::StoreError& e) {
+    if (!held || !e.Busy()) {
+      rules_.Forget();
+      throw;
+    }
+  }
 }
 
 void Capture::ReportRuleProblems(const RuleDecision& decision) {
@@ -591,8 +608,17 @@ void Capture::Report(StoreWriter::Report report) {
   ClipWriter::Outcome& outcome = report.outcome;
   waiting_ = report.waiting;
   waitingStatus_ = report.status;
-  for (const WrittenClip& written : outcome.written) {
-    host_.ClipStored(written.clipId, written.clip.row, written.inserted);
+  // The newest new clip is the one the list shows; a clip whose comments
+  // are asked for changes before it is shown.
+  const WrittenClip* newest = nullptr;
+  for (const WrittenClip& written : outcome.written)
+    if (written.inserted && !written.clip.prompt) newest = &written;
+  for (WrittenClip& written : outcome.written) {
+    std::optional<CaptureHost::StoredContent> content;
+    if (&written == newest)
+      content = CaptureHost::StoredContent{std::move(written.clip.payload), written.clip.notes};
+    host_.ClipCaptured(written.clipId, written.clip.row, written.inserted,
+                       content ? &*content : nullptr);
     if (written.clip.prompt) host_.PromptForComments(written.clipId);
   }
   std::string refused;

@@ -21,6 +21,7 @@
 #include "capture/store_writer.h"
 #include "capture/win/browser_tracker.h"
 #include "capture/win/clipboard_watcher.h"
+#include "rules/remembered_rules.h"
 #include "platform/win/file_system.h"
 #include "store/clip_repository.h"
 #include "store/database.h"
@@ -66,6 +67,19 @@ class CaptureHost {
   // A clip was stored, perhaps a while after it was copied: a new row
   // (inserted) or text appended to an older one.
   virtual void ClipStored(std::int64_t clipId, const store::NewClip& clip, bool inserted) = 0;
+  // A copy the writer stored, as ClipStored, which the host may show a
+  // little later with others stored meanwhile. `content`, given for the
+  // newest new clip of a report, is what the clip holds, so that showing it
+  // need not read it back while the writer commits; the host may take it.
+  struct StoredContent {
+    store::Bytes payload;
+    std::string notes;
+  };
+  virtual void ClipCaptured(std::int64_t clipId, const store::NewClip& clip, bool inserted,
+                            StoredContent* content) {
+    (void)content;
+    ClipStored(clipId, clip, inserted);
+  }
   // Clips wait for a busy store: the status to show, without a box, while
   // they wait; "" when none wait. Meanwhile the host calls RetryWaitingClips
   // every second or so.
@@ -191,6 +205,10 @@ class Capture {
   // The rules' decision for the clip, with its category, text, name and
   // prompt already applied to the facts.
   RuleDecision ApplyRules(ClipFacts& facts);
+  // The store's rules into rules_, or, while the store is busy, those kept
+  // from an earlier copy when this window has changed nothing since.
+  // Throws store::StoreError when neither can be had.
+  void ReadRules(store::Database& db);
   // Tells the user once per rule (and lists) about replacements that could
   // not be applied, so a bad rule does not raise a box at every copy.
   void ReportRuleProblems(const RuleDecision& decision);
@@ -237,6 +255,7 @@ class Capture {
   std::string waitingStatus_;
   std::size_t waiting_ = 0;
   bool held_ = false;
+  rules::RememberedRules rules_;  // the window's thread only
   StoreWriter writer_;  // last: its thread ends before the rest goes
   std::set<std::string> reportedRules_;
 };
