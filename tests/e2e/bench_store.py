@@ -12,7 +12,10 @@ moment it sees the result, so neither Wine's process start nor its exit is
 timed. The median of RUNS runs is reported.
 
 STASHLING_BENCH_SIZES (e.g. "1000,10000") and STASHLING_BENCH_RUNS change
-the sizes and the number of runs."""
+the sizes and the number of runs; STASHLING_BENCH_OPS (e.g.
+"select,select_down,copy") measures only the operations named, with their
+peer figures (the start, listing and capture of each run still happen, as
+the operations named need them)."""
 
 import os
 import re
@@ -33,6 +36,12 @@ import peer  # noqa: E402
 
 SIZES = [int(s) for s in os.environ.get("STASHLING_BENCH_SIZES", "1000,100000").split(",")]
 RUNS = int(os.environ.get("STASHLING_BENCH_RUNS", "3"))
+ONLY = {op for op in os.environ.get("STASHLING_BENCH_OPS", "").split(",") if op} or None
+
+
+def wanted(*ops):
+    """Whether any of the operations is to be measured."""
+    return ONLY is None or any(op in ONLY for op in ops)
 GENERATOR = os.path.join(run_all.BUILD, "native", "make_bench_store")
 LARGEST = "Work"       # the generator files half the clips there
 START = "Stashling"    # the default category, listed at start
@@ -475,12 +484,14 @@ def copyq_figures(harness, size):
         find = ("tab('&clipboard'); show('&clipboard'); filter('zephyrine'); filter();"
                 "var n = 0; for (var i = 0; i < size(); ++i)"
                 " if (str(read(i)).indexOf('zephyrine') >= 0) ++n; filter(''); print(n)")
-        copyq.restart()
-        results["filter_first"] = copyq.timed_eval(find)
-        results["filter_warm"] = statistics.median(copyq.timed_eval(find) for _ in range(RUNS))
+        if wanted("filter_first", "filter_warm"):
+            copyq.restart()
+            results["filter_first"] = copyq.timed_eval(find)
+            results["filter_warm"] = statistics.median(copyq.timed_eval(find)
+                                                       for _ in range(RUNS))
 
         copies = []
-        for run in range(RUNS):
+        for run in range(RUNS if wanted("copy") else 0):
             row = 1 + run
             text = copyq.eval(f"tab('&clipboard'); print(str(read({row})).split(':')[0])") + ":"
 
@@ -495,7 +506,10 @@ def copyq_figures(harness, size):
             ms = poll_ms(lambda: copyq.eval(f"tab('&clipboard'); select({row})"), pasted)
             if ms is not None:
                 copies.append(ms)
-        results["copy"] = statistics.median(copies) if copies else None
+        if wanted("copy"):
+            results["copy"] = statistics.median(copies) if copies else None
+        if not wanted("empty_trash", "empty_trash_answer"):
+            return results
 
         # Empty its Trash: every row removed in one call, while another
         # client asks the server for nothing throughout.
@@ -596,6 +610,8 @@ def print_table(results, peers):
     header.append("ratio")
     lines = []
     for op, label in labels.items():
+        if not wanted(op):
+            continue
         values = [results[size].get(op) for size in SIZES]
         ratio = ("n/a" if None in values or len(values) < 2 or not values[0]
                  else f"{values[-1] / values[0]:.1f}x")
@@ -618,16 +634,20 @@ def main():
             bench = StoreBench(harness, size)
             try:
                 started = time.monotonic()
-                times = measure_main(bench)
+                times = measure_main(bench) if wanted(*MAIN_OPERATIONS) else {}
                 results[size] = {op: statistics.median(t) if t else None
                                  for op, t in times.items()}
-                results[size].update(searches(bench))
-                results[size]["purge"] = purge_at_start(bench)
-                results[size]["empty_trash"] = empty_trash(bench)
-                results[size]["empty_trash_answer"] = (max(a for a in bench.answers if a)
-                                                       if any(bench.answers) else None)
-                results[size].update(first_filter(bench))
-                if peer.available():
+                if wanted("name_search", "text_search"):
+                    results[size].update(searches(bench))
+                if wanted("purge"):
+                    results[size]["purge"] = purge_at_start(bench)
+                if wanted("empty_trash", "empty_trash_answer"):
+                    results[size]["empty_trash"] = empty_trash(bench)
+                    results[size]["empty_trash_answer"] = (max(a for a in bench.answers if a)
+                                                           if any(bench.answers) else None)
+                if wanted("filter_first", "filter_warm"):
+                    results[size].update(first_filter(bench))
+                if peer.available() and wanted(*PEER_OPERATIONS):
                     peers[size] = copyq_figures(harness, size)
                     print(f"{size:,} clips, CopyQ: " + "; ".join(
                         f"{op} {cell(ms)}" for op, ms in peers[size].items()), flush=True)
