@@ -451,7 +451,8 @@ def first_filter(bench):
     add_markers(app, start_id)
 
     def index_in_step():
-        return harness.store_rows(app.store, "SELECT Changes = Indexed FROM CLIPSEARCHSTATE") == [(1,)]
+        return harness.store_rows(app.store,
+                                  "SELECT Changes = Indexed FROM CLIPSEARCHSTATE") == [(1,)]
 
     def one_filter(what):
         list_hwnd, _ = harness.control(harness.LIST_ID)
