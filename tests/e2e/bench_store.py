@@ -675,8 +675,8 @@ def main():
             finally:
                 harness.end_processes(harness.Stashling.started)
                 bench.cleanup()
-    print(f"Median of {RUNS} runs, milliseconds of wall time; the machine is shared, so "
-          "single runs vary.")
+    print(f"The {os.environ['STASHLING_TARGET']} build. Median of {RUNS} runs, milliseconds "
+          "of wall time; the machine is shared, so single runs vary.")
     if not peers:
         print("copyq is not installed (scripts/install-deps.sh --bench): no peer figures")
     print_table(results, peers)
