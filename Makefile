@@ -24,8 +24,9 @@ test: build
 # cost a copy (native and under Wine), capture under a stream of copies, a
 # burst of copies from a Windows program beside a plain listener, pasting a
 # clip by its hotkey, and what a store of 100,000 clips costs beside 1,000;
-# CopyQ, the peer, is measured beside it in the same runs.
-bench: build-native build-win64
+# CopyQ, the peer, is measured beside it in the same runs. The Wine parts run
+# the 32-bit product (STASHLING_TARGET=win64 runs its twin).
+bench: build-native build-win32 build-win64
 	@./scripts/install-deps.sh --bench
 	@build/native/clip_list_bench
 	@echo "rules (native build)" && build/native/rules_bench

@@ -28,7 +28,6 @@ REPORTS = os.path.join(BUILD, "reports")
 E2E = os.path.join(ROOT, "tests", "e2e")
 TARGETS = ("win32", "win64")
 LOADERS = {"win32": "/usr/lib/wine/wine", "win64": "/usr/lib/wine/wine64"}
-WINE = LOADERS["win64"]  # the benchmarks' loader
 WINESERVER = "/usr/lib/wine/wineserver64"
 WINE_SETTINGS = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # Durations of the end-to-end test classes in the last run: the longest start first.
@@ -339,7 +338,8 @@ def bench_session():
     prefix = os.environ.get("STASHLING_BENCH_PREFIX", os.path.join(BUILD, "bench-wine"))
     os.environ.update({"DISPLAY": display, "WINEPREFIX": prefix,
                        **WINE_SETTINGS})
-    os.environ.setdefault("STASHLING_TARGET", "win64")
+    # The product unless told otherwise: STASHLING_TARGET=win64 for its twin.
+    os.environ.setdefault("STASHLING_TARGET", "win32")
     sys.path.insert(0, E2E)
     try:
         make_prefix(dict(os.environ))

@@ -25,9 +25,6 @@ import run_all  # noqa: E402
 
 SIZES = [int(s) for s in os.environ.get("BIG_COPY_MB", "2,20").split(",") if s]
 SIDES = [int(s) for s in os.environ.get("BIG_PICTURE_SIDES", "").split(",") if s]
-# Pictures are put by the 64-bit setclip, which holds a DIB the 32-bit one cannot.
-SETCLIP64 = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                         "build", "win64", "setclip.exe")
 
 
 def memory(pid):
@@ -111,7 +108,9 @@ def main():
                 subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", path],
                                check=True)
             else:
-                harness.run_wine(["/usr/lib/wine/wine64", SETCLIP64, "put",
+                # setclip of the same build: the 32-bit one is large-address-aware
+                # too, and holds a 16,000-pixel-square picture.
+                harness.run_wine([os.path.join(harness.BUILD, "setclip.exe"), "put",
                                   "CF_DIB=Z:" + path.replace("/", "\\")], timeout=600)
             refused = None
             while rows(app.store) <= count and time.monotonic() - copied < 600:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The rules benchmark (benchmarks/rules_bench.cpp) as the Windows build runs
-it: under Wine, on the private display and prefix of the other benchmarks.
-A benchmark, not a test: run it with `make bench`."""
+it: under Wine, on the private display and prefix of the other benchmarks,
+the build STASHLING_TARGET names (the 32-bit product by default). A
+benchmark, not a test: run it with `make bench`."""
 
 import os
 import subprocess
@@ -13,9 +14,9 @@ import run_all  # noqa: E402
 
 
 def main():
-    with run_all.bench_session():
-        print("rules under Wine (win64 build)", flush=True)
-        subprocess.run([run_all.WINE, os.path.join(run_all.BUILD, "win64", "rules_bench.exe")],
+    with run_all.bench_session() as harness:
+        print(f"rules under Wine ({harness.TARGET} build)", flush=True)
+        subprocess.run([harness.WINE, os.path.join(harness.BUILD, "rules_bench.exe")],
                        check=True, timeout=1200)
 
 

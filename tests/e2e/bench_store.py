@@ -452,27 +452,44 @@ class Pings:
 
 def first_filter(bench):
     """The filter box (Ctrl+E) after a start, typed until the list holds the
-    marker clips; then, the index caught up, the same filter warm. {op: ms}."""
+    marker clips; then the same filter warm. {op: ms}. The markers are filed
+    from outside, which leaves the index not to be trusted: a first session
+    catches their rows up (its filter is printed, not reported), so that the
+    start timed is one on the store as the program leaves it, with none of
+    the store in the page cache."""
     harness = bench.harness
     app, categories = bench.install()
     start_id = categories[START][0]
     add_markers(app, start_id)
-    results = {}
-    bench.start(app, start_id)
-    list_hwnd, _ = harness.control(harness.LIST_ID)
 
-    def one_filter():
+    def index_in_step():
+        return harness.store_rows(app.store,
+                                  "SELECT Changes = Indexed FROM CLIPSEARCHSTATE") == [(1,)]
+
+    def one_filter(what):
+        list_hwnd, _ = harness.control(harness.LIST_ID)
         harness.press_keys_in_main_window("ctrl+e")
         waiter = Waiter(harness, "waitrows", list_hwnd, MARKERS, WAIT_MS)
         ms = waiter.time(lambda: harness.xdotool("type", "--delay", "0", "zephyrine"))
+        print(f"{bench.size:,} clips: {what} {cell(ms)}", flush=True)
         harness.xdotool("key", "Escape")
         harness.wait_for(lambda: bench_rows(harness, list_hwnd) > MARKERS, timeout=120,
                          what="the category back")
         return ms
-    results["filter_first"] = one_filter()
-    harness.wait_for(lambda: not any("Indexing" in t for t in harness.status_texts()),
-                     timeout=900, interval=0.5, what="the search index caught up")
-    results["filter_warm"] = bench.median_of_runs(one_filter)
+    bench.start(app, start_id)
+    one_filter("a filter with the index to catch up")
+    # Its first need started the catch-up; the store says when it is done.
+    harness.wait_for(index_in_step, timeout=900, interval=0.5, what="the search index caught up")
+    app.exit_through_tray()
+    # Its pages out of the page cache, as after a reboot: the first filter
+    # then reads the index from the disk. Only this file's pages go.
+    fd = os.open(app.store, os.O_RDONLY)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)
+    results = {}
+    bench.start(app, start_id)
+    results["filter_first"] = one_filter("the first filter after a start")
+    results["filter_warm"] = bench.median_of_runs(lambda: one_filter("a filter warm"))
     app.exit_through_tray()
     return results
 
@@ -670,8 +687,8 @@ def main():
             finally:
                 harness.end_processes(harness.Stashling.started)
                 bench.cleanup()
-    print(f"Median of {RUNS} runs, milliseconds of wall time; the machine is shared, so "
-          "single runs vary.")
+    print(f"The {os.environ['STASHLING_TARGET']} build. Median of {RUNS} runs, milliseconds "
+          "of wall time; the machine is shared, so single runs vary.")
     if not peers:
         print("copyq is not installed (scripts/install-deps.sh --bench): no peer figures")
     print_table(results, peers)
