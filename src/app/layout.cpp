@@ -1,6 +1,9 @@
 #include "app/layout.h"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
+#include <utility>
 
 #include "store/database.h"
 #include "text/convert.h"
@@ -40,6 +43,29 @@ Layout ReadLayout(store::Database& db, const Layout& defaults) {
   layout.vsplit = ReadNumber(db, "VSplit", layout.vsplit);
   for (std::size_t i = 0; i < layout.columns.size(); ++i)
     layout.columns[i] = ReadNumber(db, kColumnSettings[i], layout.columns[i]);
+  return layout;
+}
+
+bool HasStoredLayout(store::Database& db) {
+  for (const char* name : {"Height", "Width", "Top", "Left", "HSplit", "VSplit"})
+    if (!store::ReadSetting(db, name).empty()) return true;
+  for (const char* name : kColumnSettings)
+    if (!store::ReadSetting(db, name).empty()) return true;
+  return false;
+}
+
+Layout FitFirstLayout(Layout designed, const std::array<int, 7>& columns, const ScreenFit& screen) {
+  Layout layout = std::move(designed);
+  layout.columns = columns;
+  const int workWidth = std::max(0, screen.workRight - screen.workLeft);
+  const int workHeight = std::max(0, screen.workBottom - screen.workTop);
+  const int needed = screen.frame + layout.vsplit + screen.splitter + screen.listChrome +
+                     std::accumulate(columns.begin(), columns.end(), 0);
+  layout.width = std::min(std::max(layout.width, needed), workWidth);
+  layout.height = std::min(layout.height, workHeight);
+  layout.left = std::clamp(layout.left, screen.workLeft, screen.workRight - layout.width);
+  layout.top = std::clamp(layout.top.value_or(screen.currentTop), screen.workTop,
+                          screen.workBottom - layout.height);
   return layout;
 }
 

@@ -385,4 +385,43 @@ DeleteOutcome DeleteClip(store::Database& db, std::int64_t clipId,
   return DeleteOutcome::MovedToTrash;
 }
 
+// ---- Column widths of a first start -----------------------------------
+
+std::array<ColumnTexts, 7> FirstStartColumnTexts(const LocaleDates& locale, int year) {
+  std::array<ColumnTexts, 7> columns{{{"Name", {}},
+                                      {"Size", {"99999999"}},
+                                      {"Date", {}},
+                                      {"Window", {"Untitled - Notepad"}},
+                                      {"Type", {"Text", "RTF", "Bitmap", "Metafile", "Drop Files"}},
+                                      {"URL", {}},
+                                      {"Hotkey", {}}}};
+  // Month names and day-half markers differ in width; digits seldom do.
+  for (int month = 1; month <= 12; ++month) {
+    for (int hour : {10, 22}) {
+      const text::DateTime when{year, month, 28, hour, 58, 58};
+      if (auto shown = locale.ShortDateTime(when)) columns[kColDate].samples.push_back(*shown);
+    }
+  }
+  for (char modifier = '1'; modifier <= '6'; ++modifier) {
+    for (char key : {'W', 'M'}) {
+      columns[kColHotkey].samples.push_back(HotkeyDisplayText(std::string{modifier, key}));
+    }
+  }
+  columns[kColHotkey].samples.push_back(HotkeyDisplayText("F12"));
+  return columns;
+}
+
+std::array<int, 7> FitColumnWidths(const std::array<ColumnTextWidths, 7>& widths,
+                                   const ColumnPadding& padding,
+                                   const std::array<int, 7>& designed) {
+  std::array<int, 7> fitted = designed;
+  for (std::size_t i = 0; i < fitted.size(); ++i) {
+    if (widths[i].widestSample <= 0) continue;
+    const int caption = widths[i].caption + 2 * padding.header + padding.sortArrow;
+    const int cell = widths[i].widestSample + 2 * padding.cell;
+    fitted[i] = std::max({designed[i], caption, cell});
+  }
+  return fitted;
+}
+
 }  // namespace browse

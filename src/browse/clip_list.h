@@ -3,6 +3,7 @@
 // from the list (moving clips to a category, deleting them).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -180,6 +181,40 @@ std::vector<std::size_t> SortOrder(const std::vector<ClipRow>& rows, const SortS
 // Reorders the rows in place by SortOrder.
 void SortRows(std::vector<ClipRow>& rows, const SortState& sort, store::Database& db,
               const text::DateSettings& settings);
+
+// ---- Column widths of a first start -----------------------------------
+
+// What a column must show whole: its caption, and samples of the widest of
+// what it holds. Name and URL have no samples: their texts have no bound.
+struct ColumnTexts {
+  std::string caption;
+  std::vector<std::string> samples;
+};
+
+// Columns 0..6: a date and time of every month of `year` in the locale's
+// short form (two-digit days, morning and evening), every clip type, every
+// hotkey modifier with a wide key, and a size of eight digits.
+std::array<ColumnTexts, 7> FirstStartColumnTexts(const LocaleDates& locale, int year);
+
+// The widths of a column's texts in pixels, at the list's font.
+struct ColumnTextWidths {
+  int caption = 0;
+  int widestSample = 0;  // 0: the column has no samples
+};
+
+// What the list view draws around texts, in pixels at its DPI.
+struct ColumnPadding {
+  int cell = 0;       // beside a cell's text
+  int header = 0;     // beside a caption
+  int sortArrow = 0;  // the arrow beside the caption of the sorted column
+};
+
+// A column with samples is as wide as the widest of them and as its caption
+// with a sort arrow (any column can become the sorted one); a column without
+// samples keeps its designed width. None is narrower than designed.
+std::array<int, 7> FitColumnWidths(const std::array<ColumnTextWidths, 7>& widths,
+                                   const ColumnPadding& padding,
+                                   const std::array<int, 7>& designed);
 
 // ---- Store changes ----------------------------------------------------
 

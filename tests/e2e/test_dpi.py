@@ -82,7 +82,9 @@ class HighDpiTest(unittest.TestCase):
         main = self.app.wait_main_window()
         screenshot("main_window_144_dpi")
 
-        self.assertEqual((width(main["rect"]), height(main["rect"])), (scaled(640), scaled(480)))
+        # As high as designed; wide enough for the columns fitted to their texts.
+        self.assertEqual(height(main["rect"]), scaled(480))
+        self.assertGreaterEqual(width(main["rect"]), scaled(640))
         _, tree = control(TREE_ID)
         list_hwnd, clips = control(LIST_ID)
         toolbar_hwnd, toolbar = control(TOOLBAR_ID)
@@ -93,8 +95,14 @@ class HighDpiTest(unittest.TestCase):
 
         clip_list = sizes(list_hwnd)
         self.assertEqual(int(clip_list["row"]), scaled(19))
-        self.assertEqual(numbers(clip_list["columns"]),
-                         [scaled(w) for w in (200, 50, 75, 100, 50, 200, 50)] + [0])
+        columns = numbers(clip_list["columns"])
+        self.assertEqual((columns[0], columns[5], columns[7]), (scaled(200), scaled(200), 0))
+        for shown, designed in zip(columns, (200, 50, 75, 100, 50, 200, 50)):
+            self.assertGreaterEqual(shown, scaled(designed))
+        # The padding beside the texts grows with the DPI too.
+        date = run_wine([WINTOOL, "lvdump", list_hwnd, "1"])[1].split("\t")[5]
+        date_width = int(run_wine([WINTOOL, "lvwidths", list_hwnd, date])[1])
+        self.assertGreaterEqual(columns[2], date_width + scaled(12))
         # The icons are drawn for the size: no row shorter than them.
         self.assertGreaterEqual(int(sizes(control(TREE_ID)[0])["row"]), scaled(16))
 
@@ -112,8 +120,8 @@ class HighDpiTest(unittest.TestCase):
         # What is saved is what was shown, in pixels.
         self.app.exit_through_tray()
         saved = dict(store_rows(self.app.store, "SELECT NAME, VALUE FROM SETTINGS"))
-        shown = {"Width": scaled(640), "Height": scaled(480), "VSplit": scaled(105),
-                 "HSplit": scaled(190) - scaled(4), "Col0": scaled(200), "Col2": scaled(75)}
+        shown = {"Width": width(main["rect"]), "Height": scaled(480), "VSplit": scaled(105),
+                 "HSplit": scaled(190) - scaled(4), "Col0": scaled(200), "Col2": columns[2]}
         for name, value in shown.items():
             self.assertEqual(saved.get(name), str(value), name)
 

@@ -18,9 +18,9 @@ FIRST_START_SETTINGS = {
     "CatFont": "Arial", "SaveWhen": "1", "URLLaunch": "0", "URLColor": "16711680",
     "CacheSize": "100", "DirectPaste": "0", "CaptureOff": "0",
 }
-LAYOUT_DEFAULTS = {"Height": "480", "Width": "640", "VSplit": "105", "Col0": "200",
-                   "Col1": "50", "Col2": "75", "Col3": "100", "Col4": "50", "Col5": "200",
-                   "Col6": "50"}
+# A first start keeps the designed height, tree and unbounded columns; the other
+# columns and the width fit what they show (test_first_look).
+LAYOUT_DEFAULTS = {"Height": "480", "VSplit": "105", "Col0": "200", "Col5": "200"}
 
 
 def settings(db):
@@ -60,8 +60,10 @@ class LifecycleTest(unittest.TestCase):
         # A portable installation leaves the registry alone.
         self.assertIsNone(read_registry("DataDir"))
 
+        shown = main_windows()[0]["rect"]
         self.app.exit_through_tray()
         saved = settings(self.app.store)
+        self.assertEqual(saved.get("Width"), str(shown[2] - shown[0]))
         for name, value in LAYOUT_DEFAULTS.items():
             self.assertEqual(saved.get(name), value, name)
         for name in ("Top", "Left", "HSplit"):
@@ -122,8 +124,9 @@ class LifecycleTest(unittest.TestCase):
         store = os.path.join(wine_path_to_unix(data_dir), "stashling.db3")
         self.assertTrue(os.path.exists(store))
         self.assertFalse(os.path.exists(self.app.store))
+        shown = main_windows()[0]["rect"]
         self.app.exit_through_tray()
-        self.assertEqual(settings(store)["Width"], "640")
+        self.assertEqual(settings(store)["Width"], str(shown[2] - shown[0]))
 
     def test_file_that_is_not_a_database_is_reported_and_left_alone(self):
         junk = b"these are not the bytes of a database\n" * 200
@@ -182,9 +185,10 @@ class LifecycleTest(unittest.TestCase):
         self.app.prepare_store({"CloseButton": "0"})
         self.app.start()
         self.app.wait_started()
-        run_wine([WINTOOL, "syscommand", self.app.wait_main_window()["hwnd"], "close"])
+        main = self.app.wait_main_window()
+        run_wine([WINTOOL, "syscommand", main["hwnd"], "close"])
         self.app.wait_exit()
-        self.assertEqual(settings(self.app.store)["Width"], "640")
+        self.assertEqual(settings(self.app.store)["Width"], str(main["rect"][2] - main["rect"][0]))
 
 
 if __name__ == "__main__":

@@ -134,3 +134,59 @@ TEST_F(LayoutTest, NonNumberRaisesConversionErrorForEverySetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, AnyLayoutSettingCountsAsAStoredLayout) {
+  EXPECT_FALSE(app::HasStoredLayout(store.db));
+  store::WriteSetting(store.db, "NumClips", "10");  // not a layout setting
+  store::WriteSetting(store.db, "Width", "");       // empty reads as missing
+  EXPECT_FALSE(app::HasStoredLayout(store.db));
+  for (const char* name : kLayoutSettings) {
+    SCOPED_TRACE(name);
+    for (const char* other : kLayoutSettings) store::WriteSetting(store.db, other, "");
+    store::WriteSetting(store.db, name, "7");
+    EXPECT_TRUE(app::HasStoredLayout(store.db));
+  }
+}
+
+TEST(FirstLayout, TheWindowHoldsTheTreeAndEveryColumnWithinTheWorkArea) {
+  app::Layout designed;  // 640 x 480, tree 105
+  designed.left = 30;
+  const std::array<int, 7> columns{200, 68, 133, 114, 68, 200, 91};  // 874 together
+  // frame 16 + tree 105 + splitter 4 + list chrome 20 + columns 874 = 1019
+  struct Case {
+    const char* what;
+    app::ScreenFit screen;
+    int width, height, left, top;
+  };
+  const Case cases[] = {
+      {"a large screen: as wide as needed, where the system put it",
+       {16, 20, 4, 40, 0, 0, 1920, 1050}, 1019, 480, 30, 40},
+      {"it would stand out on the right: moved left into the work area",
+       {16, 20, 4, 40, 0, 0, 1024, 738}, 1019, 480, 5, 40},
+      {"a screen narrower than needed: as wide as the work area, at its left",
+       {16, 20, 4, 40, 0, 0, 800, 570}, 800, 480, 0, 40},
+      {"a work area smaller than designed: never larger than it",
+       {16, 20, 4, 40, 100, 30, 600, 430}, 500, 400, 100, 30},
+      {"a task bar at the top: below it",
+       {16, 20, 4, 0, 0, 28, 1280, 1024}, 1019, 480, 30, 28},
+      {"low on the screen: moved up so the bottom shows",
+       {16, 20, 4, 700, 0, 0, 1280, 994}, 1019, 480, 30, 514},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const app::Layout layout = app::FitFirstLayout(designed, columns, c.screen);
+    EXPECT_EQ(layout.width, c.width);
+    EXPECT_EQ(layout.height, c.height);
+    EXPECT_EQ(layout.left, c.left);
+    EXPECT_EQ(layout.top, c.top);
+    EXPECT_EQ(layout.columns, columns);
+    EXPECT_EQ(layout.vsplit, designed.vsplit);
+  }
+  // Columns narrower than the designed window: the designed width stays.
+  const std::array<int, 7> narrow{100, 50, 75, 50, 50, 100, 50};
+  EXPECT_EQ(app::FitFirstLayout(designed, narrow, {16, 20, 4, 40, 0, 0, 1920, 1050}).width, 640);
+}
+
+}  // namespace

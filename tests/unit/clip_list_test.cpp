@@ -720,3 +720,79 @@ TEST(ClipRows, RowsHandedOverWholeAreAllKeptAndNeverLoaded) {
   for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(rows.At(i).name, whole[i].name);
   EXPECT_EQ(rows.All().back().name, whole.back().name);
 }
+
+// A locale whose month names differ in width, with day-half markers.
+class NamedMonthLocale : public browse::LocaleDates {
+ public:
+  text::DateSettings StoredDateSettings() const override { return {}; }
+  std::optional<std::string> ShortDateTime(const text::DateTime& when) const override {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%02d-%s-%d %d:%02d %s", when.day,
+                  kMonths[when.month - 1], when.year, (when.hour + 11) % 12 + 1, when.minute,
+                  when.hour < 12 ? "AM" : "PM");
+    return std::string(buffer);
+  }
+};
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(FirstStartColumns, SamplesAreTheWidestTextsEachColumnShows) {
+  const auto columns = browse::FirstStartColumnTexts(NamedMonthLocale(), 2027);
+  const std::vector<std::string> captions{"Name", "Size", "Date", "Window", "Type", "URL",
+                                          "Hotkey"};
+  for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(columns[i].caption, captions[i]);
+  // Names and addresses have no bound: they keep their designed widths.
+  EXPECT_TRUE(columns[browse::kColName].samples.empty());
+  EXPECT_TRUE(columns[browse::kColUrl].samples.empty());
+
+  // The date with its time, in the locale's own words: every month, both day halves.
+  const auto& dates = columns[browse::kColDate].samples;
+  EXPECT_EQ(dates.size(), 24u);
+  for (const char* date : {"28-May-2027 10:58 AM", "28-Dec-2027 10:58 PM", "28-Jan-2027 10:58 PM"})
+    EXPECT_TRUE(Contains(dates, date)) << date;
+
+  const auto& types = columns[browse::kColType].samples;
+  for (const char* type : {"Text", "RTF", "Bitmap", "Metafile", "Drop Files"})
+    EXPECT_TRUE(Contains(types, type)) << type;
+  // Every modifier the properties dialog offers, and the function keys' form.
+  const auto& hotkeys = columns[browse::kColHotkey].samples;
+  for (const char* hotkey : {"CTRL-ALT-W", "SHIFT-ALT-M", "CTRL-SHIFT-W", "SHIFT-W", "F12-"})
+    EXPECT_TRUE(Contains(hotkeys, hotkey)) << hotkey;
+  EXPECT_EQ(columns[browse::kColSize].samples, std::vector<std::string>{"99999999"});
+  EXPECT_EQ(columns[browse::kColWindow].samples, std::vector<std::string>{"Untitled - Notepad"});
+}
+
+TEST(FirstStartColumns, EachColumnFitsItsWidestTextAndSortedCaption) {
+  const std::array<int, 7> designed{200, 50, 75, 100, 50, 200, 50};
+  const browse::ColumnPadding padding{6, 6, 16};
+  struct Case {
+    const char* what;
+    std::array<browse::ColumnTextWidths, 7> widths;
+    std::array<int, 7> expected;
+  };
+  const Case cases[] = {
+      {"texts narrower than designed keep the designed widths",
+       {{{20, 0}, {20, 30}, {20, 40}, {20, 60}, {20, 30}, {20, 0}, {20, 30}}},
+       designed},
+      {"an 8-point list: the date and time, the hotkey and the longest type widen their columns",
+       {{{30, 0}, {23, 56}, {26, 121}, {44, 102}, {25, 56}, {20, 0}, {39, 79}}},
+       {200, 68, 133, 114, 68, 200, 91}},
+      {"a 12-point list: the sorted caption and the size grow too",
+       {{{45, 0}, {60, 80}, {38, 149}, {63, 146}, {37, 79}, {30, 0}, {56, 115}}},
+       {200, 92, 161, 158, 91, 200, 127}},
+      {"a caption wider than every text: room for it and its arrow",
+       {{{30, 0}, {70, 20}, {26, 40}, {44, 60}, {25, 30}, {20, 0}, {39, 30}}},
+       {200, 98, 75, 100, 53, 200, 67}},
+      {"a column without samples keeps its width however wide its caption",
+       {{{400, 0}, {20, 30}, {20, 40}, {20, 60}, {20, 30}, {300, 0}, {20, 30}}},
+       designed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(browse::FitColumnWidths(c.widths, padding, designed), c.expected);
+  }
+}

@@ -454,15 +454,56 @@ void TfrmMain::LoadSettings() {
 
 void TfrmMain::RestoreLayout() {
   const ui::Dpi dpi = ui::Dpi::Of(Handle());
-  app::Layout layout = ReadLayout(db_, DefaultLayout(dpi, rememberedLeft_));
   RECT wr{};
   GetWindowRect(Handle(), &wr);
+  const app::Layout designed = DefaultLayout(dpi, rememberedLeft_);
+  const app::Layout layout = HasStoredLayout(db_) ? ReadLayout(db_, designed)
+                                                  : FirstStartLayout(designed, wr.top);
   SetWindowPos(Handle(), nullptr, layout.left, layout.top.value_or(wr.top), layout.width,
                layout.height, SWP_NOZORDER | SWP_NOACTIVATE);
   treeWidth_ = layout.vsplit;
   listHeight_ = layout.hsplit ? *layout.hsplit : dpi.Scale(190) - dpi.Scale(kSplitterSize);
   for (int i = 0; i < 7; ++i) ListView_SetColumnWidth(lstDetails, i, layout.columns[i]);
   LayoutControls();
+}
+
+app::Layout TfrmMain::FirstStartLayout(const app::Layout& designed, int currentTop) const {
+  const ui::Dpi dpi = ui::Dpi::Of(Handle());
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const auto texts = browse::FirstStartColumnTexts(browse::WinLocaleDates(), now.wYear);
+  std::array<browse::ColumnTextWidths, 7> widths{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    widths[i].caption = listView_->TextWidth(texts[i].caption);
+    for (const std::string& sample : texts[i].samples)
+      widths[i].widestSample = std::max(widths[i].widestSample, listView_->TextWidth(sample));
+  }
+  // The control's own autosize leaves 6 pixels beside a cell's text; a
+  // caption has its margins and, when sorted, the arrow.
+  const browse::ColumnPadding padding{dpi.Scale(6), dpi.Scale(6), dpi.Scale(16)};
+  const std::array<int, 7> columns = browse::FitColumnWidths(widths, padding, designed.columns);
+
+  app::ScreenFit screen;
+  RECT wr{};
+  GetWindowRect(Handle(), &wr);
+  const RECT client = ui::ClientRect(Handle());
+  screen.frame = (wr.right - wr.left) - client.right;
+  // The list's sunken edges and a vertical scroll bar once the rows fill it.
+  screen.listChrome = 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL);
+  screen.splitter = dpi.Scale(kSplitterSize);
+  screen.currentTop = currentTop;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  // The window stands off screen during the start: the monitor the user's
+  // window opens on is the one nearest its remembered place.
+  const RECT home{rememberedLeft_, currentTop, rememberedLeft_ + designed.width,
+                  currentTop + designed.height};
+  GetMonitorInfoW(MonitorFromRect(&home, MONITOR_DEFAULTTONEAREST), &monitor);
+  screen.workLeft = monitor.rcWork.left;
+  screen.workTop = monitor.rcWork.top;
+  screen.workRight = monitor.rcWork.right;
+  screen.workBottom = monitor.rcWork.bottom;
+  return app::FitFirstLayout(designed, columns, screen);
 }
 
 void TfrmMain::SaveLayout() {

@@ -206,6 +206,9 @@ class TfrmMain : public ui::Window,
   // and the way on the user chooses.
   void AskAboutStoreProblem();
   void RestoreLayout();
+  // The layout of a start with none stored: the columns sized to what they
+  // show, the window to them, on the user's screen.
+  app::Layout FirstStartLayout(const app::Layout& designed, int currentTop) const;
   void SaveLayout();
   void RePosition();
   void SetSplashProgress(int percent);

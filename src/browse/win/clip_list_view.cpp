@@ -668,6 +668,12 @@ void ClipListView::SetFont(HFONT font) {
   SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
+int ClipListView::TextWidth(const std::string& text) const {
+  const std::wstring wide = Widen(text);
+  return static_cast<int>(
+      SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+}
+
 void ClipListView::SetLinkColor(COLORREF color) {
   linkColor_ = color;
   InvalidateRect(list_, nullptr, FALSE);

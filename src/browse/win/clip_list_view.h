@@ -122,6 +122,8 @@ class ClipListView {
   // ---- Look ----
   // Sets the list font; the caller keeps the font alive.
   void SetFont(HFONT font);
+  // The width of a text in pixels at the list's font, as the list measures it.
+  int TextWidth(const std::string& text) const;
   void SetLinkColor(COLORREF color);
   void SetLinksEnabled(bool enabled);
   bool LinksEnabled() const { return linksEnabled_; }

@@ -356,8 +356,13 @@ std::optional<std::int64_t> CategoryTreeView::FocusedId() const {
 bool CategoryTreeView::SelectById(std::int64_t id) {
   HTREEITEM item = ItemOf(id);
   if (!item) return false;
+  // Showing the item scrolls sideways to the end of a long name; only the
+  // rows should move, so the names keep their left edge (and the root its icon).
+  const int sideways = GetScrollPos(tree_, SB_HORZ);
   TreeView_SelectItem(tree_, item);
   TreeView_EnsureVisible(tree_, item);
+  if (GetScrollPos(tree_, SB_HORZ) != sideways)
+    SendMessageW(tree_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, sideways), 0);
   return true;
 }
 

@@ -43,6 +43,10 @@
 //                                   The three wait commands print "ready" once they look and
 //                                   "done" the moment they see it (exit 0), or exit 1 after ms:
 //                                   a benchmark times the action between the two lines.
+//   wintool lvwidths <hwnd> <text>…  the width of each text in pixels as the list view measures
+//                                   it with its own font (LVM_GETSTRINGWIDTH), one per line
+//   wintool tvsideways <hwnd>       how many pixels the tree view is scrolled sideways (0: its
+//                                   names start at their left edge); leaves it scrolled to the left
 //   wintool sizes <hwnd>            the sizes a control lays itself out by, by its class:
 //                                   list view   row=<first row's height> columns=<w0>,<w1>,…
 //                                   tree view   row=<item height>
@@ -389,6 +393,41 @@ int Focus(HWND window) {
   return 0;
 }
 
+int LvWidths(HWND list, int count, wchar_t** texts) {
+  RemoteBuffer buf(list, kTextChars * sizeof(wchar_t));
+  if (!buf.Ok()) return 2;
+  for (int i = 0; i < count; ++i) {
+    std::wstring text(texts[i]);
+    text.resize(std::min<size_t>(text.size(), kTextChars - 1));
+    buf.Write(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    std::printf("%d\n", static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                        reinterpret_cast<LPARAM>(buf.Address()))));
+  }
+  return 0;
+}
+
+// The scroll position of another process's window cannot be read; the root's
+// label moves right by as much as the tree was scrolled when it goes to the left.
+int TvSideways(HWND tree) {
+  RemoteBuffer buf(tree, sizeof(RECT));
+  if (!buf.Ok()) return 2;
+  auto rootLeft = [&]() -> long {
+    HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    RECT r{};
+    buf.Write(&root, sizeof(root));
+    if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(buf.Address())))
+      return LONG_MIN;
+    buf.Read(&r, sizeof(r));
+    return r.left;
+  };
+  const long before = rootLeft();
+  SendMessageW(tree, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+  const long after = rootLeft();
+  if (before == LONG_MIN || after == LONG_MIN) return 3;
+  std::printf("%ld\n", after - before);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -418,6 +457,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wcscmp(argv[1], L"tvdump") == 0) return TvDump(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"lvdump") == 0)
     return LvDump(ParseHwnd(argv[2]), argc >= 4 ? _wtoi(argv[3]) : INT_MAX);
+  if (argc >= 3 && std::wcscmp(argv[1], L"lvwidths") == 0)
+    return LvWidths(ParseHwnd(argv[2]), argc - 3, argv + 3);
+  if (argc >= 3 && std::wcscmp(argv[1], L"tvsideways") == 0) return TvSideways(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"sizes") == 0) return Sizes(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"sbtexts") == 0) return StatusTexts(ParseHwnd(argv[2]));
   if (argc >= 3 && std::wcscmp(argv[1], L"texts") == 0) {
