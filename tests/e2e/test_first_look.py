@@ -102,9 +102,16 @@ class FirstLookTest(unittest.TestCase):
         type_text(LONG_NAME)
         xdotool("key", "Return")
         # The name's first key may go to the dialog before its box has the focus.
-        wait_for(lambda: store_rows(self.app.store, "SELECT 1 FROM CATEGORIES WHERE CatName LIKE ?",
-                                    ("%" + LONG_NAME[2:],)), what="the new category")
+        made = wait_for(lambda: store_rows(
+            self.app.store, "SELECT ROWID, CatName FROM CATEGORIES WHERE CatName LIKE ?",
+            ("%" + LONG_NAME[2:],)), what="the new category")[0]
+        # The default category is the one selected and shown at each start.
+        # The long label's centre lies beyond the pane: click its first letters.
+        _, tree = control(TREE_ID)
+        click((tree[0] + 60, tree_point(made[1])[1]))
+        press_keys_in_main_window("alt+c", "s")
         self.app.exit_through_tray()
+        self.assertEqual(self.app.setting("DefCat40"), str(made[0]))
 
         self.app.start()
         self.app.wait_started()

@@ -421,7 +421,7 @@ int TvSideways(HWND tree) {
     return r.left;
   };
   const long before = rootLeft();
-  SendMessageW(tree, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+  SendMessageW(tree, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
   const long after = rootLeft();
   if (before == LONG_MIN || after == LONG_MIN) return 3;
   std::printf("%ld\n", after - before);
