@@ -7,7 +7,7 @@ import unittest
 
 from harness import (LIST_ID, TREE_ID, WINTOOL, Stashling, click, control, list_rows,
                      message_boxes, press_keys_in_main_window, reset_registry, run_wine,
-                     screenshot, store_rows, tree_items, tree_point, type_text, wait_for, xdotool)
+                     screenshot, store_rows, tree_point, type_text, wait_for, xdotool)
 
 # The list view's own autosize leaves 6 pixels on each side of a cell's text; a
 # caption needs its margins and room for the sort arrow of a sorted column.
