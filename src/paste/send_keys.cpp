@@ -1,6 +1,7 @@
 #include "paste/send_keys.h"
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace paste {
@@ -26,7 +27,60 @@ std::optional<KeyScan> KeyForCode(char16_t code, const KeyboardLayout& layout) {
   return layout.KeyForChar(code);
 }
 
+// A key of the layout, pressed and released inside the presses its shift
+// state asks for (none while a modifier code is held).
+void AddKey(std::vector<KeyEvent>& group, int vk, int wrap) {
+  for (const auto& [bit, modifier] : kShiftBits)
+    if (wrap & bit) group.push_back({modifier, false, false});
+  group.push_back({vk, false, true});
+  group.push_back({vk, true, true});
+  for (auto it = kShiftBits.rbegin(); it != kShiftBits.rend(); ++it)
+    if (wrap & it->first) group.push_back({it->second, true, false});
+}
+
+void AddUnicode(std::vector<KeyEvent>& group, char16_t unit) {
+  group.push_back({0, false, false, unit});
+  group.push_back({0, true, false, unit});
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Shift states that type a character rather than give a command: nothing,
+// Shift, and Ctrl+Alt (AltGr) with or without Shift.
+bool TypesACharacter(int shiftState) {
+  return shiftState == 0 || shiftState == 1 || shiftState == 6 || shiftState == 7;
+}
+
+constexpr int kVkTab = 0x09, kVkReturn = 0x0D;
+
 }  // namespace
+
+std::vector<std::vector<KeyEvent>> KeyEventsForTypedText(std::u16string_view text,
+                                                         const KeyboardLayout& layout) {
+  std::vector<std::vector<KeyEvent>> groups;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    std::vector<KeyEvent>& group = groups.emplace_back();
+    if (ch == u'\t') {
+      AddKey(group, kVkTab, 0);
+    } else if (ch == u'\r' || ch == u'\n') {
+      AddKey(group, kVkReturn, 0);
+      if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else if (ch < 32 || (ch >= 127 && ch < 160)) {
+      // Another control character: nothing to see, so nothing is typed.
+    } else if (IsHighSurrogate(ch) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AddUnicode(group, ch);
+      AddUnicode(group, text[++i]);
+    } else if (const std::optional<KeyScan> key = layout.KeyForChar(ch);
+               key && key->vk > 0 && key->vk < 0xFF && TypesACharacter(key->shiftState)) {
+      AddKey(group, key->vk, key->shiftState);
+    } else {
+      AddUnicode(group, ch);
+    }
+  }
+  return groups;
+}
 
 std::vector<std::vector<KeyEvent>> KeyEventsForText(std::u16string_view text,
                                                     const KeyboardLayout& layout) {
@@ -45,13 +99,7 @@ std::vector<std::vector<KeyEvent>> KeyEventsForText(std::u16string_view text,
     }
     const std::optional<KeyScan> key = KeyForCode(code, layout);
     if (!key) continue;
-    const int wrap = modifierHeld ? 0 : key->shiftState;
-    for (const auto& [bit, vk] : kShiftBits)
-      if (wrap & bit) group.push_back({vk, false, false});
-    group.push_back({key->vk, false, true});
-    group.push_back({key->vk, true, true});
-    for (auto it = kShiftBits.rbegin(); it != kShiftBits.rend(); ++it)
-      if (wrap & it->first) group.push_back({it->second, true, false});
+    AddKey(group, key->vk, modifierHeld ? 0 : key->shiftState);
   }
   return groups;
 }

@@ -101,6 +101,11 @@ def screenshot(name):
     return path
 
 
+def keys_down():
+    """The modifier keys Wine holds down for every program (shift, ctrl, alt, win)."""
+    return run_wine([WINTOOL, "keysdown"])[1].split()
+
+
 def message_boxes():
     return [w for w in windows() if w["cls"] == "#32770" and w["visible"]]
 

@@ -9,8 +9,9 @@ import unittest
 from urllib.parse import unquote
 
 from harness import (Notepad, Stashling, click, clipboard_targets, clips, dismiss_message_box,
-                     list_rows, message_boxes, message_text, press_keys_in_main_window,
-                     read_clipboard, screenshot, stop_copiers, wait_for)
+                     keys_down, list_rows, message_boxes, message_text,
+                     press_keys_in_main_window, read_clipboard, screenshot, stop_copiers,
+                     wait_for)
 
 def bmp_picture():
     return subprocess.run(["convert", "-size", "30x20", "xc:blue", "bmp3:-"],
@@ -30,6 +31,11 @@ def press_with_alt(key):
 
 DIGITS = "0123456789" * 10
 
+# Letters with no key on a US layout, among them "ä" ... "ÿ", which are also
+# the sender's codes for F1 ... F12, the arrows and Shift, Ctrl and Alt; a
+# dash, Greek, an emoji beyond the BMP, and letters that need Shift.
+WORLD = "café — tab\there Grüße end. Mädchen ÿ ñ, Ωμέγα λ 😀 OK!"
+
 
 class PasteTest(unittest.TestCase):
     """One store for the whole class; the tests run in the order of their names."""
@@ -42,6 +48,7 @@ class PasteTest(unittest.TestCase):
         cls.app.prepare_store({"StartMin": "1", "DirectPaste": "1"})
         # Newest first in the list: the last row is the first in the list.
         cls.app.add_clips([
+            ("world", "Text", WORLD.encode(), "5T", 2),
             ("digits", "Text", DIGITS.encode(), "F8", 2),
             ("broken picture", "Bitmap", b"BM not a picture", "5Q", 0),
             ("blue picture", "Bitmap", bmp_picture(), "5B", 0),
@@ -113,6 +120,16 @@ class PasteTest(unittest.TestCase):
         self.wait_notepad_text(DIGITS)
         time.sleep(2.0)
         self.assertEqual(self.notepad.text(), DIGITS)
+        self.assertNoNewClip()
+
+    def test_2c_typed_text_keeps_every_character_and_leaves_no_key_down(self):
+        subprocess.run(["xdotool", "key", "ctrl+t"], check=True)
+        self.wait_notepad_text(WORLD)
+        screenshot("paste-typed-world")
+        # A letter sent as a key would have opened notepad's help or its
+        # "save changes?" prompt, and left Ctrl or Alt down.
+        self.assertEqual(message_boxes(), [])
+        self.assertEqual(keys_down(), [])
         self.assertNoNewClip()
 
     def test_3_hotkey_with_action_0_only_copies(self):

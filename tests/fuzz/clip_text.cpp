@@ -1,6 +1,8 @@
 // Text another program copied: the clip's name, the dropped-file name, the
 // address a name or an editor line starts, lines, and the keys typing it.
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "browse/launch_url.h"
 #include "browse/viewer.h"
@@ -69,5 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::u16string units = text::Utf8ToUtf16(clip);
   FUZZ_CHECK(paste::KeyEventsForText(units, AnyKeyLayout()).size() == units.size());
+  // Typed as it reads, each character's group lets go of every key and
+  // character it presses, so no modifier is left down; no more groups than units.
+  const auto typed = paste::KeyEventsForTypedText(units, AnyKeyLayout());
+  FUZZ_CHECK(typed.size() <= units.size());
+  for (const auto& group : typed) {
+    std::map<std::pair<int, char16_t>, int> held;
+    for (const paste::KeyEvent& event : group) held[{event.vk, event.unicode}] += event.up ? -1 : 1;
+    for (const auto& entry : held) FUZZ_CHECK(entry.second == 0);
+  }
   return 0;
 }

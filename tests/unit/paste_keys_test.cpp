@@ -14,7 +14,12 @@ namespace paste {
 
 // Readable failure output for the event lists.
 void PrintTo(const KeyEvent& e, std::ostream* os) {
-  *os << (e.up ? "up " : "down ") << e.vk << (e.withScanCode ? "" : " (no scan)");
+  *os << (e.up ? "up " : "down ");
+  if (e.unicode != 0) {
+    *os << "U+" << std::hex << static_cast<int>(e.unicode) << std::dec;
+    return;
+  }
+  *os << e.vk << (e.withScanCode ? "" : " (no scan)");
 }
 void PrintTo(const HotkeyKeys& k, std::ostream* os) {
   *os << "modifiers " << k.modifiers << " vk " << k.vk;
@@ -127,6 +132,93 @@ TEST(KeyEventsForText, UntypableCharactersSendNothingAndTheRestStillGoes) {
   // '~' has no key on the layout; the others are beyond the code table.
   EXPECT_EQ(EventsFor(u"a~b\u0100\u20AC\U0001F600c"),
             (Groups{Tap('A'), {}, Tap('B'), {}, {}, {}, {}, Tap('C')}));
+}
+
+// ---- A clip's text, typed as it reads ---------------------------------------
+
+// A character input of one UTF-16 unit: no key, so no modifier either.
+std::vector<KeyEvent> Char(char16_t unit) { return {{0, false, false, unit}, {0, true, false, unit}}; }
+std::vector<KeyEvent> Shifted(int vk) {
+  return {WrapDown(kShift), Down(vk), Up(vk), WrapUp(kShift)};
+}
+std::vector<KeyEvent> Joined(std::vector<KeyEvent> a, const std::vector<KeyEvent>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The US-like layout, plus keys as other layouts have them: 'é' and 'ü' on
+// keys of their own (French, German), '€' with AltGr and Shift, and three
+// characters whose key would need Ctrl alone, Alt alone or a shift bit
+// beyond Alt.
+FakeLayout WorldLayout() {
+  std::map<char16_t, KeyScan> keys;
+  for (char c = 'a'; c <= 'z'; ++c) keys[c] = {c - 'a' + 'A', 0};
+  for (char c = 'A'; c <= 'Z'; ++c) keys[c] = {c, 1};
+  keys[u' '] = {0x20, 0};
+  keys[u'!'] = {'1', 1};
+  keys[u'@'] = {0x51, 6};
+  keys[u'\u00e9'] = {'2', 0};
+  keys[u'\u00fc'] = {0xBA, 0};
+  keys[u'\u20ac'] = {'E', 7};
+  keys[u'\u00a7'] = {0xC0, 2};
+  keys[u'\u00a4'] = {0xC1, 4};
+  keys[u'\u00b5'] = {0xC2, 8};
+  return FakeLayout(keys);
+}
+
+TEST(KeyEventsForTypedText, EveryCharacterIsItsKeyOrACharacterInput) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    Groups groups;
+  };
+  const Case cases[] = {
+      {"plain ASCII", u"ab c", {Tap('A'), Tap('B'), Tap(0x20), Tap('C')}},
+      {"keys with Shift", u"A!", {Shifted('A'), Shifted('1')}},
+      {"AltGr, with and without Shift",
+       u"@\u20ac",
+       {{WrapDown(kCtrl), WrapDown(kAlt), Down(0x51), Up(0x51), WrapUp(kAlt), WrapUp(kCtrl)},
+        {WrapDown(kShift), WrapDown(kCtrl), WrapDown(kAlt), Down('E'), Up('E'), WrapUp(kAlt),
+         WrapUp(kCtrl), WrapUp(kShift)}}},
+      // 233 and 252 are F6 and "Ctrl pressed" as codes; here the layout's keys.
+      {"accented letters the layout has", u"\u00e9\u00fc", {Tap('2'), Tap(0xBA)}},
+      {"accented letters it lacks", u"\u00e4\u00df\u00ff", {Char(0xE4), Char(0xDF), Char(0xFF)}},
+      {"dashes", u"\u2014\u2013-", {Char(0x2014), Char(0x2013), Char(u'-')}},
+      {"Greek", u"\u03a9\u03bc", {Char(0x03A9), Char(0x03BC)}},
+      {"an emoji is one surrogate pair",
+       u"\U0001F600!",
+       {Joined(Char(0xD83D), Char(0xDE00)), Shifted('1')}},
+      {"a lone surrogate goes as it is", std::u16string{0xDE00, u'a', 0xD83D},
+       {Char(0xDE00), Tap('A'), Char(0xD83D)}},
+      {"a key needing Ctrl or Alt alone, or more than Alt, would be a command",
+       u"\u00a7\u00a4\u00b5",
+       {Char(0xA7), Char(0xA4), Char(0xB5)}},
+      {"tab and every line break",
+       u"a\tb\r\nc\rd\ne",
+       {Tap('A'), Tap(9), Tap('B'), Tap(13), Tap('C'), Tap(13), Tap('D'), Tap(13), Tap('E')}},
+      {"blank lines stay", u"\r\n\r\n\n\r", {Tap(13), Tap(13), Tap(13), Tap(13)}},
+      {"other control characters type nothing",
+       std::u16string{u'a', 0, 8, 27, 0x7F, 0x85, 0x9F, u'b'},
+       {Tap('A'), {}, {}, {}, {}, {}, {}, Tap('B')}},
+      {"empty", u"", {}},
+  };
+  const FakeLayout layout = WorldLayout();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(paste::KeyEventsForTypedText(c.text, layout), c.groups);
+  }
+}
+
+TEST(KeyEventsForTypedText, NoLatin1LetterIsAKeyCode) {
+  // On the US-like layout 160 ... 255 have no key but 227: each is its own
+  // character, where the code table makes 228 ... 255 the F keys, arrows and
+  // modifier presses.
+  const FakeLayout layout = UsLikeLayout();
+  for (char16_t ch = 160; ch <= 255; ++ch) {
+    SCOPED_TRACE(static_cast<int>(ch));
+    EXPECT_EQ(paste::KeyEventsForTypedText(std::u16string(1, ch), layout),
+              Groups{ch == 227 ? Tap(0xDE) : Char(ch)});
+  }
 }
 
 // ---- Clip hotkeys ----------------------------------------------------------

@@ -124,8 +124,11 @@ class KeyRecorder {
  private:
   static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    // Wine leaves LLKHF_UP off for the release of a character input, but its
+    // message is WM_KEYUP as on Windows.
+    const bool up = (key->flags & LLKHF_UP) != 0 || wParam == WM_KEYUP || wParam == WM_SYSKEYUP;
     if (code == HC_ACTION && current_ && (key->flags & LLKHF_INJECTED))
-      current_->events.push_back({key->vkCode, (key->flags & LLKHF_UP) != 0, key->scanCode});
+      current_->events.push_back({key->vkCode, up, key->scanCode});
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
   static KeyRecorder* current_;
@@ -188,6 +191,31 @@ TEST_F(KeySenderTest, LineBreakIsTypedAsEnterAndTheKeylessCodeTen) {
   for (const Injected& e : recorder_.events)
     if (!e.up) pressed.push_back(e.vk);
   EXPECT_EQ(pressed, (std::vector<DWORD>{'O', 'N', 'E', VK_RETURN, 10, 'T', 'W', 'O'}));
+}
+
+TEST_F(KeySenderTest, ATypedTextGoesAsItsCharactersWithNothingLeftDown) {
+  // As codes, "ü" would press Ctrl and keep it down and "ä" would be F1.
+  const std::wstring text = L"G\u00fc\u00e4\u2014\u03a9\U0001F600\tb\r\n";
+  sender_.TypeText(text);
+  EXPECT_TRUE(PumpUntil([&] { return EditText() == text; })) << Narrow(EditText());
+  // What no key of the layout types goes as a character input (VK_PACKET
+  // with the UTF-16 unit for a scan code).
+  const auto packet = [](DWORD unit) {
+    return std::vector<Injected>{{VK_PACKET, false, unit}, {VK_PACKET, true, unit}};
+  };
+  std::vector<Injected> expected{Wrap(VK_SHIFT, false), Key('G', false), Key('G', true),
+                                 Wrap(VK_SHIFT, true)};
+  for (DWORD unit : {0xFCu, 0xE4u, 0x2014u, 0x3A9u, 0xD83Du, 0xDE00u})
+    for (const Injected& e : packet(unit)) expected.push_back(e);
+  for (DWORD vk : {DWORD{VK_TAB}, DWORD{'B'}, DWORD{VK_RETURN}}) {
+    expected.push_back(Key(vk, false));
+    expected.push_back(Key(vk, true));
+  }
+  EXPECT_EQ(recorder_.events, expected);
+  for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+    SCOPED_TRACE(vk);
+    EXPECT_FALSE(GetAsyncKeyState(vk) & 0x8000);
+  }
 }
 
 // ---- Hotkeys ---------------------------------------------------------------

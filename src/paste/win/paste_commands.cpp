@@ -256,7 +256,8 @@ void PasteCommands::ClipHotKeyPressed(const MyHotKeyInfo& entry) {
       capture::win::ClipboardOpener clipboard(host_.MainWindow());
       if (clipboard.IsOpen()) text = capture::win::ReadUnicodeText(clipboard).value_or("");
     }
-    SendKeys(Widen(text));
+    // The clip's own characters: none of them is a key code.
+    SendKeys1.TypeText(Widen(text));
     return;
   }
   hotkeys_.UnregisterPastePickerHotKey();

@@ -1,5 +1,6 @@
-// The keystroke sender: types a text, with the codes of paste/send_keys.h,
-// into whatever window has the keyboard focus by injecting key events.
+// The keystroke sender: types a text into whatever window has the keyboard
+// focus by injecting key events: the program's key strings with the codes of
+// paste/send_keys.h, a clip's text as it reads.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "paste/send_keys.h"
 
@@ -24,9 +26,14 @@ class WinKeyboardLayout : public paste::KeyboardLayout {
 class TSendKeys {
  public:
   explicit TSendKeys(std::function<void()> processMessages = {});
+  // The program's key strings (codes 228 ... 255 are keys).
   void SendText(const std::wstring& text);
+  // A clip's text, every character as itself (KeyEventsForTypedText); what
+  // no key types goes as a Unicode character input (KEYEVENTF_UNICODE).
+  void TypeText(const std::wstring& text);
 
  private:
+  void Send(const std::vector<std::vector<KeyEvent>>& groups);
   std::function<void()> processMessages_;
 };
 

@@ -18,6 +18,8 @@
 //   wintool press <hwnd> <id>       clicks the dialog's button with that id and returns once
 //                                   the dialog has handled the click
 //   wintool foreground              the foreground window's handle (0 for none)
+//   wintool keysdown                the modifier keys the system holds down, one name a line
+//                                   (shift, ctrl, alt, win)
 //   wintool edittext <hwnd>         the text of the window's first Edit child (notepad's
 //                                   page), with CR and LF written as \r and \n
 //   wintool textsel <hwnd>          an edit or rich edit control's selection and text:
@@ -428,6 +430,17 @@ int TvSideways(HWND tree) {
   return 0;
 }
 
+int KeysDown() {
+  const struct {
+    int vk;
+    const char* name;
+  } keys[] = {{VK_SHIFT, "shift"}, {VK_CONTROL, "ctrl"}, {VK_MENU, "alt"}, {VK_LWIN, "win"},
+              {VK_RWIN, "win"}};
+  for (const auto& key : keys)
+    if (GetAsyncKeyState(key.vk) & 0x8000) std::printf("%s\n", key.name);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -439,6 +452,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && std::wcscmp(argv[1], L"clipformats") == 0) return ClipFormats();
   if (argc >= 3 && std::wcscmp(argv[1], L"clipbytes") == 0)
     return ClipBytes(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10)));
+  if (argc >= 2 && std::wcscmp(argv[1], L"keysdown") == 0) return KeysDown();
   if (argc >= 2 && std::wcscmp(argv[1], L"foreground") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(
                                reinterpret_cast<UINT_PTR>(GetForegroundWindow())));
@@ -545,6 +559,6 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 0;
   }
-  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | clipbytes <id> | foreground | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms> | pings <hwnd> <ms>\n");
+  std::fprintf(stderr, "usage: wintool windows | menukeys <n> | texts <hwnd> | clipformats | clipbytes <id> | foreground | keysdown | child <hwnd> <id> | tvdump <hwnd> | lvdump <hwnd> [n] | edittext <hwnd> | textsel <hwnd> | focus <hwnd> | waitlen <hwnd> <n> <ms> | syscommand <hwnd> <minimize|close> | press <hwnd> <id> | checked <hwnd> <id> | sizes <hwnd> | openclip <ms> | waitmain <rows> <ms> | waitrows <hwnd> <rows> <ms> | waittext <hwnd> <prefix> <ms> | pings <hwnd> <ms>\n");
   return 1;
 }
