@@ -35,9 +35,9 @@ StoreWriter::Report StoreWriter::Run(const Target& target, Job job) {
   return Ask(target, [this, &job](ClipWriter& writer) {
     ClipWriter::Outcome outcome = job(writer);
     // Reported in order with the rest; the caller takes the reports.
-    Report report{{}, writer.Waiting(), writer.WaitingStatus()};
+    Report report{{}, writer.Waiting(), writer.WaitingStatus(), {}};
     std::lock_guard<std::mutex> hold(lock_);
-    reports_.push_back(Report{std::move(outcome), report.waiting, report.status});
+    reports_.push_back(Report{std::move(outcome), report.waiting, report.status, {}});
     return report;
   });
 }

@@ -309,7 +309,8 @@ TEST_F(PurgeCommandsTest, APurgeAtStartDeletesInTheBackgroundThenRefillsTheList)
     store::WritePurgeOpts(db, other, {'D', 30});
     AddClip(host.trash);
     host.calls.clear();
-    PurgeCommands purge(host, commands, db);
+    ui::CommandTable table;  // one purge's commands a case
+    PurgeCommands purge(host, table, db);
     struct Clock : platform::Clock {
       text::DateTime Now() override { return {2024, 3, 9, 8, 0, 0}; }
     } clock;
@@ -325,7 +326,7 @@ TEST_F(PurgeCommandsTest, APurgeAtStartDeletesInTheBackgroundThenRefillsTheList)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BLOBS"), 2);
     EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(other)), kept);
     EXPECT_EQ(host.calls, "clear forget refill first ");
-    EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "Trash was read again";
+    EXPECT_TRUE(table.Enabled(browse::win::cmdEmptyTrash)) << "Trash was read again";
   }
 }
 

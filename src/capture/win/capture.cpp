@@ -89,6 +89,9 @@ void Capture::RunStoreWork(std::function<void(store::Database&)> work,
       Target(),
       [work = std::move(work), error](ClipWriter& writer) {
         try {
+          // A delete of thousands of clips outgrows the cache: the window's
+          // reads must not wait for its commit.
+          store::ChangesInMemory inMemory(writer.Store());
           work(writer.Store());
         } catch (...) {
           *error = std::current_exception();  // the poster's to show, not capture's
