@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <string>
 
 #include "store/search_index.h"
 
@@ -76,6 +77,11 @@ void StoreWriter::Aim(const Target& target) {
       return;
     }
     removalDue_ = true;  // an earlier session may have left rows
+    try {
+      db_.ExecSQL("PRAGMA mmap_size=" + std::to_string(kMappedBytes));
+    } catch (const store::StoreError&) {
+      // Read as before.
+    }
   }
   // The clips' writes keep the search index's state complete only when this
   // connection knows it was (a catch-up on another connection may have just

@@ -80,9 +80,17 @@ class StoreWriter {
   std::vector<Report> TakeReports();
 
   // Index rows removed in one change at most, and how long one change may
-  // hold the file (the window's own writes wait for it meanwhile).
-  static constexpr std::size_t kRemovalBatch = 500;
+  // hold the file (the window's own writes wait for it meanwhile). The time
+  // is what ends a change: each commit costs tens of ms under Wine, so the
+  // rows of 10,000 clips go in a few changes, not twenty.
+  static constexpr std::size_t kRemovalBatch = 5000;
   static constexpr int kRemovalBatchMs = 150;
+  // How much of the store the writer's connection reads through a mapping
+  // instead of a read call per page: under Wine each call is a round trip
+  // to its server (measured: a 10,000-clip delete spent most of its time in
+  // them). Kept well inside a 32-bit process's address space; SQLite reads
+  // the rest of a larger store as before, and all of it if mapping fails.
+  static constexpr long long kMappedBytes = 256LL << 20;
   // A removal the store refused is tried again after this long.
   static constexpr int kRemovalRetryMs = 2000;
 
