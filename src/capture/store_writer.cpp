@@ -1,6 +1,8 @@
 #include "capture/store_writer.h"
 
+#include <chrono>
 #include <exception>
+#include <string>
 
 #include "store/search_index.h"
 
@@ -26,22 +28,30 @@ void StoreWriter::Add(const Target& target, PendingClip clip) {
 
 void StoreWriter::Post(const Target& target, Job job) { Push(target, std::nullopt, std::move(job), true); }
 
+void StoreWriter::Post(const Target& target, Job job, std::function<void()> then) {
+  Push(Task{target, std::nullopt, std::move(job), true, std::move(then)});
+}
+
 StoreWriter::Report StoreWriter::Run(const Target& target, Job job) {
   return Ask(target, [this, &job](ClipWriter& writer) {
     ClipWriter::Outcome outcome = job(writer);
     // Reported in order with the rest; the caller takes the reports.
-    Report report{{}, writer.Waiting(), writer.WaitingStatus()};
+    Report report{{}, writer.Waiting(), writer.WaitingStatus(), {}};
     std::lock_guard<std::mutex> hold(lock_);
-    reports_.push_back(Report{std::move(outcome), report.waiting, report.status});
+    reports_.push_back(Report{std::move(outcome), report.waiting, report.status, {}});
     return report;
   });
 }
 
 void StoreWriter::Push(const Target& target, std::optional<PendingClip> clip, Job job,
                        bool report) {
+  Push(Task{target, std::move(clip), std::move(job), report, {}});
+}
+
+void StoreWriter::Push(Task task) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    tasks_.push_back(Task{target, std::move(clip), std::move(job), report});
+    tasks_.push_back(std::move(task));
   }
   arrived_.notify_one();
 }
@@ -58,12 +68,19 @@ void StoreWriter::Aim(const Target& target) {
   defaultCategory_ = target.defaultCategory;
   if (!db_.IsOpen() || db_.Path() != target.path) {
     db_.Close();
+    removalDue_ = removalFailed_ = false;
     if (target.path.empty()) return;
     try {
       db_.Open(target.path);
     } catch (const store::StoreError&) {
       // Closed: the clips are refused with the store's error and wait.
       return;
+    }
+    removalDue_ = true;  // an earlier session may have left rows
+    try {
+      db_.ExecSQL("PRAGMA mmap_size=" + std::to_string(kMappedBytes));
+    } catch (const store::StoreError&) {
+      // Read as before.
     }
   }
   // The clips' writes keep the search index's state complete only when this
@@ -77,23 +94,66 @@ void StoreWriter::Aim(const Target& target) {
   }
 }
 
-void StoreWriter::Deliver(ClipWriter::Outcome outcome) {
+void StoreWriter::Deliver(ClipWriter::Outcome outcome, std::function<void()> then) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    reports_.push_back(Report{std::move(outcome), writer_.Waiting(), writer_.WaitingStatus()});
+    reports_.push_back(Report{std::move(outcome), writer_.Waiting(), writer_.WaitingStatus(),
+                              std::move(then)});
     wake = !woken_;
     woken_ = true;
   }
   if (wake && wake_) wake_();
 }
 
+bool StoreWriter::RemoveIndexRows() {
+  if (!removalDue_ || !db_.IsOpen() || writer_.Waiting() > 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kRemovalBatchMs);
+  // A copy handed over meanwhile ends the change after the row in hand.
+  const auto enough = [this, until] {
+    if (Clock::now() >= until) return true;
+    std::lock_guard<std::mutex> hold(lock_);
+    return stop_ || !tasks_.empty();
+  };
+  try {
+    // The window's writes come first: a file another connection holds is
+    // left for a later try rather than waited for.
+    store::BusyWait wait(db_, ClipWriter::kShortWaitMs);
+    if (!store::IndexRowsWaitForRemoval(db_)) {
+      removalDue_ = false;
+      return false;
+    }
+    store::RemoveWaitingIndexRows(db_, kRemovalBatch, enough);
+    removalFailed_ = false;
+  } catch (const store::StoreError&) {
+    // Nothing is reported: the rows wait, unseen by any search (each joins
+    // the clips), and are tried again.
+    removalFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
 void StoreWriter::Loop() {
   for (;;) {
     std::deque<Task> tasks;
+    // Between the jobs, the rows of deleted clips go while none comes.
+    while (RemoveIndexRows()) {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (stop_ || !tasks_.empty()) break;
+    }
     {
       std::unique_lock<std::mutex> hold(lock_);
-      arrived_.wait(hold, [this] { return stop_ || !tasks_.empty(); });
+      const auto due = [this] { return stop_ || !tasks_.empty(); };
+      if (removalFailed_) {
+        if (!arrived_.wait_for(hold, std::chrono::milliseconds(kRemovalRetryMs), due)) {
+          removalFailed_ = false;
+          continue;
+        }
+      } else {
+        arrived_.wait(hold, due);
+      }
       if (tasks_.empty()) break;
       tasks.swap(tasks_);
     }
@@ -122,7 +182,8 @@ void StoreWriter::Loop() {
       } catch (...) {
         outcome.error = std::current_exception();
       }
-      if (task.report) Deliver(std::move(outcome));
+      if (db_.IsOpen()) removalDue_ = true;  // the job may have deleted clips
+      if (task.report) Deliver(std::move(outcome), std::move(task.then));
     }
   }
   db_.Close();

@@ -3,6 +3,9 @@
 // each copy over and goes on; the writer stores the copies in order, all that
 // have come meanwhile in one transaction, and hands back what it stored.
 // The ClipWriter it runs keeps the clips the store refuses, in their file.
+// While it has nothing else to do it removes the index rows of deleted clips
+// (store/search_index.h), a short change at a time, ending one as soon as a
+// copy comes.
 #pragma once
 
 #include <condition_variable>
@@ -36,6 +39,8 @@ class StoreWriter {
     ClipWriter::Outcome outcome;
     std::size_t waiting = 0;
     std::string status;  // ClipWriter::WaitingStatus
+    // The poster's own follow-up, run by whoever takes the report.
+    std::function<void()> then;
   };
   // Called on the writer's thread when reports wait to be taken (once until
   // they are taken): the window posts itself a message and calls TakeReports.
@@ -54,6 +59,8 @@ class StoreWriter {
   // its outcome is reported. Post returns at once, Run when it is done, with
   // the waiting clips after it (its outcome is among the reports to take).
   void Post(const Target& target, Job job);
+  // The same; the report carries `then` for the window's thread.
+  void Post(const Target& target, Job job, std::function<void()> then);
   Report Run(const Target& target, Job job);
   // Runs `call` on the writer's thread after the jobs before it and returns
   // what it returns, or throws what it throws. Nothing is reported.
@@ -72,23 +79,47 @@ class StoreWriter {
   // The reports not yet taken, in order.
   std::vector<Report> TakeReports();
 
+  // Index rows removed in one change at most, and how long one change may
+  // hold the file (the window's own writes wait for it meanwhile). The time
+  // is what ends a change: each commit costs tens of ms under Wine, so the
+  // rows of 10,000 clips go in a few changes, not twenty.
+  static constexpr std::size_t kRemovalBatch = 5000;
+  static constexpr int kRemovalBatchMs = 150;
+  // How much of the store the writer's connection reads through a mapping
+  // instead of a read call per page: under Wine each call is a round trip
+  // to its server (measured: a 10,000-clip delete spent most of its time in
+  // them). Kept well inside a 32-bit process's address space; SQLite reads
+  // the rest of a larger store as before, and all of it if mapping fails.
+  static constexpr long long kMappedBytes = 256LL << 20;
+  // A removal the store refused is tried again after this long.
+  static constexpr int kRemovalRetryMs = 2000;
+
  private:
   struct Task {
     Target target;
     std::optional<PendingClip> clip;  // an Add
     Job job;
     bool report = true;
+    std::function<void()> then;
   };
+  void Push(Task task);
   void Push(const Target& target, std::optional<PendingClip> clip, Job job, bool report);
   void Loop();
   void Aim(const Target& target);
-  void Deliver(ClipWriter::Outcome outcome);
+  void Deliver(ClipWriter::Outcome outcome, std::function<void()> then = {});
+  // One change of the index rows of deleted clips, when some may wait and
+  // no clip waits for the store; false when nothing was done.
+  bool RemoveIndexRows();
 
   // The writer's thread only.
   store::Database db_;
   std::int64_t defaultCategory_ = 0;
   ClipWriter writer_;
   Wake wake_;
+  // Rows of deleted clips may wait in the open store: set when it opens and
+  // after each job, cleared when a change finds none left.
+  bool removalDue_ = false;
+  bool removalFailed_ = false;
 
   std::mutex lock_;
   std::condition_variable arrived_;

@@ -231,6 +231,25 @@ bool CategoryStore::Delete(std::int64_t id) {
   return true;
 }
 
+std::optional<CategoryStore::DetachedCategories> CategoryStore::Detach(std::int64_t id) {
+  if (CheckDelete(id) != DeleteCheck::Allowed) return std::nullopt;
+  DetachedCategories detached;
+  detached.categories = SubtreeIds(*FindNode(tree_, id));
+  for (const std::int64_t category : detached.categories) {
+    for (const std::int64_t clip : store::ReadClipIdsOfCategory(db_, category, false))
+      detached.clips.push_back(clip);
+  }
+  RemoveNode(tree_, id);
+  SaveTreeBlob();
+  return detached;
+}
+
+void CategoryStore::DeleteRows(store::Database& db, const DetachedCategories& detached) {
+  // By category, not by the clips listed: a clip filed there since goes too
+  // rather than stay in a category that no longer is.
+  store::DeleteCategoriesWithClips(db, detached.categories);
+}
+
 bool CategoryStore::Move(std::int64_t draggedId, std::int64_t targetId) {
   if (!CanDropCategory(tree_, draggedId, targetId, trashId_)) return false;
   if (!MoveNode(tree_, draggedId, targetId)) return false;

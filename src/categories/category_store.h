@@ -103,6 +103,16 @@ class CategoryStore {
   // clips and the clips' payloads, then the nodes. False (nothing done) when
   // CheckDelete refuses.
   bool Delete(std::int64_t id);
+  // The same in two steps, so that the rows can go off the window's thread:
+  // the nodes now (the tree saved without them), then DeleteRows with what
+  // this returns, on any connection. Nothing (nothing done) when CheckDelete
+  // refuses.
+  struct DetachedCategories {
+    std::vector<std::int64_t> categories;  // the category and those below it
+    std::vector<std::int64_t> clips;       // their clips as they are now
+  };
+  std::optional<DetachedCategories> Detach(std::int64_t id);
+  static void DeleteRows(store::Database& db, const DetachedCategories& detached);
 
   // Moves the category to be the last child of the target when the drop
   // rules allow it; updates its ParentID. False when refused.

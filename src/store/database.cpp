@@ -256,6 +256,18 @@ BusyWait::BusyWait(Database& db, int milliseconds) : db_(db), previous_(db.BusyT
 
 BusyWait::~BusyWait() { db_.SetBusyTimeout(previous_); }
 
+ChangesInMemory::ChangesInMemory(Database& db) : db_(db) {
+  if (db_.IsOpen()) db_.ExecSQL("PRAGMA cache_spill = OFF");
+}
+
+ChangesInMemory::~ChangesInMemory() {
+  try {
+    if (db_.IsOpen()) db_.ExecSQL("PRAGMA cache_spill = ON");
+  } catch (const StoreError&) {
+    // Nothing is reported: the connection only spills less from now on.
+  }
+}
+
 // ---- Savepoint ---------------------------------------------------------
 
 Savepoint::Savepoint(Database& db) : db_(db) {

@@ -176,6 +176,21 @@ class BusyWait {
   int previous_;
 };
 
+// Keeps a large change's pages in memory until it commits, for a scope: by
+// default SQLite writes them to the file once its cache is full, which takes
+// the exclusive lock at once, and every other connection's read then waits
+// (or fails) until the commit. With this, they read on meanwhile.
+class ChangesInMemory {
+ public:
+  explicit ChangesInMemory(Database& db);
+  ~ChangesInMemory();
+  ChangesInMemory(const ChangesInMemory&) = delete;
+  ChangesInMemory& operator=(const ChangesInMemory&) = delete;
+
+ private:
+  Database& db_;
+};
+
 // Groups the writes of one change: they reach the file together when
 // Commit is called, and not at all when the scope is left before that (an
 // exception). Scopes nest. Does nothing on a store that is not open.

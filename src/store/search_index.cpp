@@ -147,7 +147,8 @@ bool IndexRowsWaitForRemoval(Database& db) {
   return db.IsOpen() && db.Prepare("SELECT 1 FROM CLIPSEARCHGONE LIMIT 1").Step();
 }
 
-std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit) {
+std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit,
+                                   const std::function<bool()>& enough) {
   Savepoint change(db);
   std::vector<std::int64_t> ids;
   {
@@ -160,6 +161,7 @@ std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit) {
   Statement taken = db.Prepare("SELECT 1 FROM CLIPDATA WHERE ROWID=?");
   Statement removeRow = db.Prepare("DELETE FROM CLIPSEARCH WHERE rowid=?");
   Statement forget = db.Prepare("DELETE FROM CLIPSEARCHGONE WHERE ClipID=?");
+  std::size_t done = 0;
   for (const std::int64_t id : ids) {
     taken.BindInt64(1, id);
     const bool isTaken = taken.Step();
@@ -172,9 +174,11 @@ std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit) {
     forget.BindInt64(1, id);
     forget.Step();
     forget.Reset();
+    ++done;
+    if (enough && enough()) break;
   }
   change.Commit();
-  return ids.size();
+  return done;
 }
 
 std::string SearchableText(std::string_view type, const Bytes& payload) {

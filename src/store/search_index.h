@@ -20,13 +20,15 @@
 // equal when it has finished; Indexed -1 asks for one.
 //
 // A deleted clip's row goes later: its removal costs more than the clip's
-// own, so the deletes put the clip's id in CLIPSEARCHGONE and a background
-// job removes those rows in short batches. Every search joins CLIPDATA, so
-// a row whose clip is gone is never a hit meanwhile.
+// own, so the deletes put the clip's id in CLIPSEARCHGONE and the store
+// writer removes those rows in short batches while no copy waits for it.
+// Every search joins CLIPDATA, so a row whose clip is gone is never a hit
+// meanwhile.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,8 +71,11 @@ void RemoveIndexRowsLater(Database& db, const std::vector<std::int64_t>& clipIds
 // Whether rows of deleted clips wait to be removed.
 bool IndexRowsWaitForRemoval(Database& db);
 // Removes up to `limit` of them as one change, the row of an id that a new
-// clip has taken meanwhile kept; returns how many ids it took.
-std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit);
+// clip has taken meanwhile kept; returns how many ids it took. `enough`, when
+// given, is asked after each row and ends the change early when it says so
+// (a copy came to be stored, or the change has held the file long enough).
+std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit,
+                                   const std::function<bool()>& enough = {});
 
 // The text a clip is searched by: the plain text of its payload, and none
 // for a bitmap. NUL bytes (a binary payload read as text) become blanks so

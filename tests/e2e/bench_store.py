@@ -111,6 +111,9 @@ class StoreBench:
         self.folder = tempfile.mkdtemp(prefix="stashling-bench-stores-")
         self.stores = {}  # (old, trash) -> (store file, categories)
         self.answers = []  # the window's longest answer during each Empty Trash
+        self.index_times = []  # each Empty Trash until its index rows were gone too
+        # The same from the question's close, and the longest answer after it.
+        self.closed_times, self.closed_index_times, self.closed_answers = [], [], []
 
     def install(self, old=0, trash=0):
         """A new installation of the program whose store holds `size` clips,
@@ -437,17 +440,20 @@ class Pings:
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         if self.proc.stdout.readline().strip() != "ready":
             raise AssertionError("wintool pings did not start")
-        self.answers = []
+        self.answers = []  # (when it arrived, ms)
         self.reader = threading.Thread(target=lambda: self.answers.extend(
-            float(line) for line in self.proc.stdout))
+            (time.monotonic(), float(line)) for line in self.proc.stdout))
         self.reader.start()
 
-    def stop(self):
+    def stop(self, since=None):
+        """The longest answer; with `since` (a time.monotonic()), the longest
+        of those asked after it."""
         time.sleep(0.1)  # an answer under way arrives
         self.proc.kill()
         self.proc.wait(timeout=10)
         self.reader.join()
-        return max(self.answers) if self.answers else None
+        answers = [ms for at, ms in self.answers if since is None or at - ms / 1000 >= since]
+        return max(answers) if answers else None
 
 
 def first_filter(bench):
@@ -586,9 +592,14 @@ def purge_at_start(bench):
     return bench.median_of_runs(one_run)
 
 
+def index_rows_waiting(harness, app):
+    return harness.store_rows(app.store, "SELECT COUNT(*) FROM CLIPSEARCHGONE")[0][0]
+
+
 def empty_trash(bench):
     """Empty Trash holding 10,000 clips, from the answer Yes until the
-    clips are gone from the store."""
+    clips are gone from the store; and until their index rows are gone too
+    (bench.index_times)."""
     harness = bench.harness
 
     def one_run():
@@ -599,9 +610,33 @@ def empty_trash(bench):
         harness.wait_for(harness.message_boxes, what="the question")
         main = harness.main_windows()[0]["hwnd"]
         pings = Pings(harness, main)
-        ms = poll_ms(lambda: harness.xdotool("key", "y"),
-                     lambda: bench.clips_in(app, trash) == 0, timeout=600)
-        bench.answers.append(pings.stop())
+        # Without a window manager Wine waits up to 2 s for the X server to
+        # withdraw the closed question (see the README), which holds the
+        # window before Empty Trash even runs: the times from the question's
+        # close are given beside the times from the key.
+        closed = []
+
+        def watch_question():
+            while harness.message_boxes():
+                time.sleep(0.01)
+            closed.append(time.monotonic())
+        watcher = threading.Thread(target=watch_question)
+
+        def answer_yes():
+            harness.xdotool("key", "y")
+            watcher.start()
+        started = time.monotonic()
+        ms = poll_ms(answer_yes, lambda: bench.clips_in(app, trash) == 0, timeout=600)
+        gone = time.monotonic()
+        watcher.join()
+        if ms is not None:
+            while index_rows_waiting(harness, app) > 0 and time.monotonic() - started < 900:
+                time.sleep(0.02)
+            bench.index_times.append((time.monotonic() - started) * 1000)
+            bench.closed_times.append((gone - closed[0]) * 1000)
+            bench.closed_index_times.append((time.monotonic() - closed[0]) * 1000)
+        bench.closed_answers.append(pings.stop(since=closed[0]) if closed else None)
+        bench.answers.append(max(ms for _, ms in pings.answers) if pings.answers else None)
         harness.wait_for(lambda: not harness.message_boxes(), what="the question to close")
         app.exit_through_tray()
         return ms
@@ -613,6 +648,10 @@ OTHER_OPERATIONS = {
     "text_search": "Text search (all categories, 3 hits)",
     "purge": "Purge of 10,000 old clips at start",
     "empty_trash": "Empty Trash of 10,000 scattered clips",
+    "empty_trash_index": "  until their index rows are gone too",
+    "empty_trash_closed": "  from the question closed: clips gone",
+    "empty_trash_closed_index": "  from the question closed: index rows gone too",
+    "empty_trash_closed_answer": "  from the question closed: the longest answer",
     "empty_trash_answer": "  the longest answer meanwhile (window / CopyQ server)",
     "filter_first": "First filter (Ctrl+E) after a start",
     "filter_warm": "The same filter warm",
@@ -674,6 +713,18 @@ def main():
                     results[size]["empty_trash"] = empty_trash(bench)
                     results[size]["empty_trash_answer"] = (max(a for a in bench.answers if a)
                                                            if any(bench.answers) else None)
+                    results[size]["empty_trash_index"] = (statistics.median(bench.index_times)
+                                                          if bench.index_times else None)
+                    for op, values in (("empty_trash_closed", bench.closed_times),
+                                       ("empty_trash_closed_index", bench.closed_index_times),
+                                       ("empty_trash_closed_answer",
+                                        [a for a in bench.closed_answers if a])):
+                        results[size][op] = max(values) if op.endswith("answer") and values \
+                            else (statistics.median(values) if values else None)
+                    print(f"{size:,} clips, Empty Trash per run: "
+                          f"{' '.join(f'{a:.0f}' for a in bench.answers if a)} ms longest answers, "
+                          f"{' '.join(f'{t:.0f}' for t in bench.index_times)} ms with the index",
+                          flush=True)
                 if wanted("filter_first", "filter_warm"):
                     results[size].update(first_filter(bench))
                 if peer.available() and wanted(*PEER_OPERATIONS):

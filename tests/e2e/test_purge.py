@@ -8,11 +8,12 @@ import sqlite3
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, list_rows, message_boxes, message_text,
-                     press_keys_in_main_window, run_wine, screenshot, wait_for, windows, xdotool)
+from harness import (WINTOOL, Stashling, click, copy_text, list_rows, main_windows,
+                     message_boxes, message_text, press_keys_in_main_window, run_wine, screenshot,
+                     stop_copiers, tray_menu_click, wait_for, windows, xdotool)
 
 # Category Properties' controls.
-CHK_LATEST, OK = 106, 1
+CHK_LATEST, OK, IDYES = 106, 1, 6
 
 
 def clip_date(days_ago, hour=12):
@@ -143,6 +144,73 @@ class PurgeTest(unittest.TestCase):
                  what="the clip moved to Trash")
         self.assertEqual(list_rows(), [])
         self.assert_empty_trash_asks(True)
+
+    def test_a_copy_made_while_a_big_empty_trash_runs_is_stored_and_no_row_of_it_stays(self):
+        """Empty Trash of 10,000 clips among others, their index rows as the
+        program keeps them, and a copy made while they go: the copy is
+        stored and indexed, and once done the index holds no row of a
+        deleted clip."""
+        default, trash = self.prepare()
+        con = sqlite3.connect(self.app.store)
+        text = "the words of a long clip deleted since " * 50
+        trashed = []
+        for n in range(15000):
+            # Scattered among the others, as deletes over time leave them.
+            category = default if n % 3 == 0 else trash
+            name = f"clip {n}"
+            cur = con.execute("INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL) "
+                              "VALUES (?, ?, ?, ?, 'test', 'Text', '')",
+                              (category, name, len(text), clip_date(0)))
+            con.execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)",
+                        (cur.lastrowid, text.encode()))
+            if category == trash:
+                trashed.append(cur.lastrowid)
+        # Every clip with its current row, and the state saying so: the index
+        # is complete, as the program leaves it.
+        con.execute("DELETE FROM CLIPSEARCH")
+        con.execute("INSERT INTO CLIPSEARCH (rowid, Name, Date, Size, Text) "
+                    "SELECT ROWID, Name, Date, Size, ? FROM CLIPDATA", (text,))
+        con.execute("UPDATE CLIPSEARCHSTATE SET Indexed = Changes")
+        # Hidden at start, so that the copy is made in another program.
+        con.execute("INSERT INTO SETTINGS (NAME, VALUE) VALUES ('StartMin', '1')")
+        con.commit()
+        con.close()
+        self.assertEqual(len(trashed), 10000)
+        self.app.start(wait_window=False)
+        self.app.wait_started()
+        self.app.show_from_tray()
+
+        press_keys_in_main_window("alt+t", "e")
+        box = wait_for(message_boxes, what="the question")[0]
+        click(child_point(box, IDYES))
+        wait_for(lambda: not message_boxes(), what="the question to close")
+        # Wine, without a window manager, waits up to 2 s for the closed box
+        # to be withdrawn (see the README); a tray click meanwhile is lost.
+        time.sleep(2.5)
+        tray_menu_click("Hide Stashling")
+        wait_for(lambda: not any(w["visible"] for w in main_windows()), what="hiding")
+        copy_text("copied while the Trash empties")
+        try:
+            wait_for(lambda: self.rows("SELECT COUNT(*) FROM CLIPDATA WHERE Name = "
+                                       "'copied while the Trash empties'") == [(1,)],
+                     timeout=60, what="the copy stored")
+            waiting = self.rows("SELECT COUNT(*) FROM CLIPSEARCHGONE")[0][0]
+            print(f"\nthe copy stored with {waiting:,} index rows of deleted clips left")
+            wait_for(lambda: self.rows("SELECT COUNT(*) FROM CLIPSEARCHGONE") == [(0,)],
+                     timeout=300, interval=0.5, what="the index rows of the deleted clips gone")
+        finally:
+            stop_copiers()
+        self.assertEqual(self.rows(f"SELECT COUNT(*) FROM CLIPDATA WHERE CatID = {trash}"), [(0,)])
+        self.assertEqual(self.rows("SELECT COUNT(*) FROM BLOBS WHERE ClipID NOT IN "
+                                   "(SELECT ROWID FROM CLIPDATA)"), [(0,)])
+        self.assertEqual(self.rows("SELECT COUNT(*) FROM CLIPSEARCH WHERE rowid NOT IN "
+                                   "(SELECT ROWID FROM CLIPDATA)"), [(0,)],
+                         "a row of a deleted clip stayed in the index")
+        self.assertEqual(self.rows("SELECT COUNT(*) FROM CLIPDATA c LEFT JOIN CLIPSEARCH s "
+                                   "ON s.rowid = c.ROWID WHERE s.rowid IS NULL"), [(0,)],
+                         "a clip without its row")
+        self.assertEqual(self.rows("SELECT Changes = Indexed FROM CLIPSEARCHSTATE"), [(1,)],
+                         "the index is still known complete")
 
     def assert_empty_trash_asks(self, asks):
         press_keys_in_main_window("alt+t", "e")

@@ -326,6 +326,37 @@ TEST_F(SearchIndexTest, DeletedClipsRowsGoInBatchesAndNoSearchSeesThemMeanwhile)
   EXPECT_TRUE(store::SearchIndexComplete(db));
 }
 
+// The writer ends a batch as soon as a copy comes: the rows taken so far
+// are gone with their ids, the rest still wait, none is lost or counted twice.
+TEST_F(SearchIndexTest, ABatchEndsWhereItIsToldItHasDoneEnough) {
+  Ids gone;
+  for (int i = 0; i < 6; ++i) gone.push_back(Add(5, "gone " + std::to_string(i), "Text", "words"));
+  const std::int64_t kept = Add(1, "kept", "Text", "words");
+  store::DeleteClipsOfCategory(db, 5);
+  const struct {
+    std::size_t limit;
+    int enoughAfter;  // rows, or 0 for never
+    std::size_t taken;
+    std::int64_t rowsAfter;
+  } cases[] = {
+      {10, 1, 1, 6},  // told after the first row
+      {10, 2, 2, 4},
+      {1, 0, 1, 3},   // the limit first
+      {10, 0, 2, 1},  // nothing stops it: the rest
+      {10, 1, 0, 1},  // nothing waits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", enough after " << c.enoughAfter);
+    int asked = 0;
+    EXPECT_EQ(store::RemoveWaitingIndexRows(db, c.limit,
+                                            [&] { return ++asked == c.enoughAfter; }),
+              c.taken);
+    EXPECT_EQ(IndexRows(), c.rowsAfter);
+  }
+  EXPECT_FALSE(store::IndexRowsWaitForRemoval(db));
+  EXPECT_EQ(Search(SearchField::Text, "words", std::nullopt), Ids{kept});
+}
+
 TEST_F(SearchIndexTest, AnIdGivenAgainKeepsItsNewRow) {
   Add(1, "first", "Text", "old words");
   const std::int64_t newest = Add(1, "second", "Text", "old words");

@@ -665,3 +665,35 @@ TEST_F(StoreTest, CommitWaitsForAReaderToFinish) {
 }
 
 }  // namespace
+
+// A change larger than the cache, made on one connection, while another
+// reads: by default the change spills to the file and locks the reader out
+// until it commits; kept in memory, the reader reads the file as it was.
+TEST(StoreChangesInMemory, ALargeChangeLetsOtherConnectionsReadUntilItCommits) {
+  for (const bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "kept in memory" : "spilled");
+    storetest::TempDir dir;
+    store::Database writer;
+    writer.Open(dir.File("clips.db3"));
+    writer.ExecSQL("CREATE TABLE t (v BLOB); PRAGMA cache_size = 20;");
+    store::Database reader;
+    reader.Open(dir.File("clips.db3"));
+    reader.SetBusyTimeout(0);
+    std::optional<store::ChangesInMemory> keep;
+    if (inMemory) keep.emplace(writer);
+    store::Savepoint change(writer);
+    store::Statement insert = writer.Prepare("INSERT INTO t VALUES (zeroblob(4000))");
+    for (int i = 0; i < 500; ++i) {  // about 500 pages, the cache holds 20
+      insert.Step();
+      insert.Reset();
+    }
+    bool read = false;
+    try {
+      store::Statement count = reader.Prepare("SELECT COUNT(*) FROM t");
+      read = count.Step() && count.ColumnInt64(0) == 0;
+    } catch (const store::StoreError&) {
+    }
+    EXPECT_EQ(read, inMemory);
+    change.Commit();
+  }
+}

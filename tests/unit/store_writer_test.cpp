@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,4 +195,83 @@ TEST_F(StoreWriterTest, ClipsTheWriterStoresKeepACompleteSearchIndexComplete) {
   writer.Add(target, Clip("while incomplete"));
   writer.Ask(target, [](ClipWriter&) { return 0; });
   EXPECT_FALSE(store::SearchIndexComplete(db));
+}
+
+namespace {
+
+// What the writer's connection does, in order, as the test sees it.
+struct WriterLog {
+  std::mutex lock;
+  std::vector<std::string> events;
+  void Add(std::string event) {
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back(std::move(event));
+  }
+  static int Commit(void* log) {
+    static_cast<WriterLog*>(log)->Add("commit");
+    return 0;
+  }
+  static void Update(void* log, int op, const char*, const char* table, sqlite3_int64) {
+    if (op == SQLITE_INSERT && std::string(table) == "CLIPDATA")
+      static_cast<WriterLog*>(log)->Add("clip");
+  }
+};
+
+}  // namespace
+
+// A delete posted as a job is reported with its follow-up; the index rows it
+// leaves are then removed by the writer while it has nothing else to do, and
+// a copy handed over meanwhile waits for one change of them at most.
+TEST_F(StoreWriterTest, TheWriterRemovesDeletedClipsIndexRowsBetweenCopies) {
+  const std::string text(2000, 'w');
+  std::vector<std::int64_t> gone;
+  {
+    store::Savepoint fill(db);
+    for (int i = 0; i < 4000; ++i) {
+      std::istringstream payload(text + std::to_string(i));
+      const std::int64_t id =
+          store::InsertClip(db, {5, "clip " + std::to_string(i), 2004, "01/01/2020 10:00:00",
+                                 "", "Text", ""}, payload);
+      if (i % 3 != 0) gone.push_back(id);  // scattered
+    }
+    fill.Commit();
+  }
+  WriterLog log;
+  bool followedUp = false;
+  writer.Post(
+      target,
+      [&gone, &log](ClipWriter& w) {
+        store::DeleteClipsForGood(w.Store(), gone);
+        sqlite3_commit_hook(w.Store().Handle(), WriterLog::Commit, &log);
+        sqlite3_update_hook(w.Store().Handle(), WriterLog::Update, &log);
+        return ClipWriter::Outcome{};
+      },
+      [&followedUp] { followedUp = true; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a removal under way
+  log.Add("copied");
+  writer.Add(target, Clip("copied meanwhile"));
+  writer.Ask(target, [](ClipWriter&) { return 0; });
+  EXPECT_TRUE(store::IndexRowsWaitForRemoval(db)) << "the copy did not wait for all of them";
+
+  for (StoreWriter::Report& report : writer.TakeReports())
+    if (report.then) report.then();
+  EXPECT_TRUE(followedUp);
+  for (int i = 0; i < 600 && store::IndexRowsWaitForRemoval(db); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(store::IndexRowsWaitForRemoval(db)) << "the writer left rows behind";
+  writer.Ask(target, [](ClipWriter& w) {
+    sqlite3_commit_hook(w.Store().Handle(), nullptr, nullptr);
+    sqlite3_update_hook(w.Store().Handle(), nullptr, nullptr);
+    return 0;
+  });
+  store::Statement rows = db.Prepare("SELECT COUNT(*) FROM CLIPSEARCH");
+  rows.Step();
+  EXPECT_EQ(rows.ColumnInt64(0), 4000 - static_cast<std::int64_t>(gone.size()) + 1);
+  EXPECT_TRUE(store::SearchIndexComplete(db));
+
+  std::lock_guard<std::mutex> hold(log.lock);
+  const auto copied = std::find(log.events.begin(), log.events.end(), "copied");
+  const auto stored = std::find(copied, log.events.end(), "clip");
+  ASSERT_NE(stored, log.events.end());
+  EXPECT_LE(std::count(copied, stored, "commit"), 1) << "the copy waited behind more than one change";
 }

@@ -203,29 +203,6 @@ TEST_F(SearchIndexUpdaterTest, CatchesUpAStoreMadeWithoutTheIndex) {
   EXPECT_FALSE(owner.updater->Running());
 }
 
-TEST_F(SearchIndexUpdaterTest, RemovesDeletedClipsRowsABatchAnAsk) {
-  // Every third clip deleted, scattered as a real Trash is.
-  std::vector<std::int64_t> gone;
-  for (std::int64_t id = 1; id <= kClips; id += 3) gone.push_back(id);
-  store::CreateTables(db);
-  std::int64_t after = 0;
-  while (store::UpdateStaleIndexRows(db, after, 1000) > 0) {
-  }
-  store::DeleteClipsForGood(db, gone);
-  Owner owner(db);
-  int asks = 0;
-  while (store::IndexRowsWaitForRemoval(db) && asks < 100) {
-    owner.updater->RemoveDeletedRows();
-    ++asks;
-  }
-  const auto batches = (gone.size() + browse::win::SearchIndexUpdater::kRemovalBatch - 1) /
-                       browse::win::SearchIndexUpdater::kRemovalBatch;
-  EXPECT_EQ(asks, static_cast<int>(batches));
-  EXPECT_EQ(IndexRows(db), kClips - static_cast<std::int64_t>(gone.size()));
-  owner.updater->RemoveDeletedRows();  // nothing waits: changes nothing
-  EXPECT_EQ(IndexRows(db), kClips - static_cast<std::int64_t>(gone.size()));
-}
-
 TEST_F(SearchIndexUpdaterTest, StopsWhenAskedAndGoesOnLater) {
   Owner owner(db);
   owner.updater->StartIfNeeded();

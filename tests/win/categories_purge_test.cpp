@@ -1,7 +1,7 @@
 // Purge and Trash on the Windows side: the Category Properties dialog driven
 // through its controls from a timer in its own modal loop, Empty Trash with
-// its question and enabled state, and a large purge at start left for
-// batches after the window shows.
+// its question and enabled state, and the purge at start, whose deletes are
+// left to the store writer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -140,7 +140,23 @@ class FakeHost : public categories::win::PurgeHost {
   void ClearViewer() override { calls += "clear "; }
   void ForgetShownClip() override { calls += "forget "; }
   void ShowFirstClip() override { calls += "first "; }
+  void DeleteInBackground(categories::win::BackgroundDelete job) override {
+    calls += "delete(" + std::to_string(job.going.size()) + ") ";
+    deletes.push_back(std::move(job));
+  }
+  // The deletes asked for, run as the writer would, on `db`; `fail` makes
+  // their store's part throw instead.
+  void RunDeletes(store::Database& db, bool fail = false) {
+    std::vector<categories::win::BackgroundDelete> jobs;
+    jobs.swap(deletes);
+    for (auto& job : jobs) {
+      bool ok = !fail;
+      if (ok) job.work(db);
+      job.done(ok);
+    }
+  }
 
+  std::vector<categories::win::BackgroundDelete> deletes;
   HWND window = nullptr;
   std::optional<std::int64_t> focused;
   std::int64_t trash = 0;
@@ -182,7 +198,7 @@ class PurgeCommandsTest : public ::testing::Test {
 
 TEST_F(PurgeCommandsTest, EmptyTrashAsksThenTakesTheTrashAndIsDisabled) {
   for (std::int64_t category : {host.trash, other, host.trash}) AddClip(category);
-  PurgeCommands purge(host, commands, db, 1);
+  PurgeCommands purge(host, commands, db);
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash)) << "until the store is read";
   purge.ReadTrashState();
   EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash));
@@ -198,22 +214,45 @@ TEST_F(PurgeCommandsTest, EmptyTrashAsksThenTakesTheTrashAndIsDisabled) {
 
   answer = IDYES;
   EXPECT_TRUE(commands.Run(browse::win::cmdEmptyTrash));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM BLOBS"), 1);
-  EXPECT_EQ(host.calls, "clear refill ") << "Trash was shown";
+  EXPECT_EQ(host.calls, "delete(2) clear refill ") << "Trash was shown, without its clips, at once";
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
+  // A clip moved to Trash meanwhile was not there when the user said Yes.
+  const std::int64_t movedSince = AddClip(host.trash);
+  host.calls.clear();
+  host.RunDeletes(db);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM BLOBS"), 2);
+  EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(host.trash)),
+            movedSince);
+  EXPECT_EQ(host.calls, "refill ") << "Trash listed again once its clips are gone";
   EXPECT_FALSE(commands.Run(browse::win::cmdEmptyTrash));
+}
+
+TEST_F(PurgeCommandsTest, AnEmptyTrashThatFailsGivesTheClipsBack) {
+  AddClip(host.trash);
+  PurgeCommands purge(host, commands, db);
+  purge.ReadTrashState();
+  host.focused = host.trash;
+  answer = IDYES;
+  commands.Run(browse::win::cmdEmptyTrash);
+  EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
+  host.calls.clear();
+  host.RunDeletes(db, /*fail=*/true);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 1);
+  EXPECT_EQ(host.calls, "refill ");
+  EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "Trash was read again";
 }
 
 TEST_F(PurgeCommandsTest, EmptyingTheTrashWhileAnotherCategoryShowsLeavesTheList) {
   AddClip(host.trash);
-  PurgeCommands purge(host, commands, db, 1);
+  PurgeCommands purge(host, commands, db);
   purge.ReadTrashState();
   host.focused = other;
   answer = IDYES;
   commands.Run(browse::win::cmdEmptyTrash);
+  host.RunDeletes(db);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 0);
-  EXPECT_EQ(host.calls, "");
+  EXPECT_EQ(host.calls, "delete(1) ");
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
 
   // A delete that moves clips there enables it again; one that empties the
@@ -225,7 +264,7 @@ TEST_F(PurgeCommandsTest, EmptyingTheTrashWhileAnotherCategoryShowsLeavesTheList
 }
 
 TEST_F(PurgeCommandsTest, CategoryPropertiesWritesTheFocusedCategoryOnOkOnly) {
-  PurgeCommands purge(host, commands, db, 1);
+  PurgeCommands purge(host, commands, db);
   EXPECT_FALSE(commands.Enabled(categories::win::cmdCategoryProperties)) << "nothing focused";
   host.focused = 0;
   EXPECT_FALSE(commands.Enabled(categories::win::cmdCategoryProperties)) << "the root";
@@ -251,56 +290,57 @@ TEST_F(PurgeCommandsTest, CategoryPropertiesWritesTheFocusedCategoryOnOkOnly) {
   EXPECT_EQ(stored(other), "N00000");
 }
 
-// Deleting beyond the limit at start would hold the window back: the clips
-// wait for the window's timer and go in batches, then the list is filled again.
-TEST_F(PurgeCommandsTest, ALargePurgeWaitsForTheWindowAndGoesInBatches) {
-  const std::size_t many = PurgeCommands::kInlinePurgeLimit + PurgeCommands::kPurgeBatch / 2;
-  {
-    store::Savepoint fill(db);
-    for (std::size_t i = 0; i < many; ++i) AddClip(other);
-    fill.Commit();
+// The purge at start plans its clips at once and leaves their delete to the
+// store writer, as one change however many; the list is filled again after.
+TEST_F(PurgeCommandsTest, APurgeAtStartDeletesInTheBackgroundThenRefillsTheList) {
+  const struct {
+    const char* what;
+    std::size_t old;  // clips the purge takes
+  } cases[] = {{"a few", 3}, {"thousands", 2500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.ExecSQL("DELETE FROM CLIPDATA; DELETE FROM BLOBS;");
+    {
+      store::Savepoint fill(db);
+      for (std::size_t i = 0; i < c.old; ++i) AddClip(other);
+      fill.Commit();
+    }
+    const std::int64_t kept = AddClip(other, "03/08/2099 10:00:00");
+    store::WritePurgeOpts(db, other, {'D', 30});
+    AddClip(host.trash);
+    host.calls.clear();
+    ui::CommandTable table;  // one purge's commands a case
+    PurgeCommands purge(host, table, db);
+    struct Clock : platform::Clock {
+      text::DateTime Now() override { return {2024, 3, 9, 8, 0, 0}; }
+    } clock;
+    purge.PurgeAtStart(clock, {});
+    EXPECT_EQ(host.calls, "delete(" + std::to_string(c.old) + ") ");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), static_cast<std::int64_t>(c.old) + 2)
+        << "nothing deleted on the window's thread";
+    ASSERT_EQ(host.deletes.size(), 1u);
+    EXPECT_FALSE(host.deletes[0].showFailure) << "a purge at start fails without a word";
+    host.calls.clear();
+    host.RunDeletes(db);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BLOBS"), 2);
+    EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(other)), kept);
+    EXPECT_EQ(host.calls, "clear forget refill first ");
+    EXPECT_TRUE(table.Enabled(browse::win::cmdEmptyTrash)) << "Trash was read again";
   }
-  const std::int64_t kept = AddClip(other, "03/08/2099 10:00:00");
-  store::WritePurgeOpts(db, other, {'D', 30});
-  AddClip(host.trash);
-
-  host.window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(host.window, nullptr);
-  PurgeCommands purge(host, commands, db, 7);
-  struct Clock : platform::Clock {
-    text::DateTime Now() override { return {2024, 3, 9, 8, 0, 0}; }
-  } clock;
-  purge.PurgeAtStart(clock, {});
-  EXPECT_TRUE(purge.PurgePending());
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), static_cast<std::int64_t>(many) + 2);
-
-  int batches = 0;
-  while (purge.PurgePending() && batches < 10) {
-    purge.PurgeNextBatch();
-    ++batches;
-  }
-  EXPECT_EQ(batches, 2);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 2);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM BLOBS"), 2);
-  EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(other)), kept);
-  EXPECT_EQ(host.calls, "clear forget refill first ");
-  EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "Trash was read again";
-  DestroyWindow(host.window);
 }
 
-TEST_F(PurgeCommandsTest, ASmallPurgeIsDoneBeforeTheTreeLoads) {
+TEST_F(PurgeCommandsTest, APurgeThatTakesNothingAsksForNoDelete) {
   AddClip(other);
-  const std::int64_t kept = AddClip(host.trash);
-  store::WritePurgeOpts(db, other, {'L', 0});
-  PurgeCommands purge(host, commands, db, 1);
+  AddClip(host.trash);
+  store::WritePurgeOpts(db, other, {'L', 5});
+  PurgeCommands purge(host, commands, db);
   struct Clock : platform::Clock {
     text::DateTime Now() override { return {2024, 3, 9, 8, 0, 0}; }
   } clock;
   purge.PurgeAtStart(clock, {});
-  EXPECT_FALSE(purge.PurgePending());
-  EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA"), kept);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM BLOBS"), 1);
   EXPECT_EQ(host.calls, "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 2);
 }
 
 }  // namespace

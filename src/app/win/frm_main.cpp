@@ -51,7 +51,6 @@ constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT_PTR kRetryTimer = 2;
 constexpr UINT kRetryIntervalMs = 750;
 // Deletes the next batch of a large purge at start.
-constexpr UINT_PTR kPurgeTimer = 3;
 // The filter box above the clip list; the other controls' ids are below 110.
 constexpr int kFilterBoxId = 110;
 
@@ -119,7 +118,7 @@ void TfrmMain::WireParts() {
   categoryCommands_ = std::make_unique<categories::win::CategoryCommands>(
       *this, commands_, *categoryStore_, *treeView_, settings_, pastePanel_, *capture_);
   treeView_->onContextMenu = [this](POINT screen) { ShowPopup(CatPop.Get(), screen); };
-  purge_ = std::make_unique<categories::win::PurgeCommands>(*this, commands_, db_, kPurgeTimer);
+  purge_ = std::make_unique<categories::win::PurgeCommands>(*this, commands_, db_);
   paste_ = std::make_unique<paste::win::PasteCommands>(*this, commands_, db_, settings_,
                                                        pastePanel_, *listView_, *viewer_,
                                                        SkipNextCapture);
@@ -225,6 +224,22 @@ std::optional<std::int64_t> TfrmMain::ListedCategory() const {
 void TfrmMain::ListCategory(std::optional<std::int64_t> id) { listCommands_->ShowCategory(id); }
 
 void TfrmMain::RefillList() { listCommands_->FillClipList(); }
+
+void TfrmMain::DeleteInBackground(categories::win::BackgroundDelete job) {
+  listCommands_->HideClips(job.going);
+  capture_->RunStoreWork(std::move(job.work),
+                         [this, going = std::move(job.going), done = std::move(job.done),
+                          show = job.showFailure](std::exception_ptr error) mutable {
+                           listCommands_->UnhideClips(going);
+                           try {
+                             done(!error);
+                           } catch (...) {
+                             if (!error) error = std::current_exception();
+                             show = true;
+                           }
+                           if (error && show) ReportError(error);
+                         });
+}
 
 void TfrmMain::CategoryNamesChanged() { listCommands_->WriteStatus(); }
 
@@ -654,7 +669,6 @@ void TfrmMain::MoveDataFolder(const std::string& folder) {
                       "Data Location", MB_OK | MB_ICONWARNING);
       return;
     }
-    while (purge_->PurgePending()) purge_->PurgeNextBatch();
   }
   platform::win::WinSettingsRegistry registry;
   searchIndex_->Stop();  // its connection holds the file
@@ -870,10 +884,8 @@ bool TfrmMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
       if (wParam == kTimer1) {
         paste_->TrackPasteTarget();
         capture_->TrackBrowserURL();
-        if (storeReady_) searchIndex_->RemoveDeletedRows();
       }
       if (wParam == kRetryTimer) capture_->RetryWaitingClips();
-      if (wParam == kPurgeTimer) purge_->PurgeNextBatch();
       return true;
     case kTrayMessage:
       OnTrayMessage(lParam);

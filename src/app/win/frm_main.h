@@ -159,6 +159,8 @@ class TfrmMain : public ui::Window,
   void ShowFirstClip() override;
   void SaveEdit() override;
   std::optional<std::int64_t> SelectedClipId() const override;
+  // CategoryHost and PurgeHost.
+  void DeleteInBackground(categories::win::BackgroundDelete job) override;
 
   // PasteHost.
   void DeleteSelectedClips() override;

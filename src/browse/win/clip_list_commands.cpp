@@ -42,7 +42,13 @@ void ClipListCommands::FillClipList() {
   captured_.clear();
   KillTimer(host_.MainWindow(), kCapturedTimer);
   const std::int64_t id = host_.FocusedCategory().value_or(0);
-  list_.SetClipIds(store::ReadClipIdsOfCategory(db_, id, hotKeyItemsOnly_),
+  std::vector<std::int64_t> ids = store::ReadClipIdsOfCategory(db_, id, hotKeyItemsOnly_);
+  if (!hidden_.empty()) {
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [this](std::int64_t clip) { return hidden_.count(clip) != 0; }),
+              ids.end());
+  }
+  list_.SetClipIds(std::move(ids),
                    [this](const std::vector<std::int64_t>& ids) {
                      return LoadClipRowsById(db_, ids, locale_);
                    },
@@ -61,12 +67,28 @@ void ClipListCommands::ShowFoundClips(std::vector<ClipRow> rows, const std::stri
   // Captured clips do not join the hits.
   captured_.clear();
   KillTimer(host_.MainWindow(), kCapturedTimer);
+  if (!hidden_.empty()) {
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](const ClipRow& row) { return hidden_.count(row.id) != 0; }),
+               rows.end());
+  }
   list_.SetRows(std::move(rows));
   showingFound_ = true;
   foundCategory_ = category;
   LastShownClipIndex = -1;
   status_.Show(status);
   lstDetailsChange();
+}
+
+void ClipListCommands::HideClips(const std::vector<std::int64_t>& ids) {
+  for (const std::int64_t id : ids) ++hidden_[id];
+}
+
+void ClipListCommands::UnhideClips(const std::vector<std::int64_t>& ids) {
+  for (const std::int64_t id : ids) {
+    const auto found = hidden_.find(id);
+    if (found != hidden_.end() && --found->second == 0) hidden_.erase(found);
+  }
 }
 
 void ClipListCommands::ShowCategory(std::optional<std::int64_t> id) {

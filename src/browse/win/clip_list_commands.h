@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browse/clip_list.h"
@@ -92,6 +93,11 @@ class ClipListCommands {
   void ShowFoundClips(std::vector<ClipRow> rows, const std::string& status,
                       std::optional<std::int64_t> category);
   bool ShowingFoundClips() const { return showingFound_; }
+  // Clips a delete on the store writer is taking away: left out of every
+  // list from now on, so that nobody selects, edits or moves a clip that is
+  // going, until Unhide (the delete is done, or failed).
+  void HideClips(const std::vector<std::int64_t>& ids);
+  void UnhideClips(const std::vector<std::int64_t>& ids);
   ClipListView& List() const { return list_; }
   // Run by FillClipList: the list shows a category's rows again.
   std::function<void()> onCategoryListed;
@@ -181,6 +187,8 @@ class ClipListCommands {
   bool dragging_ = false;
   bool showingFound_ = false;
   std::optional<std::int64_t> foundCategory_;
+  // How many deletes hide each clip (see HideClips).
+  std::unordered_map<std::int64_t, int> hidden_;
 };
 
 }  // namespace browse::win

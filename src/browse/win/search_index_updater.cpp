@@ -7,13 +7,6 @@
 
 namespace browse::win {
 
-namespace {
-
-// A failed removal is tried again after this many asks (the timer's ticks).
-constexpr int kRemovalPauseAfterFailure = 20;
-
-}  // namespace
-
 SearchIndexUpdater::SearchIndexUpdater(HWND window, store::Database& db, ui::StatusPanel& panel)
     : window_(window), db_(db), panel_(panel),
       work_(std::make_unique<ui::BackgroundWork>(window)) {}
@@ -25,24 +18,6 @@ void SearchIndexUpdater::StartIfNeeded() {
   afterId_ = 0;
   total_ = done_ = 0;
   if (!running_) RunNext();
-}
-
-void SearchIndexUpdater::RemoveDeletedRows() {
-  if (!db_.IsOpen()) return;
-  if (removalPause_ > 0) {
-    --removalPause_;
-    return;
-  }
-  try {
-    // One short batch a tick on the window's own connection: the window
-    // answers between ticks, and no second writer meets the window's.
-    if (!running_ && store::IndexRowsWaitForRemoval(db_))
-      store::RemoveWaitingIndexRows(db_, kRemovalBatch);
-  } catch (const store::StoreError&) {
-    // Nothing is reported: a store that cannot be read or written shows
-    // that elsewhere, and the rows wait, unseen by any search.
-    removalPause_ = kRemovalPauseAfterFailure;
-  }
 }
 
 void SearchIndexUpdater::RunNext() {

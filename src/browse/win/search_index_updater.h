@@ -6,9 +6,8 @@
 //   or filter). Progress shows over the status bar panel it is given. Until
 //   it has finished searches take the slow path; then it records the index
 //   complete, in the store and on the window's connection.
-// - the removal of deleted clips' rows, which the deletes leave behind so
-//   that they are done at once: one short batch on each ask (the main
-//   window asks on its half-second timer), on the window's connection.
+// The rows of deleted clips are removed by the store writer
+// (capture/store_writer.h), not here.
 #pragma once
 
 #include <windows.h>
@@ -31,9 +30,6 @@ class SearchIndexUpdater {
   // Starts the check and catch-up unless the index is known to be current
   // or one is running already.
   void StartIfNeeded();
-  // Removes one batch of the rows of deleted clips when some wait; cheap
-  // when none do (one row looked up).
-  void RemoveDeletedRows();
   // A catch-up is under way.
   bool Running() const { return running_; }
 
@@ -45,11 +41,6 @@ class SearchIndexUpdater {
   bool HandleMessage(UINT msg) { return work_->HandleMessage(msg); }
 
   static constexpr std::size_t kBatch = 300;
-  // Deleted clips' rows removed in one change. Measured natively on
-  // stores of 2 KB texts: 200 rows took up to 590 ms (a row's removal reads
-  // and splits its whole text), so batches stay small: a copy made
-  // meanwhile waits for the file no longer than one batch.
-  static constexpr std::size_t kRemovalBatch = 40;
 
  private:
   struct Step {
@@ -70,7 +61,6 @@ class SearchIndexUpdater {
   bool catchingUp_ = false;  // the catch-up has batches left
   bool checkFirst_ = false;  // its next batch is its first
   std::int64_t afterId_ = 0;
-  int removalPause_ = 0;     // asks to skip after a failed removal
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
   std::optional<ui::StatusPanel::Notice> progress_;

@@ -82,6 +82,25 @@ void Capture::LetGoOfStore() {
   writer_.Ask(StoreWriter::Target{}, [](ClipWriter&) { return 0; });
 }
 
+void Capture::RunStoreWork(std::function<void(store::Database&)> work,
+                           std::function<void(std::exception_ptr)> done) {
+  auto error = std::make_shared<std::exception_ptr>();
+  writer_.Post(
+      Target(),
+      [work = std::move(work), error](ClipWriter& writer) {
+        try {
+          // A delete of thousands of clips outgrows the cache: the window's
+          // reads must not wait for its commit.
+          store::ChangesInMemory inMemory(writer.Store());
+          work(writer.Store());
+        } catch (...) {
+          *error = std::current_exception();  // the poster's to show, not capture's
+        }
+        return ClipWriter::Outcome{};
+      },
+      [done = std::move(done), error] { done(*error); });
+}
+
 void Capture::OnWriterStoreForTesting(const std::function<void(store::Database&)>& use) {
   writer_.Ask(Target(), [&use](ClipWriter& writer) {
     use(writer.Store());
@@ -634,6 +653,7 @@ void Capture::Report(StoreWriter::Report report) {
   host_.ClipsWaiting(waiting_, waitingStatus_);
   // After the waiting status, which would take its place.
   if (!refused.empty()) host_.CopyRefused(refused);
+  if (report.then) report.then();
 }
 
 void Capture::StoreClip(ClipFacts facts) {

@@ -164,6 +164,11 @@ class Capture {
   // closes its connection to it, once what it was given is written. The next
   // clip opens the store the host then has.
   void LetGoOfStore();
+  // Store work that would hold the window (deleting many clips): run on the
+  // writer's thread and connection after what was handed over before; `done`
+  // comes back on the window's thread, with the error it threw, if any.
+  void RunStoreWork(std::function<void(store::Database&)> work,
+                    std::function<void(std::exception_ptr)> done);
   // Tests reach the writer's own connection, on its thread, after the clips
   // handed over before.
   void OnWriterStoreForTesting(const std::function<void(store::Database&)>& use);

@@ -176,7 +176,19 @@ void CategoryCommands::mnuDeleteClick() {
                       DeleteWarningText(node.name, clips, !node.children.empty()), "Stashling",
                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
     return;
-  store_.Delete(*id);
+  // The nodes go now, the rows on the store writer: a subtree of many
+  // clips would hold the window while they and their index rows go.
+  std::optional<CategoryStore::DetachedCategories> detached = store_.Detach(*id);
+  if (!detached) return;
+  BackgroundDelete job;
+  job.going = detached->clips;
+  job.work = [rows = std::move(*detached)](store::Database& db) {
+    CategoryStore::DeleteRows(db, rows);
+  };
+  job.done = [this](bool ok) {
+    if (ok) host_.RefillList();
+  };
+  host_.DeleteInBackground(std::move(job));
   tree_.RemoveNode(*id);
   host_.ForgetShownClip();
   host_.RefillList();

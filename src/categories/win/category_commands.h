@@ -10,6 +10,7 @@
 #include <string>
 
 #include "categories/category_store.h"
+#include "categories/win/background_delete.h"
 #include "categories/win/category_tree_view.h"
 #include "categories/win/frm_move_clip.h"
 #include "store/settings.h"
@@ -57,6 +58,8 @@ class CategoryHost {
   // clear it for the new category.
   virtual void SaveEdit() = 0;
   virtual void ClearViewer() = 0;
+  // Runs the delete off the window's thread (see BackgroundDelete).
+  virtual void DeleteInBackground(BackgroundDelete job) = 0;
 };
 
 class CategoryCommands {

@@ -1,7 +1,5 @@
 #include "categories/win/purge_commands.h"
 
-#include <algorithm>
-
 #include "browse/win/clip_list_commands.h"
 #include "categories/purge.h"
 #include "categories/win/category_commands.h"
@@ -10,18 +8,12 @@
 #include "store/options.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
-#include "ui/wait_cursor.h"
 
 namespace categories::win {
 
-PurgeCommands::PurgeCommands(PurgeHost& host, ui::CommandTable& commands, store::Database& db,
-                             UINT_PTR purgeTimer)
-    : host_(host), commands_(commands), db_(db), purgeTimer_(purgeTimer) {
+PurgeCommands::PurgeCommands(PurgeHost& host, ui::CommandTable& commands, store::Database& db)
+    : host_(host), commands_(commands), db_(db) {
   RegisterCommands();
-}
-
-PurgeCommands::~PurgeCommands() {
-  if (PurgePending()) KillTimer(host_.MainWindow(), purgeTimer_);
 }
 
 void PurgeCommands::RegisterCommands() {
@@ -33,41 +25,27 @@ void PurgeCommands::RegisterCommands() {
 }
 
 void PurgeCommands::PurgeAtStart(platform::Clock& clock, const text::DateSettings& dates) {
+  std::vector<std::int64_t> purged;
   try {
-    std::vector<std::int64_t> purged = PlanPurge(db_, clock, dates);
-    if (purged.size() <= kInlinePurgeLimit) {
-      store::DeleteClipsForGood(db_, purged);
-      return;
-    }
-    // Timer messages come after painting and input, so the window shows
-    // first and stays responsive between batches.
-    pending_ = std::move(purged);
-    next_ = 0;
-    SetTimer(host_.MainWindow(), purgeTimer_, 1, nullptr);
+    purged = PlanPurge(db_, clock, dates);
   } catch (const store::StoreError&) {
-    // The pass ends without a message; the clips stay for the next start.
+    return;  // the pass ends without a message; the clips stay for the next start
   }
-}
-
-void PurgeCommands::PurgeNextBatch() {
-  if (!PurgePending()) return;
-  const std::size_t end = std::min(pending_.size(), next_ + kPurgeBatch);
-  try {
-    store::DeleteClipsForGood(
-        db_, std::vector<std::int64_t>(pending_.begin() + next_, pending_.begin() + end));
-    next_ = end;
-  } catch (const store::StoreError&) {
-    next_ = pending_.size();  // as at start: the pass ends without a message
-  }
-  if (PurgePending()) return;
-  KillTimer(host_.MainWindow(), purgeTimer_);
-  pending_.clear();
-  next_ = 0;
-  ReadTrashState();
-  host_.ClearViewer();
-  host_.ForgetShownClip();
-  host_.RefillList();
-  host_.ShowFirstClip();
+  if (purged.empty()) return;
+  BackgroundDelete job;
+  job.going = purged;
+  job.work = [purged = std::move(purged)](store::Database& db) {
+    store::DeleteClipsForGood(db, purged);
+  };
+  job.done = [this](bool) {
+    ReadTrashState();
+    host_.ClearViewer();
+    host_.ForgetShownClip();
+    host_.RefillList();
+    host_.ShowFirstClip();
+  };
+  job.showFailure = false;  // as at start: the pass ends without a message
+  host_.DeleteInBackground(std::move(job));
 }
 
 void PurgeCommands::ReadTrashState() {
@@ -95,10 +73,20 @@ void PurgeCommands::EmptyTrash1Click() {
   }
   const std::int64_t trash = host_.TrashId();
   if (trash == 0) return;  // no Trash row: nothing is Trash
-  {
-    ui::WaitCursor wait;
-    store::DeleteClipsOfCategory(db_, trash);
-  }
+  // What Trash holds now, as the user saw it when saying Yes: a clip moved
+  // there while the delete runs is not taken with it.
+  std::vector<std::int64_t> clips = store::ReadClipIdsOfCategory(db_, trash, false);
+  BackgroundDelete job;
+  job.going = clips;
+  job.work = [clips = std::move(clips)](store::Database& db) {
+    store::DeleteClipsForGood(db, clips);
+  };
+  job.done = [this, trash](bool ok) {
+    if (host_.FocusedCategory() == trash) host_.RefillList();
+    if (!ok) ReadTrashState();  // the clips are back
+  };
+  host_.DeleteInBackground(std::move(job));
+  // At once: Trash is shown empty while its clips go.
   if (host_.FocusedCategory() == trash) {
     host_.ClearViewer();
     host_.RefillList();

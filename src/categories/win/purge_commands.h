@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "categories/win/background_delete.h"
 #include "platform/clock.h"
 #include "store/database.h"
 #include "text/clip_date.h"
@@ -31,35 +32,27 @@ class PurgeHost {
   virtual void ClearViewer() = 0;
   virtual void ForgetShownClip() = 0;
   virtual void ShowFirstClip() = 0;
+  // Runs the delete off the window's thread (see BackgroundDelete).
+  virtual void DeleteInBackground(BackgroundDelete job) = 0;
 };
 
 constexpr char kEmptyTrashQuestion[] =
     "Are you sure you want to permanently remove all items from the trash.";
 
+// The purge at start and Empty Trash delete on the store writer's thread,
+// each as one change: the window goes on meanwhile, its lists without the
+// clips that are going, and refills them when the delete is done.
 class PurgeCommands {
  public:
-  // A purge larger than this waits until the window shows and then runs in
-  // batches of kPurgeBatch, one transaction each, between the window's
-  // messages. Deleting clips of 2 KB takes about 80 ms per 1,000 (the
-  // journal keeps every page freed), so no step holds the window longer.
-  static constexpr std::size_t kInlinePurgeLimit = 1000;
-  static constexpr std::size_t kPurgeBatch = 1000;
-
-  // `purgeTimer` is a timer id of the host's window, routed to PurgeNextBatch.
-  PurgeCommands(PurgeHost& host, ui::CommandTable& commands, store::Database& db,
-                UINT_PTR purgeTimer);
-  ~PurgeCommands();
+  PurgeCommands(PurgeHost& host, ui::CommandTable& commands, store::Database& db);
   PurgeCommands(const PurgeCommands&) = delete;
   PurgeCommands& operator=(const PurgeCommands&) = delete;
 
-  // The purge pass, before the tree loads. A store whose statements do not
-  // prepare ends the pass without a word, as a clip that does not parse is
-  // skipped without one.
+  // The purge pass, before the tree loads: the clips it takes are planned
+  // now and deleted in the background, and the list is filled again after.
+  // A store whose statements do not prepare ends the pass without a word,
+  // as a clip that does not parse is skipped without one.
   void PurgeAtStart(platform::Clock& clock, const text::DateSettings& dates);
-  // One batch of a purge left for later; the list is filled again after
-  // the last one.
-  void PurgeNextBatch();
-  bool PurgePending() const { return next_ < pending_.size(); }
 
   // Empty Trash is enabled at start when Trash holds a clip.
   void ReadTrashState();
@@ -76,10 +69,7 @@ class PurgeCommands {
   PurgeHost& host_;
   ui::CommandTable& commands_;
   store::Database& db_;
-  UINT_PTR purgeTimer_;
   bool emptyTrashEnabled_ = false;
-  std::vector<std::int64_t> pending_;
-  std::size_t next_ = 0;
 };
 
 }  // namespace categories::win
