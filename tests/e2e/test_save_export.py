@@ -154,7 +154,7 @@ class SaveExportTest(unittest.TestCase):
         with open(path, "rb") as f:
             document = f.read()
         self.assertTrue(document.startswith(b"{\\rtf"), document[:20])
-        self.assertIn(b"\\u948", document)  # δ
+        self.assertIn(b"\\u955?ta", document)  # λτα
         self.assertTrue(document.endswith(b"}"), document[-8:])
 
     def test_3_merge_two_clips_to_a_new_clip_and_to_a_file(self):
