@@ -125,6 +125,206 @@ std::vector<std::string> WrapLines(const std::string& text, int width,
   return lines;
 }
 
+std::vector<LinePlace> PlaceLineHeights(const std::vector<int>& heights, int firstTop, int top,
+                                        int bottom) {
+  std::vector<LinePlace> places;
+  places.reserve(heights.size());
+  int page = 0, y = firstTop;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    if (i > 0 && y + heights[i] > bottom) {
+      ++page;
+      y = top;
+    }
+    places.push_back({page, y});
+    y += heights[i];
+  }
+  return places;
+}
+
+namespace {
+
+// A stretch of one run's text: a word, blanks, or one tab.
+struct Stretch {
+  enum Kind { Word, Blanks, Tab } kind = Word;
+  std::size_t run = 0, begin = 0, end = 0;
+};
+
+std::vector<Stretch> StretchesOf(const text::StyledParagraph& paragraph) {
+  std::vector<Stretch> stretches;
+  for (std::size_t r = 0; r < paragraph.runs.size(); ++r) {
+    const std::string& t = paragraph.runs[r].text;
+    for (std::size_t i = 0; i < t.size();) {
+      const Stretch::Kind kind =
+          t[i] == '\t' ? Stretch::Tab : t[i] == ' ' ? Stretch::Blanks : Stretch::Word;
+      std::size_t end = i + 1;
+      if (kind != Stretch::Tab) {
+        while (end < t.size() && t[end] != '\t' && (t[end] == ' ') == (kind == Stretch::Blanks))
+          ++end;
+      }
+      stretches.push_back({kind, r, i, end});
+      i = end;
+    }
+  }
+  return stretches;
+}
+
+class ParagraphLines {
+ public:
+  ParagraphLines(const text::StyledParagraph& paragraph, int width, int tabStop, int gap,
+                 const RichMeasure& measure, std::vector<RichLine>& out)
+      : p_(paragraph), width_(width), tabStop_(tabStop), measure_(measure), out_(out) {
+    line_.gap = gap;
+  }
+
+  void Run() {
+    const std::vector<Stretch> stretches = StretchesOf(p_);
+    for (std::size_t i = 0; i < stretches.size();) {
+      if (stretches[i].kind == Stretch::Tab) {
+        Tab();
+        ++i;
+      } else if (stretches[i].kind == Stretch::Blanks) {
+        pending_.push_back(stretches[i]);
+        x_ += Width(stretches[i]);
+        ++i;
+      } else {
+        std::size_t end = i;
+        while (end < stretches.size() && stretches[end].kind == Stretch::Word) ++end;
+        Word(stretches, i, end);
+        i = end;
+      }
+    }
+    EndLine();
+  }
+
+ private:
+  std::string_view Text(const Stretch& s) const {
+    return std::string_view(p_.runs[s.run].text).substr(s.begin, s.end - s.begin);
+  }
+  int Width(const Stretch& s) const { return measure_.width(p_.runs[s.run].style, Text(s)); }
+
+  // A word made of the stretches [from, to), run on across styles.
+  void Word(const std::vector<Stretch>& stretches, std::size_t from, std::size_t to) {
+    int width = 0;
+    for (std::size_t i = from; i < to; ++i) width += Width(stretches[i]);
+    if (hasInk_ && x_ + width > width_) EndLine();
+    if (x_ + width <= width_) {
+      FlushBlanks();
+      for (std::size_t i = from; i < to; ++i) {
+        const int w = Width(stretches[i]);
+        Place(stretches[i], x_);
+        x_ += w;
+      }
+      inkEnd_ = x_;
+      hasInk_ = true;
+      return;
+    }
+    // Wider than what is left of a line of its own: a character at a time.
+    for (std::size_t i = from; i < to; ++i) {
+      const Stretch& s = stretches[i];
+      for (std::size_t c = s.begin; c < s.end;) {
+        const std::size_t n = std::min(Utf8Length(static_cast<unsigned char>(p_.runs[s.run].text[c])),
+                                       s.end - c);
+        const Stretch one{Stretch::Word, s.run, c, c + n};
+        const int w = Width(one);
+        if (hasInk_ && x_ + w > width_) EndLine();
+        FlushBlanks();
+        Place(one, x_);
+        x_ += w;
+        inkEnd_ = x_;
+        hasInk_ = true;
+        c += n;
+      }
+    }
+  }
+
+  int NextStop(int x) const { return tabStop_ > 0 ? (x / tabStop_ + 1) * tabStop_ : x; }
+
+  void Tab() {
+    pending_.clear();
+    int next = NextStop(inkEnd_ > x_ ? inkEnd_ : x_);
+    if (hasInk_ && next > width_) {
+      EndLine();
+      next = NextStop(0);
+    }
+    x_ = inkEnd_ = std::min(next, std::max(width_, 0));
+    hasInk_ = true;
+    lastRun_ = kNone;  // text after a tab starts a piece of its own
+  }
+
+  void FlushBlanks() {
+    int x = inkEnd_;  // blanks wait only after a word or a tab, or at the start
+    for (const Stretch& s : pending_) {
+      Place(s, x);
+      x += Width(s);
+    }
+    pending_.clear();
+  }
+
+  void Place(const Stretch& s, int x) {
+    if (lastRun_ == s.run && lastEnd_ == s.begin && !line_.pieces.empty()) {
+      line_.pieces.back().text += Text(s);
+    } else {
+      line_.pieces.push_back({x, p_.runs[s.run].style, std::string(Text(s))});
+    }
+    lastRun_ = s.run;
+    lastEnd_ = s.end;
+  }
+
+  void EndLine() {
+    const auto take = [this](const text::CharStyle& style) {
+      const StyleHeight h = measure_.height(style);
+      line_.ascent = std::max(line_.ascent, h.ascent);
+      line_.descent = std::max(line_.descent, h.descent);
+    };
+    if (line_.pieces.empty()) take(p_.mark);
+    for (const LinePiece& piece : line_.pieces) take(piece.style);
+    const int free = width_ - inkEnd_;
+    const int shift = free <= 0                                     ? 0
+                      : p_.align == text::ParagraphAlign::Centre ? free / 2
+                      : p_.align == text::ParagraphAlign::Right  ? free
+                                                                 : 0;
+    for (LinePiece& piece : line_.pieces) piece.x += shift;
+    out_.push_back(std::move(line_));
+    line_ = RichLine();
+    x_ = inkEnd_ = 0;
+    hasInk_ = false;
+    pending_.clear();
+    lastRun_ = kNone;
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const text::StyledParagraph& p_;
+  const int width_, tabStop_;
+  const RichMeasure& measure_;
+  std::vector<RichLine>& out_;
+
+  RichLine line_;
+  int x_ = 0;           // the pen, blanks waiting included
+  int inkEnd_ = 0;      // the end of the last word or tab
+  bool hasInk_ = false;
+  std::vector<Stretch> pending_;  // blanks placed only when a word follows on the line
+  std::size_t lastRun_ = kNone, lastEnd_ = 0;
+};
+
+int TwipsToDots(int twips, int dpi) {
+  return static_cast<int>(static_cast<std::int64_t>(twips) * dpi / 1440);
+}
+
+}  // namespace
+
+std::vector<RichLine> LayOutParagraphs(const std::vector<text::StyledParagraph>& paragraphs,
+                                       int width, int tabStop, int dpiY,
+                                       const RichMeasure& measure) {
+  std::vector<RichLine> lines;
+  int spaceAfter = 0;  // of the paragraph before
+  for (const text::StyledParagraph& paragraph : paragraphs) {
+    const int gap = spaceAfter + TwipsToDots(paragraph.spaceBefore, dpiY);
+    ParagraphLines(paragraph, width, tabStop, gap, measure, lines).Run();
+    spaceAfter = TwipsToDots(paragraph.spaceAfter, dpiY);
+  }
+  return lines;
+}
+
 std::vector<int> PagesToPrint(int from, int to, int pageCount, int copies) {
   std::vector<int> pages;
   from = std::max(from, 1);

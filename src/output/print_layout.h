@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/rtf.h"
+
 namespace output {
 
 enum class MarginUnits { Inches, Centimetres };
@@ -84,6 +86,48 @@ std::vector<LinePlace> PlaceLines(int lineCount, int lineStep, int firstTop, int
 using MeasureText = std::function<int(std::string_view utf8)>;
 std::vector<std::string> WrapLines(const std::string& text, int width,
                                    const MeasureText& measure);
+
+// Lines of different heights placed as PlaceLines places equal ones: from
+// `firstTop` on the first page, from `top` on the others, a line that would
+// reach below `bottom` on the next page, and each page's first line kept on
+// it however tall.
+std::vector<LinePlace> PlaceLineHeights(const std::vector<int>& heights, int firstTop, int top,
+                                        int bottom);
+
+// Styled text laid out in lines, for a printer that draws it itself. The
+// shell measures: the width of text in a style, and the height of a line
+// of the style above and below its baseline (the line gap counted below).
+struct StyleHeight {
+  int ascent = 0, descent = 0;
+};
+struct RichMeasure {
+  std::function<int(const text::CharStyle& style, std::string_view utf8)> width;
+  std::function<StyleHeight(const text::CharStyle& style)> height;
+};
+
+// Text of one style at `x` dots from the left of the text's rectangle.
+struct LinePiece {
+  int x = 0;
+  text::CharStyle style;
+  std::string text;
+};
+struct RichLine {
+  std::vector<LinePiece> pieces;  // left to right; none holds a tab
+  int gap = 0;                    // space above the line: its paragraph's, and the one before's
+  int ascent = 0, descent = 0;    // the tallest style on it (an empty line: its paragraph's end)
+  int Height() const { return gap + ascent + descent; }
+};
+
+// The paragraphs in lines no wider than `width`, as WrapLines wraps plain
+// text: a line breaks before the word that does not fit (a word runs on
+// across styles), the blanks at the break go, and a word wider than a line
+// breaks between characters, at least one to a line. A tab moves to the
+// next multiple of `tabStop` (none when not positive). Centred and right
+// aligned lines are moved by what they leave free; paragraph spacing in
+// twips becomes dots at `dpiY`.
+std::vector<RichLine> LayOutParagraphs(const std::vector<text::StyledParagraph>& paragraphs,
+                                       int width, int tabStop, int dpiY,
+                                       const RichMeasure& measure);
 
 // The pages (from 1) to print for a range and a number of copies: the chosen
 // pages once per copy, in page order within each copy. The range is kept

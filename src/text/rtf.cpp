@@ -478,6 +478,226 @@ bool ReaderMatchesControl(std::string_view rtf) {
   return false;
 }
 
+std::vector<StyledParagraph> StyledTextFromRtf(std::string_view rtf) {
+  enum class Destination { Text, FontTable, ColourTable, Skip };
+  struct Group {
+    Destination destination = Destination::Text;
+    std::int64_t fallback = 1;
+    std::int64_t font = -1;  // index into the font table; -1: the default font
+    std::int64_t colour = 0;
+    CharStyle style;         // face and colour resolved when a character is added
+    ParagraphAlign align = ParagraphAlign::Left;
+    int spaceBefore = 0, spaceAfter = 0;
+  };
+  struct Font {
+    std::int64_t index;
+    std::string name;
+  };
+  std::vector<Font> fonts;
+  std::vector<std::uint32_t> colours;
+  std::int64_t defaultFont = 0;
+  std::int64_t pendingFont = -1;  // the font table entry being read
+  std::string pendingName;        // its name so far
+  std::uint32_t pendingColour = 0;
+
+  std::vector<Group> outer;
+  Group group;
+  std::vector<StyledParagraph> paragraphs(1);
+  bool endsWithPar = false;
+  std::int64_t toSkip = 0;
+  Utf16Decoder decoder;
+
+  const auto faceOf = [&](std::int64_t index) -> std::string {
+    // A font the table does not hold reads as the default font.
+    for (std::int64_t wanted : {index, defaultFont}) {
+      for (const Font& font : fonts) {
+        if (font.index == wanted) return font.name;
+      }
+    }
+    return std::string();
+  };
+  const auto styleNow = [&] {
+    CharStyle style = group.style;
+    style.face = faceOf(group.font);
+    const bool known = group.colour > 0 && static_cast<std::size_t>(group.colour) < colours.size();
+    style.colour = known ? colours[static_cast<std::size_t>(group.colour)] : 0;
+    return style;
+  };
+  std::string* runText = nullptr;  // where the decoder's characters go
+  const auto append = [&runText](char32_t cp) {
+    if (runText) AppendUtf8(*runText, cp);
+  };
+  const auto add = [&](char16_t c) {
+    if (group.destination == Destination::FontTable) {
+      if (c == u';') {
+        fonts.push_back({pendingFont, pendingName});
+        pendingName.clear();
+      } else if (c >= 0x20) {
+        AppendUtf8(pendingName, c);
+      }
+      return;
+    }
+    if (group.destination == Destination::ColourTable) {
+      if (c == u';') {
+        colours.push_back(pendingColour);
+        pendingColour = 0;
+      }
+      return;
+    }
+    if (group.destination != Destination::Text) return;
+    endsWithPar = false;
+    if (c < 0x20 && c != u'\t') return;
+    std::vector<StyledRun>& runs = paragraphs.back().runs;
+    CharStyle style = styleNow();
+    if (runs.empty() || runs.back().style != style) {
+      decoder.Finish(append);
+      runs.push_back({std::move(style), std::string()});
+    }
+    runText = &runs.back().text;
+    decoder.Add(c, append);
+  };
+  const auto endParagraph = [&] {
+    if (group.destination != Destination::Text) return;
+    decoder.Finish(append);
+    runText = nullptr;
+    StyledParagraph& done = paragraphs.back();
+    done.mark = styleNow();
+    done.align = group.align;
+    done.spaceBefore = group.spaceBefore;
+    done.spaceAfter = group.spaceAfter;
+    paragraphs.emplace_back();
+  };
+  const auto flag = [](const Token& token) { return !token.hasParameter || token.parameter != 0; };
+  const auto clampInt = [](std::int64_t v) {
+    return static_cast<int>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
+  };
+
+  Lexer lexer(rtf);
+  for (Token token = lexer.Next(); token.kind != Token::End; token = lexer.Next()) {
+    if (token.kind == Token::Open) {
+      outer.push_back(group);
+      toSkip = 0;
+      continue;
+    }
+    if (token.kind == Token::Close) {
+      toSkip = 0;
+      if (outer.empty()) break;
+      if (group.destination == Destination::FontTable && !pendingName.empty()) {
+        // An entry whose ";" is missing still names its font.
+        fonts.push_back({pendingFont, pendingName});
+        pendingName.clear();
+      }
+      if (outer.size() == 1) break;  // the end of the document, whose style the last paragraph keeps
+      group = outer.back();
+      outer.pop_back();
+      continue;
+    }
+    if (token.kind == Token::Word && token.word == "bin") {
+      if (!lexer.SkipBytes(token.parameter)) break;
+    }
+    if (token.kind == Token::Char && (token.byte == '\r' || token.byte == '\n')) continue;
+    if (toSkip > 0) {
+      --toSkip;
+      continue;
+    }
+    switch (token.kind) {
+      case Token::Char:
+      case Token::Hex:
+        add(FromCp1252(token.byte));
+        break;
+      case Token::Symbol:
+        if (token.byte == '*') {
+          group.destination = Destination::Skip;
+        } else if (token.byte == '~') {
+          add(0x00A0);
+        } else if (token.byte == '_') {
+          add(0x2011);
+        } else if (token.byte == '\r' || token.byte == '\n') {
+          endParagraph();
+        }
+        break;
+      case Token::Word: {
+        const std::string_view w = token.word;
+        if (w == "fonttbl") {
+          group.destination = Destination::FontTable;
+        } else if (w == "colortbl") {
+          group.destination = Destination::ColourTable;
+        } else if (IsDestination(w)) {
+          group.destination = Destination::Skip;
+        } else if (group.destination == Destination::FontTable) {
+          if (w == "f") pendingFont = token.parameter;
+        } else if (group.destination == Destination::ColourTable) {
+          const std::uint32_t v =
+              static_cast<std::uint32_t>(token.parameter < 0 ? 0 : token.parameter > 255 ? 255
+                                                                : token.parameter);
+          if (w == "red") pendingColour = (pendingColour & 0x00FFFF) | v << 16;
+          if (w == "green") pendingColour = (pendingColour & 0xFF00FF) | v << 8;
+          if (w == "blue") pendingColour = (pendingColour & 0xFFFF00) | v;
+        } else if (w == "uc") {
+          group.fallback = token.parameter < 0 ? 0 : token.parameter;
+        } else if (w == "u") {
+          add(static_cast<char16_t>(static_cast<std::uint16_t>(token.parameter)));
+          toSkip = group.fallback;
+        } else if (IsLineBreakWord(w)) {
+          endParagraph();
+          if (group.destination == Destination::Text && w == "par") endsWithPar = true;
+        } else if (const char16_t c = WordCharacter(w)) {
+          add(c);
+        } else if (w == "deff") {
+          defaultFont = token.parameter;
+        } else if (w == "plain") {
+          group.style = CharStyle();
+          group.font = -1;
+          group.colour = 0;
+        } else if (w == "pard") {
+          group.align = ParagraphAlign::Left;
+          group.spaceBefore = group.spaceAfter = 0;
+        } else if (w == "f") {
+          group.font = token.parameter;
+        } else if (w == "fs") {
+          if (token.parameter > 0) group.style.halfPoints = clampInt(token.parameter);
+        } else if (w == "cf") {
+          group.colour = token.parameter;
+        } else if (w == "b") {
+          group.style.bold = flag(token);
+        } else if (w == "i") {
+          group.style.italic = flag(token);
+        } else if (w == "ulnone") {
+          group.style.underline = false;
+        } else if (w.substr(0, 2) == "ul" && w != "ulc") {
+          group.style.underline = flag(token);  // \ul, \uld, \uldb, \ulw, \ulwave ...
+        } else if (w == "ql" || w == "qj") {
+          group.align = ParagraphAlign::Left;
+        } else if (w == "qc") {
+          group.align = ParagraphAlign::Centre;
+        } else if (w == "qr") {
+          group.align = ParagraphAlign::Right;
+        } else if (w == "sb") {
+          group.spaceBefore = clampInt(token.parameter < 0 ? 0 : token.parameter);
+        } else if (w == "sa") {
+          group.spaceAfter = clampInt(token.parameter < 0 ? 0 : token.parameter);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  decoder.Finish(append);
+  // The paragraph after the last \par: kept when it holds text, with the
+  // style it ends in; the document's own final \par leaves none.
+  StyledParagraph& last = paragraphs.back();
+  if (last.runs.empty() && (endsWithPar || paragraphs.size() == 1)) {
+    paragraphs.pop_back();
+  } else {
+    last.mark = styleNow();
+    last.align = group.align;
+    last.spaceBefore = group.spaceBefore;
+    last.spaceAfter = group.spaceAfter;
+  }
+  return paragraphs;
+}
+
 std::string PlainTextOfPayload(std::string_view payload) {
   if (payload.substr(0, 5) == "{\\rtf") return PlainTextFromRtf(payload);
   if (IsValidUtf8(payload)) return WithCrLf(payload);

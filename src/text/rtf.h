@@ -71,6 +71,44 @@ std::string PlainTextFromRtf(std::string_view rtf);
 // the same: false.
 bool ReaderMatchesControl(std::string_view rtf);
 
+// How a run of characters looks, as far as printing draws it.
+struct CharStyle {
+  std::string face;        // empty when the document names none
+  int halfPoints = 24;     // \fs
+  bool bold = false, italic = false, underline = false;
+  std::uint32_t colour = 0;  // 0xRRGGBB; the automatic colour is black
+  bool operator==(const CharStyle& o) const {
+    return face == o.face && halfPoints == o.halfPoints && bold == o.bold &&
+           italic == o.italic && underline == o.underline && colour == o.colour;
+  }
+  bool operator!=(const CharStyle& o) const { return !(*this == o); }
+};
+
+enum class ParagraphAlign { Left, Centre, Right };  // justified reads as left
+
+// Characters of one style, UTF-8; a tab stays a tab, there are no line breaks.
+struct StyledRun {
+  CharStyle style;
+  std::string text;
+};
+
+struct StyledParagraph {
+  std::vector<StyledRun> runs;  // no two neighbours share a style; none is empty
+  CharStyle mark;               // the style of its end, which gives an empty line its height
+  ParagraphAlign align = ParagraphAlign::Left;
+  int spaceBefore = 0, spaceAfter = 0;  // twips (\sb, \sa)
+};
+
+// The text of an RTF document with the look of each run: the font (from
+// the font table, \f and \deff), size, bold, italic, underline and colour
+// (from the colour table), grouped into paragraphs with their alignment
+// and spacing. \par, \line and the like end a paragraph; the document's
+// final \par gives no empty paragraph. Text is read as PlainTextFromRtf
+// reads it (destinations left out, \u with its fallback, Windows-1252
+// bytes); control characters other than the tab are dropped. Reads any
+// bytes, never past them, in time proportional to their size.
+std::vector<StyledParagraph> StyledTextFromRtf(std::string_view rtf);
+
 // The plain text of a stored text payload: an RTF document as above, other
 // bytes as text (UTF-8 when they are valid UTF-8, else Windows-1252) with
 // CR LF line breaks.

@@ -155,6 +155,9 @@ RichBytes SaveRtf(HWND edit) {
   stream.dwCookie = reinterpret_cast<DWORD_PTR>(&bytes);
   stream.pfnCallback = WriteChunk;
   SendMessageW(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+  // Wine's control streams the C string's terminator after the closing
+  // brace; a file, an attachment or a payload ends with the brace.
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
   return bytes;
 }
 

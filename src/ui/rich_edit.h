@@ -45,7 +45,8 @@ std::string GetPlainText(HWND edit);
 // The number of characters of GetPlainText, in UTF-16 units (a line break is two).
 int CharacterCount(HWND edit);
 
-// The whole content as an RTF document, as the control writes it.
+// The whole content as an RTF document, as the control writes it, ending
+// with its closing brace.
 RichBytes SaveRtf(HWND edit);
 
 // Replaces the content. Bytes that begin with "{\rtf" are read as an RTF

@@ -208,6 +208,7 @@ class EmailTest(unittest.TestCase):
         self.assertEqual(rtf.get_filename(), "clip.rtf")
         self.assertEqual(rtf["Content-Transfer-Encoding"], "base64")
         self.assertTrue(rtf.get_content().startswith(b"{\\rtf"))
+        self.assertTrue(rtf.get_content().endswith(b"}"), rtf.get_content()[-8:])
         self.assertIn(TEXT.encode(), rtf.get_content())
         (bmp,) = list(picture_mail.iter_attachments())
         self.assertEqual(bmp.get_filename(), "clip.bmp")

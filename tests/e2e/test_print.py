@@ -29,6 +29,9 @@ PAGE_SETUP, LEFT_MARGIN = "Setup Page", 0x483
 LINES = 120  # three pages of 12-point lines inside one-inch margins
 RTF = (b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
        + b"".join(b"Line %03d\\par " % n for n in range(1, LINES + 1)) + b"}")
+# A word processor's copy of one bold word among plain ones.
+PLAIN_BOLD = (b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+              b"\\pard\\f0\\fs24 Plain \\b BOLD\\b0  end\\par\r\n}")
 
 
 def free_port():
@@ -178,6 +181,20 @@ def word_corner(path, word):
     return (float(match.group(1)), float(match.group(2))) if match else None
 
 
+def pdf_fonts(path):
+    """The names of the fonts the PDF uses."""
+    out = subprocess.run(["pdffonts", path], capture_output=True, text=True, check=True).stdout
+    return [line.split()[0] for line in out.splitlines()[2:] if line.strip()]
+
+
+def word_heights(path, word):
+    """The heights in points of each occurrence of the word, on every page."""
+    html = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True,
+                          check=True).stdout
+    return [float(m.group(2)) - float(m.group(1)) for m in re.finditer(
+        r'yMin="([\d.]+)"[^>]*yMax="([\d.]+)">' + re.escape(word) + "<", html)]
+
+
 def visible(title):
     return next((w for w in windows() if w["title"] == title and w["visible"]), None)
 
@@ -215,6 +232,7 @@ class PrintTest(unittest.TestCase):
         cls.app.add_clips([
             ("red square", "Bitmap", bmp_file(96, 96, (255, 0, 0)), "", 0),
             ("three pages", "RTF", RTF, "", 0),
+            ("plain bold", "RTF", PLAIN_BOLD, "", 0),
         ])
         con = sqlite3.connect(cls.app.store)
         con.execute("UPDATE CLIPDATA SET Notes = ? WHERE Name = 'red square'",
@@ -356,6 +374,38 @@ class PrintTest(unittest.TestCase):
             else:
                 self.assertNotIn("Line 001", text, name)
                 self.assertIsNone(red_box(pdf), name)
+
+    def test_6_printed_text_keeps_the_look_of_its_runs(self):
+        done = len(self.printer.pdfs())
+        printed = {}
+        for name in ("plain bold", "Welcome to Stashling"):
+            self.select(name)
+            focus_main_window()
+            xdotool("key", "ctrl+p")
+            answer_dialog("Print")
+            done += 1
+            printed[name] = self.printer.wait_pdfs(done)[-1]
+            self.printer.keep(printed[name], "print-look-" + name.split()[0].lower())
+
+        # A bold face and an upright regular one (the page number is italic),
+        # and the words in their order.
+        for name, pdf in printed.items():
+            fonts = [f.lower() for f in pdf_fonts(pdf)]
+            self.assertTrue(any("bold" in f for f in fonts), (name, fonts))
+            self.assertTrue(any(not any(w in f for w in ("bold", "oblique", "italic"))
+                                for f in fonts), (name, fonts))
+        self.assertIn("Plain BOLD end", "".join(pdf_pages(printed["plain bold"])))
+        welcome = " ".join(" ".join(pdf_pages(printed["Welcome to Stashling"])).split())
+        order = [welcome.find(t) for t in
+                 ("Welcome to Stashling", "Overview", "Stashling keeps a copy", "Options.")]
+        self.assertTrue(all(i >= 0 for i in order) and order == sorted(order), order)
+        # The heading is printed larger than the body text (22 points and 10).
+        heading = word_heights(printed["Welcome to Stashling"], "Welcome")[0]
+        body = word_heights(printed["Welcome to Stashling"], "clipboard.")[0]
+        self.assertGreater(heading, 1.8 * body, (heading, body))
+        subprocess.run(["pdftoppm", "-r", "60", "-png", "-f", "1", "-l", "1", "-singlefile",
+                        printed["Welcome to Stashling"],
+                        os.path.join(REPORTS, "print-look-welcome-page1")], check=True)
 
 
 if __name__ == "__main__":

@@ -147,6 +147,16 @@ class SaveExportTest(unittest.TestCase):
                               text=True, timeout=30).stdout
         self.assertEqual(size, "40 30 PNG")
 
+    def test_2b_save_as_rtf_writes_the_document_and_nothing_after_it(self):
+        click(self.row("second text")["point"])
+        time.sleep(1)
+        path = self.save_through_dialog(["a"], "second.rtf")
+        with open(path, "rb") as f:
+            document = f.read()
+        self.assertTrue(document.startswith(b"{\\rtf"), document[:20])
+        self.assertIn(b"\\u955?ta", document)  # λτα
+        self.assertTrue(document.endswith(b"}"), document[-8:])
+
     def test_3_merge_two_clips_to_a_new_clip_and_to_a_file(self):
         click(self.row("second text")["point"])
         xdotool("keydown", "ctrl")

@@ -53,6 +53,7 @@ class ViewerTest(unittest.TestCase):
             self.clip("editable")), what="the edit in the store")
         body = payload(self.app.store, edited["ROWID"])
         self.assertTrue(body.startswith(b"{\\rtf"))
+        self.assertTrue(body.endswith(b"}"), body[-8:])  # no NUL after the brace
         self.assertIn(b"first words added", body)
         self.assertEqual(edited["Size"], len(body))
         # The list's Size cell shows the new size at once, without a refill.

@@ -167,3 +167,138 @@ TEST(PrintLayout, PageNumberText) {
 }
 
 }  // namespace
+
+namespace {
+
+text::StyledRun StyledRun(std::string t, bool bold = false, int halfPoints = 24) {
+  text::StyledRun run;
+  run.style.bold = bold;
+  run.style.halfPoints = halfPoints;
+  run.text = std::move(t);
+  return run;
+}
+
+text::StyledParagraph Paragraph(std::vector<text::StyledRun> runs,
+                                text::ParagraphAlign align = text::ParagraphAlign::Left) {
+  text::StyledParagraph p;
+  p.runs = std::move(runs);
+  p.align = align;
+  return p;
+}
+
+// A character is 10 dots wide, 20 in bold; a line is as high as the size
+// in half points above the baseline and a quarter of it below.
+const output::RichMeasure kFixedWidth{
+    [](const text::CharStyle& style, std::string_view utf8) {
+      int characters = 0;
+      for (unsigned char c : utf8) characters += (c & 0xC0) != 0x80;
+      return characters * (style.bold ? 20 : 10);
+    },
+    [](const text::CharStyle& style) {
+      return output::StyleHeight{style.halfPoints, style.halfPoints / 4};
+    }};
+
+// "x:text" per piece, pieces apart by "|", one string per line.
+std::vector<std::string> Pieces(const std::vector<output::RichLine>& lines) {
+  std::vector<std::string> out;
+  for (const output::RichLine& line : lines) {
+    std::string s;
+    for (const output::LinePiece& piece : line.pieces) {
+      if (!s.empty()) s += "|";
+      s += std::to_string(piece.x) + ":" + piece.text;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RichTextLayout, LinesBreakAcrossStylesAsPlainTextDoes) {
+  using Lines = std::vector<std::string>;
+  const text::StyledParagraph plainBoldEnd = Paragraph({StyledRun("Plain "), StyledRun("BOLD", true), StyledRun(" end")});
+  // "x ab" then a word of three styles: "ab" plain, "CD" bold, "ef" plain.
+  const text::StyledParagraph mixedWord =
+      Paragraph({StyledRun("x ab"), StyledRun("CD", true), StyledRun("ef")});
+  struct Case {
+    const char* what;
+    text::StyledParagraph paragraph;
+    int width;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"one line, a piece per style", plainBoldEnd, 1000, {"0:Plain |60:BOLD|140: end"}},
+      {"the word that does not fit goes on", plainBoldEnd, 150, {"0:Plain |60:BOLD", "0:end"}},
+      {"blanks at a break go", plainBoldEnd, 100, {"0:Plain", "0:BOLD", "0:end"}},
+      {"a word runs on across styles, whole", mixedWord, 90, {"0:x", "0:ab|20:CD|60:ef"}},
+      {"a word wider than a line breaks between characters", mixedWord, 60,
+       {"0:x", "0:ab|20:CD", "0:ef"}},
+      {"a line narrower than a character holds one", Paragraph({StyledRun("\xC3\xA9t\xC3\xA9")}), 5,
+       {"0:\xC3\xA9", "0:t", "0:\xC3\xA9"}},
+      {"a tab moves to the next stop", Paragraph({StyledRun("a\tb\t"), StyledRun("c", true)}), 1000,
+       {"0:a|50:b|100:c"}},
+      {"a tab past the line's end starts the next", Paragraph({StyledRun("abcdefg\tx")}), 80,
+       {"0:abcdefg", "50:x"}},
+      {"centred, trailing blanks left out", Paragraph({StyledRun("abc  ")}, text::ParagraphAlign::Centre),
+       100, {"35:abc"}},
+      {"right aligned", Paragraph({StyledRun("ab "), StyledRun("c", true)}, text::ParagraphAlign::Right), 100,
+       {"50:ab |80:c"}},
+      {"an empty paragraph is an empty line", Paragraph({}), 100, {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Pieces(output::LayOutParagraphs({c.paragraph}, c.width, 50, 96, kFixedWidth)),
+              c.expected)
+        << c.what;
+  }
+}
+
+TEST(RichTextLayout, LinesAreAsHighAsTheirTallestStyleWithParagraphSpacingAbove) {
+  text::StyledParagraph heading = Paragraph({StyledRun("Big", true, 44), StyledRun(" small", false, 20)});
+  heading.spaceAfter = 1440;  // an inch
+  text::StyledParagraph empty = Paragraph({});
+  empty.mark.halfPoints = 20;
+  empty.spaceBefore = 720;
+  text::StyledParagraph body = Paragraph({StyledRun("one two", false, 16)});
+  const std::vector<output::RichLine> lines =
+      output::LayOutParagraphs({heading, empty, body}, 65, 0, 100, kFixedWidth);
+  ASSERT_EQ(Pieces(lines), (std::vector<std::string>{"0:Big", "0:small", "", "0:one", "0:two"}));
+  struct Height {
+    int gap, ascent, descent;
+  };
+  const std::vector<Height> expected = {
+      {0, 44, 11},   // the heading's first line
+      {0, 20, 5},    // its second holds only the small text
+      {150, 20, 5},  // an inch after the heading and half an inch before the empty line
+      {0, 16, 4}, {0, 16, 4}};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].gap, expected[i].gap) << i;
+    EXPECT_EQ(lines[i].ascent, expected[i].ascent) << i;
+    EXPECT_EQ(lines[i].descent, expected[i].descent) << i;
+    EXPECT_EQ(lines[i].Height(), expected[i].gap + expected[i].ascent + expected[i].descent);
+  }
+  EXPECT_TRUE(lines[0].pieces[0].style.bold);
+  EXPECT_EQ(lines[1].pieces[0].style.halfPoints, 20);
+}
+
+TEST(RichTextLayout, LinesOfDifferentHeightsFillPages) {
+  struct Case {
+    std::vector<int> heights;
+    int firstTop, top, bottom;
+    std::vector<LinePlace> expected;
+  };
+  const std::vector<Case> cases = {
+      {{10, 20, 30, 40}, 5, 0, 50, {{0, 5}, {0, 15}, {1, 0}, {2, 0}}},
+      {{10, 20, 20}, 5, 0, 55, {{0, 5}, {0, 15}, {0, 35}}},  // exactly to the bottom
+      {{100, 100}, 5, 0, 50, {{0, 5}, {1, 0}}},            // taller than a page: one each
+      {{}, 0, 0, 50, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<LinePlace> places =
+        output::PlaceLineHeights(c.heights, c.firstTop, c.top, c.bottom);
+    ASSERT_EQ(places.size(), c.expected.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      EXPECT_EQ(places[i].page, c.expected[i].page) << i;
+      EXPECT_EQ(places[i].y, c.expected[i].y) << i;
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,3 +196,83 @@ TEST(RtfReaderMatchesControl, TakesOnlyWhatBothReadAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// "[face size flags colour]text" per run, paragraphs apart by " | ", each
+// led by its alignment (L, C, R).
+std::string Describe(const std::vector<text::StyledParagraph>& paragraphs) {
+  std::string out;
+  for (const text::StyledParagraph& p : paragraphs) {
+    if (!out.empty()) out += " | ";
+    out += p.align == text::ParagraphAlign::Centre ? 'C'
+           : p.align == text::ParagraphAlign::Right ? 'R'
+                                                    : 'L';
+    for (const text::StyledRun& run : p.runs) {
+      const text::CharStyle& s = run.style;
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "%06x", static_cast<unsigned>(s.colour));
+      out += "[" + s.face + " " + std::to_string(s.halfPoints) + " " + (s.bold ? "b" : "-") +
+             (s.italic ? "i" : "-") + (s.underline ? "u" : "-") +
+             (s.colour ? std::string(" ") + colour : std::string()) + "]" + run.text;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RtfStyledReader, RunsKeepTheirLook) {
+  struct Case {
+    std::string rtf;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1 Times New Roman;}}"
+       "\\f0\\fs24 Plain \\b BOLD\\b0  end\\par\r\n}",
+       "L[Arial 24 ---]Plain [Arial 24 b--]BOLD[Arial 24 ---] end"},
+      // Groups give back the look they changed; \plain resets it.
+      {"{\\rtf1 a{\\i b{\\ul c}\\ulnone d}e\\b f\\plain g}",
+       "L[ 24 ---]a[ 24 -i-]b[ 24 -iu]c[ 24 -i-]d[ 24 ---]e[ 24 b--]f[ 24 ---]g"},
+      // Colours by index into the table, whose first entry is the automatic one.
+      {"{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;\\red31\\green73\\blue125;}"
+       "\\cf1 red\\cf2  blue\\cf0  auto\\cf9  unknown}",
+       "L[ 24 --- ff0000]red[ 24 --- 1f497d] blue[ 24 ---] auto unknown"},
+      // \deff names the font of text before any \f; an unknown \f reads as it;
+      // a name in Windows-1252 bytes, table entries with groups of their own.
+      {"{\\rtf1\\deff1{\\fonttbl{\\f0 Arial;}{\\f1{\\*\\panose 020b0604}Caf\\'e9 Sans;}}"
+       "x\\f0 y\\f7 z\\fs30\\f1  w}",
+       "L[Caf\xC3\xA9 Sans 24 ---]x[Arial 24 ---]y[Caf\xC3\xA9 Sans 24 ---]z[Caf\xC3\xA9 Sans 30 ---] w"},
+      // Paragraphs with their alignment; destinations, \u fallbacks and
+      // control characters leave no text; a tab stays; \line ends a paragraph.
+      {"{\\rtf1{\\info{\\title Title}}{\\*\\generator x;}\\pard\\qc\\fs44 Head\\par"
+       "\\pard\\fs20 a\\tab b\\u8212?c\\line\\qr d\\par\\par}",
+       "C[ 44 ---]Head | L[ 20 ---]a\tb\xE2\x80\x94" "c | R[ 20 ---]d | R"},
+      // Text after the last \par is a paragraph; the document's final \par is not.
+      {"{\\rtf1 one\\par two}", "L[ 24 ---]one | L[ 24 ---]two"},
+      {"{\\rtf1 one\\par}", "L[ 24 ---]one"},
+      {"{\\rtf1}", ""},
+      {"", ""},
+      // A document cut short, and one with a NUL after its brace.
+      {"{\\rtf1 \\b abc", "L[ 24 b--]abc"},
+      {std::string("{\\rtf1 \\i x}\0", 13), "L[ 24 -i-]x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(text::StyledTextFromRtf(c.rtf)), c.expected) << c.rtf;
+  }
+}
+
+TEST(RtfStyledReader, ParagraphsKeepTheirSpacingAndTheStyleOfTheirEnd) {
+  const std::vector<text::StyledParagraph> paragraphs = text::StyledTextFromRtf(
+      "{\\rtf1\\pard\\sb120\\sa240\\b\\fs44 Head\\b0\\par\\pard\\fs20\\par\\pard\\sa-5 x}");
+  ASSERT_EQ(paragraphs.size(), 3u);
+  EXPECT_EQ(paragraphs[0].spaceBefore, 120);
+  EXPECT_EQ(paragraphs[0].spaceAfter, 240);
+  EXPECT_EQ(paragraphs[0].mark.halfPoints, 44);
+  EXPECT_FALSE(paragraphs[0].mark.bold);
+  // An empty paragraph has no runs; its end gives its line a height.
+  EXPECT_TRUE(paragraphs[1].runs.empty());
+  EXPECT_EQ(paragraphs[1].mark.halfPoints, 20);
+  EXPECT_EQ(paragraphs[1].spaceBefore, 0);  // \pard reset it
+  EXPECT_EQ(paragraphs[2].spaceAfter, 0);   // a negative space is none
+}

@@ -108,6 +108,7 @@ TEST_F(RichEditTest, RtfRoundTripKeepsTextAndFormatting) {
   const ui::RichBytes rtf = ui::SaveRtf(Edit());
   ASSERT_GE(rtf.size(), 5u);
   EXPECT_EQ(std::string(rtf.begin(), rtf.begin() + 5), "{\\rtf");
+  EXPECT_EQ(rtf.back(), '}') << "nothing after the closing brace";
 
   ASSERT_TRUE(ui::LoadRtf(Other(), rtf));
   EXPECT_EQ(ui::GetPlainText(Other()), "plain bold plain\r\nnext paragraph caf\xC3\xA9");
@@ -118,6 +119,12 @@ TEST_F(RichEditTest, RtfRoundTripKeepsTextAndFormatting) {
   ASSERT_TRUE(ui::LoadRtf(Other(), rtf));
   EXPECT_EQ(ui::GetPlainText(Other()), "plain bold plain\r\nnext paragraph caf\xC3\xA9");
   EXPECT_EQ(ui::SaveRtf(Other()), rtf);
+  // Payloads saved before kept a NUL after the brace: they still load as RTF.
+  ui::RichBytes withNul = rtf;
+  withNul.push_back(0);
+  ASSERT_TRUE(ui::LoadRtf(Other(), withNul));
+  EXPECT_EQ(ui::GetPlainText(Other()), "plain bold plain\r\nnext paragraph caf\xC3\xA9");
+  EXPECT_TRUE(FormatOf(Other(), 6, 10).dwEffects & CFE_BOLD);
 }
 
 TEST_F(RichEditTest, BytesThatAreNotRtfLoadAsPlainText) {

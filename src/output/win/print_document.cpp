@@ -146,20 +146,81 @@ void AddLines(PrintDocument& doc, const std::string& text, HFONT font, int left,
   }
 }
 
-// The font of the control's first character, in the document's dots.
-ui::UniqueFont FirstCharacterFont(HWND edit, int dpiY) {
-  SendMessageW(edit, EM_SETSEL, 0, 1);
-  CHARFORMAT2W format{};
-  format.cbSize = sizeof format;
-  SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
-  LOGFONTW font{};
-  font.lfHeight = -MulDiv(format.yHeight > 0 ? format.yHeight : 200, dpiY, kTwipsPerInch);
-  font.lfWeight = (format.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
-  font.lfItalic = (format.dwEffects & CFE_ITALIC) != 0;
-  font.lfCharSet = DEFAULT_CHARSET;
-  std::copy(std::begin(format.szFaceName), std::end(format.szFaceName), font.lfFaceName);
-  font.lfFaceName[LF_FACESIZE - 1] = L'\0';
-  return ui::UniqueFont(CreateFontIndirectW(&font));
+// The fonts of the styles of a document, made once each, in its dots.
+class StyleFonts {
+ public:
+  explicit StyleFonts(int dpiY) : dpiY_(dpiY) {}
+
+  HFONT For(const text::CharStyle& style) {
+    for (const auto& [known, font] : fonts_) {
+      if (known == style) return font.Get();
+    }
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(style.halfPoints, dpiY_, 144);
+    font.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = style.italic;
+    font.lfUnderline = style.underline;
+    font.lfCharSet = DEFAULT_CHARSET;
+    ui::CopyFaceName(Widen(style.face.empty() ? std::string("Arial") : style.face), font.lfFaceName);
+    fonts_.emplace_back(style, ui::UniqueFont(CreateFontIndirectW(&font)));
+    return fonts_.back().second.Get();
+  }
+
+ private:
+  int dpiY_;
+  std::vector<std::pair<text::CharStyle, ui::UniqueFont>> fonts_;
+};
+
+// The document's runs in their own fonts, sizes and colours, laid out in
+// the body rectangle over as many pages as they need: for a control that
+// cannot lay out pages itself. Starts on the current page.
+void AddStyledText(PrintDocument& doc, const std::vector<text::StyledParagraph>& paragraphs,
+                   const DotRect& body) {
+  const PageMetrics& m = doc.Metrics();
+  HDC reference = doc.Reference();
+  StyleFonts fonts(m.dpiY);
+  RichMeasure measure;
+  measure.width = [&](const text::CharStyle& style, std::string_view utf8) {
+    ui::SelectedObject selected(reference, fonts.For(style));
+    const std::wstring wide = Widen(utf8);
+    SIZE size{};
+    GetTextExtentPoint32W(reference, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  measure.height = [&](const text::CharStyle& style) {
+    ui::SelectedObject selected(reference, fonts.For(style));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(reference, &metrics);
+    return StyleHeight{metrics.tmAscent, metrics.tmDescent + metrics.tmExternalLeading};
+  };
+  const int tabStop = InchesToDots(0.5, m.dpiX);  // the control's default stops
+  const std::vector<RichLine> lines =
+      LayOutParagraphs(paragraphs, body.Width(), tabStop, m.dpiY, measure);
+  std::vector<int> heights;
+  heights.reserve(lines.size());
+  for (const RichLine& line : lines) heights.push_back(line.Height());
+  const std::vector<LinePlace> places = PlaceLineHeights(heights, body.top, body.top, body.bottom);
+  int page = 0;
+  HDC dc = doc.CurrentPage();
+  if (!dc) return;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (places[i].page != page) {
+      page = places[i].page;
+      dc = doc.NewPage();
+      if (!dc) return;
+    }
+    // Pieces share the line's baseline; each is drawn from its top, so the
+    // tallest starts at the line's top.
+    const int baseline = places[i].y + lines[i].gap + lines[i].ascent;
+    for (const LinePiece& piece : lines[i].pieces) {
+      const int top = baseline - measure.height(piece.style).ascent;
+      ui::SelectedObject selected(dc, fonts.For(piece.style));
+      const std::uint32_t c = piece.style.colour;
+      SetTextColor(dc, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+      const std::wstring wide = Widen(piece.text);
+      TextOutW(dc, body.left + piece.x, top, wide.c_str(), static_cast<int>(wide.size()));
+    }
+  }
 }
 
 }  // namespace
@@ -212,12 +273,14 @@ void AddRichText(PrintDocument& doc, const ui::RichBytes& rtf, const DotRect& bo
         SendMessageW(edit.Get(), EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&range)));
     if (after <= next) {
       // Nothing placed. Where the control cannot format pages at all (Wine's
-      // rich edit has no EM_FORMATRANGE) the text goes out as plain lines in
-      // the font of its first character; otherwise stop rather than loop.
+      // rich edit has no EM_FORMATRANGE) we lay its document out ourselves,
+      // run by run, on fresh pages; otherwise stop rather than loop.
       if (next == 0 && length > 0) {
-        ui::UniqueFont font = FirstCharacterFont(edit.Get(), m.dpiY);
-        AddLines(doc, ui::GetPlainText(edit.Get()), font.Get(), body.left, body.Width(),
-                 body.top, body.top, body.bottom, Spacing::Text);
+        const ui::RichBytes saved = ui::SaveRtf(edit.Get());
+        AddStyledText(doc,
+                      text::StyledTextFromRtf(std::string_view(
+                          reinterpret_cast<const char*>(saved.data()), saved.size())),
+                      body);
       }
       break;
     }

@@ -67,7 +67,9 @@ class PrintDocument {
 };
 
 // Lays the rich text out over as many pages as it needs, each filling the
-// rectangle (in dots) with the rich edit control's own page formatting.
+// rectangle (in dots) with the rich edit control's own page formatting, or,
+// where the control has none (Wine), with the runs and paragraphs of its
+// document drawn one by one in their fonts, sizes and colours.
 // The text goes into a private control of its own: nothing it does can
 // reach a clip. `comments`, when not empty, follows the text after two
 // empty lines, "Comments:" and an empty line, in the comment font.

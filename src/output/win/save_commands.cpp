@@ -177,8 +177,9 @@ void SaveCommands::SaveAs1Click() {
     SaveTextAs(
         mainWindow_,
         [&] {
+          // A payload stored before may carry a NUL after its brace.
           return payload.rfind("{\\rtf", 0) == 0
-                     ? payload
+                     ? payload.substr(0, payload.find_last_not_of('\0') + 1)
                      : text::RtfFromPlainText(text::PlainTextOfPayload(payload),
                                               settings_.defFont, settings_.defSize);
         },
