@@ -242,8 +242,9 @@ class Stashling:
         shutil.copy(os.path.join(BUILD, "stashling.exe"), self.folder)
         if with_splash:
             shutil.copy(os.path.join(BUILD, "splash40.jpg"), self.folder)
-        # The spelling dictionary is installed beside the program.
-        for name in ("en_US.aff", "en_US.dic"):
+        # The spelling dictionary, the help and the licence notices are
+        # installed beside the program.
+        for name in ("en_US.aff", "en_US.dic", "stashling.html", "notices.txt"):
             shutil.copy(os.path.join(BUILD, name), self.folder)
         self.local = local
         self.process = None

@@ -10,7 +10,7 @@ enum AppCommand : int {
   cmdBackupDatabase,
   cmdTrayShow,
   cmdTrayExit,
-  // Not built yet.
+  // The Help menu (help_commands.h).
   cmdContents,
   cmdAbout,
 };

@@ -143,6 +143,8 @@ void TfrmMain::WireParts() {
   capture::win::RegisterScreenCaptureCommands(commands_, *screenCapture_);
   browse::win::RegisterViewerCommands(commands_, *viewer_);
   web_ = std::make_unique<browse::win::WebPane>(*this, commands_, *viewer_, settings_);
+  help_ = std::make_unique<HelpCommands>(Handle(), commands_, context_.exeFolder,
+                                         [this] { return capture_->NotificationCount(); });
   // Item Properties applies while the viewer shows a clip of the list.
   commands_.Add({browse::win::cmdItemProperties, [this] { listCommands_->mnuPropClick(); },
                  [this] { return viewer_->ClipShown(); }});
@@ -581,6 +583,8 @@ void TfrmMain::HideToTray() {
 void TfrmMain::mnuExitClick() { Close(); }
 
 void TfrmMain::ShowStashling1Click() {
+  // The window must not hide or show under a modal box of its own.
+  if (help_->AboutOpen() || options_->DialogOpen()) return;
   if (TrayHidden) {
     ShowWindow(Handle(), SW_SHOW);
     TrayHidden = false;

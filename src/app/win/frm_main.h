@@ -11,6 +11,7 @@
 
 #include "app/layout.h"
 #include "app/store_recovery.h"
+#include "app/win/help_commands.h"
 #include "browse/win/clip_list_commands.h"
 #include "browse/win/clip_search_commands.h"
 #include "browse/win/clip_viewer.h"
@@ -315,6 +316,7 @@ class TfrmMain : public ui::Window,
   std::unique_ptr<browse::win::SearchIndexUpdater> searchIndex_;
   std::unique_ptr<output::win::SaveCommands> save_;
   std::unique_ptr<browse::win::WebPane> web_;
+  std::unique_ptr<HelpCommands> help_;
   bool passwordUnreadableShown_ = false;
   bool pastePickerRegistered_ = true;
   bool treeLoaded_ = false;
