@@ -326,9 +326,18 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
   readSequence_ = GetClipboardSequenceNumber();
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
+  // The text is asked for before anything else is looked at. Under Wine a
+  // Linux program's copy is fetched from it only when first asked for, the
+  // asking of every listener in turn; a copy replaced within milliseconds,
+  // as in a burst, is gone by the time a late question reaches its owner.
+  std::optional<Bytes> text;
+  if (IsClipboardFormatAvailable(CF_UNICODETEXT))
+    text = ReadFormatBytes(clipboard, CF_UNICODETEXT);
   const ClipboardContent available = AvailableContent();
   const std::optional<ClipKind> kind =
       ChooseContentKind(available, host_.Settings().ignoreHDROPS);
+  // A picture's or a file list's text beside it is not kept meanwhile.
+  if (kind != ClipKind::Text && kind != ClipKind::Rtf) text.reset();
   if (!kind) return ReadOtherContent(clipboard, available, unreadable);
 
   CopiedContent copied;
@@ -340,7 +349,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
       unreadable = !rtf;
       if (!rtf || rtf->empty()) return std::nullopt;
       copied.richText = std::move(*rtf);
-      copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
+      copied.unicodeText = std::move(text);
       // Rich text without plain text is taken as the picture beside it.
       if (!copied.unicodeText) {
         if (auto pictureKind = ChooseImageKind(available))
@@ -349,7 +358,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
       break;
     }
     case ClipKind::Text:
-      copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
+      copied.unicodeText = std::move(text);
       unreadable = !copied.unicodeText;
       if (!copied.unicodeText) return std::nullopt;
       break;
