@@ -264,9 +264,10 @@ void Capture::ReadAgain() {
 void Capture::CaptureChange(HWND foreground, bool notified) {
   if (!Decide(foreground)) return;
   ClipFacts facts;
-  facts.window = WindowTitle(foreground);
   bool unreadable = false;
   std::optional<CopiedContent> copied = ReadClipboard(unreadable);
+  // After the reading, which is raced by the next copy.
+  facts.window = WindowTitle(foreground);
   if (copied && copied->Size() >= kLetGoOfCopiesFrom) LetGoOfClipboardCopies(host_.MainWindow());
   // The clipboard is closed again: the next viewer may look at it.
   if (notified) watcher_->PassOn();
