@@ -80,7 +80,7 @@ bool ClipboardOpener::Open() {
     if (pause_) {
       pause_(attempt);
     } else {
-      Sleep(kPauseMilliseconds);
+      Sleep(PauseMilliseconds(attempt));
     }
   }
   return false;
