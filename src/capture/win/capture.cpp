@@ -327,10 +327,10 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
   readSequence_ = GetClipboardSequenceNumber();
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
-  // The text is asked for before anything else is looked at. Under Wine a
-  // Linux program's copy is fetched from it only when first asked for, the
-  // asking of every listener in turn; a copy replaced within milliseconds,
-  // as in a burst, is gone by the time a late question reaches its owner.
+  // The text is asked for before the other formats are looked at: in a
+  // burst the next copy follows within milliseconds, and under Wine a Linux
+  // program's copy is rendered from that program, so as little as can be
+  // comes between the notice and the question.
   std::optional<Bytes> text;
   if (IsClipboardFormatAvailable(CF_UNICODETEXT))
     text = ReadFormatBytes(clipboard, CF_UNICODETEXT);
