@@ -19,7 +19,10 @@ def available():
 
 
 class CopyQ:
-    def __init__(self, env, session="stashlingbench"):
+    def __init__(self, env, session=None):
+        # CopyQ's server is found by its session name alone, so two benchmarks
+        # at once on this machine each need a name of their own (16 characters at most).
+        session = session or f"stashling{os.getpid()}"
         self.folder = tempfile.mkdtemp(prefix="stashling-copyq-")
         self.session = session
         self.env = dict(env, XDG_CONFIG_HOME=self.folder,

@@ -120,6 +120,19 @@ class ClipboardHolder {
   bool released_ = false;
 };
 
+TEST(ClipboardOpenerPauses, QuickAtFirstAndHalfASecondInAll) {
+  // A listener's moment is met by the first pauses; an owner slow to render
+  // still gets half a second over all tries.
+  DWORD total = 0, firstPauses = 0;
+  for (int failed = 1; failed < ClipboardOpener::kAttempts; ++failed) {
+    total += ClipboardOpener::PauseMilliseconds(failed);
+    if (failed <= 5) firstPauses += ClipboardOpener::PauseMilliseconds(failed);
+  }
+  EXPECT_GE(total, 500u);
+  EXPECT_LT(total, 600u);
+  EXPECT_LE(firstPauses, 5u);
+}
+
 TEST_F(CaptureClipboardTest, OpenerTriesAgainWhileAnotherHolderHasTheClipboard) {
   struct Case {
     const char* label;

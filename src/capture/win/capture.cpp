@@ -283,9 +283,10 @@ void Capture::ReadAgain() {
 void Capture::CaptureChange(HWND foreground, bool notified) {
   if (!Decide(foreground)) return;
   ClipFacts facts;
-  facts.window = WindowTitle(foreground);
   bool unreadable = false;
   std::optional<CopiedContent> copied = ReadClipboard(unreadable);
+  // After the reading, which is raced by the next copy.
+  facts.window = WindowTitle(foreground);
   if (copied && copied->Size() >= kLetGoOfCopiesFrom) LetGoOfClipboardCopies(host_.MainWindow());
   // The clipboard is closed again: the next viewer may look at it.
   if (notified) watcher_->PassOn();
@@ -345,9 +346,18 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
   readSequence_ = GetClipboardSequenceNumber();
   // Password managers and private windows mark copies not to be recorded.
   if (IsDoNotRecord(ReadRecordMarks(clipboard))) return std::nullopt;
+  // The text is asked for before the other formats are looked at: in a
+  // burst the next copy follows within milliseconds, and under Wine a Linux
+  // program's copy is rendered from that program, so as little as can be
+  // comes between the notice and the question.
+  std::optional<Bytes> text;
+  if (IsClipboardFormatAvailable(CF_UNICODETEXT))
+    text = ReadFormatBytes(clipboard, CF_UNICODETEXT);
   const ClipboardContent available = AvailableContent();
   const std::optional<ClipKind> kind =
       ChooseContentKind(available, host_.Settings().ignoreHDROPS);
+  // A picture's or a file list's text beside it is not kept meanwhile.
+  if (kind != ClipKind::Text && kind != ClipKind::Rtf) text.reset();
   if (!kind) return ReadOtherContent(clipboard, available, unreadable);
 
   CopiedContent copied;
@@ -359,7 +369,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
       unreadable = !rtf;
       if (!rtf || rtf->empty()) return std::nullopt;
       copied.richText = std::move(*rtf);
-      copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
+      copied.unicodeText = std::move(text);
       // Rich text without plain text is taken as the picture beside it.
       if (!copied.unicodeText) {
         if (auto pictureKind = ChooseImageKind(available))
@@ -368,7 +378,7 @@ std::optional<Capture::CopiedContent> Capture::ReadClipboard(bool& unreadable) {
       break;
     }
     case ClipKind::Text:
-      copied.unicodeText = ReadFormatBytes(clipboard, CF_UNICODETEXT);
+      copied.unicodeText = std::move(text);
       unreadable = !copied.unicodeText;
       if (!copied.unicodeText) return std::nullopt;
       break;

@@ -1,6 +1,6 @@
 #include "capture/win/clipboard_reader.h"
 
-
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -80,7 +80,7 @@ bool ClipboardOpener::Open() {
     if (pause_) {
       pause_(attempt);
     } else {
-      Sleep(kPauseMilliseconds);
+      Sleep(PauseMilliseconds(attempt));
     }
   }
   return false;
@@ -278,10 +278,20 @@ std::optional<std::string> DroppedFilesText(const Bytes& block) {
 }
 
 RecordMarks ReadRecordMarks(const ClipboardOpener& clipboard) {
+  // Looked at first at every copy: registered once, as a format's number
+  // stays for the session (a failed registration is tried again).
+  static std::atomic<UINT> excludeId{0}, ignoreId{0}, historyId{0};
+  const auto registered = [](std::atomic<UINT>& id, std::string_view name) {
+    UINT known = id.load(std::memory_order_relaxed);
+    if (known == 0) id.store(known = RegisteredFormat(Widen(name)), std::memory_order_relaxed);
+    return known;
+  };
+  const UINT exclude = registered(excludeId, kExcludeFromMonitorFormat);
+  const UINT ignore = registered(ignoreId, kViewerIgnoreFormat);
+  const UINT history = registered(historyId, kHistoryFormat);
   RecordMarks marks;
-  marks.excludeFromMonitor = HasFormat(RegisteredFormat(Widen(kExcludeFromMonitorFormat)));
-  marks.viewerIgnore = HasFormat(RegisteredFormat(Widen(kViewerIgnoreFormat)));
-  const UINT history = RegisteredFormat(Widen(kHistoryFormat));
+  marks.excludeFromMonitor = HasFormat(exclude);
+  marks.viewerIgnore = HasFormat(ignore);
   if (HasFormat(history)) {
     if (const std::optional<Bytes> bytes = ReadFormatBytes(clipboard, history)) {
       marks.includeInHistory = DwordFromBytes(*bytes);

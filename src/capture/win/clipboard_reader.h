@@ -26,10 +26,20 @@ using Bytes = std::vector<std::uint8_t>;
 // the last try the clipboard "cannot be opened" and IsOpen() is false.
 class ClipboardOpener {
  public:
-  static constexpr int kAttempts = 50;
+  // The first pauses are short: a listener beside us holds the clipboard a
+  // millisecond or two to read a copy, and under Wine the next copy of a
+  // burst from a Linux program can take it over within one long pause. The
+  // tries together wait half a second, for an owner slow to render.
+  static constexpr int kQuickPauses = 10;
+  static constexpr DWORD kQuickPauseMilliseconds = 1;
   static constexpr DWORD kPauseMilliseconds = 10;
+  static constexpr int kAttempts = 1 + kQuickPauses + 49;
+  // The default pause after the given failed try (from 1).
+  static constexpr DWORD PauseMilliseconds(int failedAttempt) {
+    return failedAttempt <= kQuickPauses ? kQuickPauseMilliseconds : kPauseMilliseconds;
+  }
   // Called between two tries with the number of the try that failed (from 1);
-  // the default sleeps kPauseMilliseconds. Tests pass their own.
+  // the default sleeps PauseMilliseconds(failedAttempt). Tests pass their own.
   using Pause = std::function<void(int failedAttempt)>;
 
   explicit ClipboardOpener(HWND opener, int attempts = kAttempts, Pause pause = {});
