@@ -1,5 +1,5 @@
 """Spell checking in the real program: live spelling underlines the misspelt
-words of the shown clip in red, and "&Spell Check Clip" corrects two of them
+words of the shown clip in red, and "S&pell Check Clip" corrects two of them
 through its dialog; the store then holds the corrected text."""
 
 import subprocess
@@ -11,7 +11,7 @@ from harness import (WINTOOL, Stashling, click, list_row, main_windows, message_
                      wait_for, windows, xdotool)
 from test_viewer import EDITOR_ID, VIEWER_ID
 
-# The Tools menu down to "&Spell Check Clip", counted with Down from its first item.
+# The Tools menu down to "S&pell Check Clip", counted with Down from its first item.
 SPELL_CHECK_DOWNS = 7
 # The dialog's controls.
 TXT_CHANGE_TO, BTN_CHANGE = 103, 110

@@ -255,11 +255,12 @@ TEST_F(PurgeCommandsTest, EmptyingTheTrashWhileAnotherCategoryShowsLeavesTheList
   EXPECT_EQ(host.calls, "delete(1) ");
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
 
-  // A delete that moves clips there enables it again; one that empties the
-  // listed Trash disables it.
-  purge.SetEmptyTrashEnabled(true);
+  // The state follows what Trash holds, whichever way clips come and go: a
+  // delete moving one there, a drag or the move dialog taking it out.
+  const std::int64_t clip = AddClip(other);
+  store::MoveClipToCategory(db, clip, host.trash);
   EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash));
-  purge.SetEmptyTrashEnabled(false);
+  store::MoveClipToCategory(db, clip, other);
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
 }
 

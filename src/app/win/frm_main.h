@@ -132,7 +132,6 @@ class TfrmMain : public ui::Window,
   void EndClipDrag() override;
   void ShowSelectedClip() override;
   void ClipsDeleted() override;
-  void SetEmptyTrashEnabled(bool enabled) override { purge_->SetEmptyTrashEnabled(enabled); }
   void CopyClip() override;
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }

@@ -1,4 +1,4 @@
-// Spell checking of the clip editor EditView: "&Spell Check Clip" (the
+// Spell checking of the clip editor EditView: "S&pell Check Clip" (the
 // dialog of frm_spell_check.h walking the editor's text) and live spelling,
 // which underlines the misspelt words in red while "livespelling" is on.
 //
@@ -53,7 +53,7 @@ class SpellCheck {
   // text until the next check.
   void EditorChanged();
 
-  // "&Spell Check Clip": the dialog over the editor's whole text; the
+  // "S&pell Check Clip": the dialog over the editor's whole text; the
   // changes are written back to the clip.
   void tbSpellClick();
   // False once the dictionary turned out to be unreadable.
