@@ -107,8 +107,12 @@ TEST(CategoryPropsDialog, TheBoxesAreOneOfThreeAndOkStoresWhatWasChosen) {
        "never -[] -[]", "N00000"},
       {"unchecking leaves the rest", "L00020", {[](HWND d) { Click(d, Form::chkLatest); }},
        "- -[] -[20]*", "N00000"},
-      {"digits only, cut to five", "D00045",
-       {[](HWND d) { Type(d, Form::txtDays, "1a2-3 456"); }}, "- days[123456]* -[]", "D12345"},
+      // The box takes five digits, as many as are stored: what it shows is kept.
+      {"digits only, five at most", "D00045",
+       {[](HWND d) { Type(d, Form::txtDays, "1a2-3 4567"); }}, "- days[12345]* -[]", "D12345"},
+      {"five at most for the latest too", "N00000",
+       {[](HWND d) { Click(d, Form::chkLatest); }, [](HWND d) { Type(d, Form::txtLatest, "1234567"); }},
+       "- -[] latest[12345]*", "L12345"},
       {"an empty days box", "D00045", {[](HWND d) { Type(d, Form::txtDays, ""); }},
        "- days[]* -[]", "D00000"},
   };

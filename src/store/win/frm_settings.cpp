@@ -373,6 +373,8 @@ class Form {
     const WORD purgeDays[] = {F::txtDefDays, F::txtTrashDays};
     for (int i = 0; i < 2; ++i) {
       Check(purgeChecks[i], purges[i]->flag == 'D' || purges[i]->flag == 'L');
+      // What the box shows is what is stored: a sixth digit is not taken.
+      SendMessageW(Item(purgeDays[i]), EM_LIMITTEXT, store::kPurgeNumberDigits, 0);
       SetText(purgeDays[i], std::to_string(purges[i]->days));
     }
     SetText(F::txtDataLoc, state_.dataFolder);
