@@ -179,6 +179,7 @@ class TfrmMain : public ui::Window,
   void MoveDataFolder(const std::string& folder) override;
   void ReloadSettings() override { LoadSettings(); }
   bool PastePickerHotKeyRegistered() const override { return pastePickerRegistered_; }
+  std::function<void(HWND owner)> SpellOptions() override;
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -11,6 +11,7 @@
 
 #include "browse/win/clip_viewer.h"
 #include "browse/win/frm_spell_check.h"
+#include "browse/win/frm_spell_options.h"
 #include "browse/win/hunspell_speller.h"
 #include "platform/win/file_system.h"
 #include "platform/win/folders.h"
@@ -139,6 +140,26 @@ text::SpellChecker* SpellCheck::Checker() {
   checker_ = std::make_unique<text::SpellChecker>(
       std::move(speller), text::WordList::Parse(personal.value_or(std::string())));
   return checker_.get();
+}
+
+void SpellCheck::OptionsClick(HWND owner) {
+  platform::win::WinFileSystem files;
+  // The checker's list holds this session's additions; without one, the file.
+  const text::WordList words =
+      checker_ ? checker_->Personal()
+               : text::WordList::Parse(files.ReadFile(PersonalListPath()).value_or(std::string()));
+  const std::optional<text::WordList> kept =
+      RunSpellOptionsDialog(owner, std::string("English (United States), ") + kDictionaryName, words);
+  if (!kept) return;
+  const std::string path = PersonalListPath();
+  if (!files.WriteFile(path, kept->Serialize())) {
+    ui::ShowMessage(owner, "Unable to save the word list " + path, "Stashling",
+                    MB_OK | MB_ICONERROR);
+    return;
+  }
+  // A removed word is wrong again: the checker starts afresh from the file.
+  checker_.reset();
+  EditorReset();
 }
 
 std::string SpellCheck::PersonalListPath() const {

@@ -60,6 +60,9 @@ class SpellCheck {
   bool Available() const { return !unavailable_; }
   // Another dictionary from now on, opened at the next need.
   void UseDictionary(OpenSpeller openSpeller);
+  // The Options dialog's "Options...": the dictionary and the added words;
+  // after OK the word list is saved and checking starts again with it.
+  void OptionsClick(HWND owner);
 
   // Live spelling: the ranges underlined now (editor positions).
   const std::vector<text::TextRange>& Underlined() const { return underlined_; }
