@@ -31,7 +31,7 @@ class SpellOptionsForm {
     t.AddItem(ui::kStaticClass, SS_LEFT, 7, 22, 206, 8, static_cast<WORD>(-1),
               L"&Words added to the dictionary:");
     t.AddItem(ui::kListBoxClass,
-              WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOINTEGRALHEIGHT |
+              WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT |
                   LBS_EXTENDEDSEL,
               7, 32, 150, 110, Id::lstWords, L"");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 163, 32, 50, 14, Id::btnRemove,
