@@ -302,6 +302,21 @@ TEST_F(OptionsDialogTest, ATakenPastePickerKeyIsToldAndStillStored) {
   EXPECT_EQ(told, 1);
 }
 
+TEST_F(OptionsDialogTest, PurgeDaysTakeTheFiveDigitsThatAreStored) {
+  Script script;
+  script.steps = {[](HWND d) {
+    OpenPage(d, 3);
+    for (int id : {F::txtDefDays, F::txtTrashDays}) {
+      SetWindowTextW(GetDlgItem(d, id), L"");
+      for (char c : std::string("1234567"))
+        SendMessageW(GetDlgItem(d, id), WM_CHAR, static_cast<WPARAM>(c), 0);
+      EXPECT_EQ(Text(d, id), "12345") << id;
+    }
+    Click(d, IDCANCEL);
+  }};
+  Run(script);
+}
+
 TEST_F(OptionsDialogTest, SpellingOptionsOpenOverTheDialogWhenThereIsASpellChecker) {
   // Without a spell checker there is nothing to set up.
   Script none;
