@@ -222,6 +222,7 @@ TEST_F(PurgeCommandsTest, EmptyTrashAsksThenTakesTheTrashAndIsDisabled) {
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
   // A clip moved to Trash meanwhile was not there when the user said Yes.
   const std::int64_t movedSince = AddClip(host.trash);
+  EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "that clip is not going";
   host.calls.clear();
   host.RunDeletes(db);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 2);
@@ -229,6 +230,9 @@ TEST_F(PurgeCommandsTest, EmptyTrashAsksThenTakesTheTrashAndIsDisabled) {
   EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(host.trash)),
             movedSince);
   EXPECT_EQ(host.calls, "refill ") << "Trash listed again once its clips are gone";
+  EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "Trash holds that clip";
+  store::DeleteClipsForGood(db, {movedSince});
+  EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
   EXPECT_FALSE(commands.Run(browse::win::cmdEmptyTrash));
 }
 
