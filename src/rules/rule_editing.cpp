@@ -133,6 +133,26 @@ std::vector<ListPair> PairsFromLists(const std::string& searchList,
   return pairs;
 }
 
+std::string ListForBox(const std::string& list) {
+  std::string shown;
+  shown.reserve(list.size() + list.size() / 8);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    shown += list[i];
+    if (list[i] == '\r' && (i + 1 == list.size() || list[i + 1] != '\n')) shown += '\n';
+  }
+  return shown;
+}
+
+std::string ListFromBox(const std::string& boxText) {
+  std::string list;
+  list.reserve(boxText.size());
+  for (std::size_t i = 0; i < boxText.size(); ++i) {
+    if (boxText[i] == '\r' && i + 1 < boxText.size() && boxText[i + 1] == '\n') continue;
+    list += boxText[i] == '\n' ? '\r' : boxText[i];
+  }
+  return list;
+}
+
 std::pair<std::string, std::string> ListsFromPairs(const std::vector<ListPair>& pairs) {
   std::pair<std::string, std::string> lists;
   for (const ListPair& pair : pairs) {

@@ -87,6 +87,13 @@ struct ListPair {
 std::vector<ListPair> PairsFromLists(const std::string& searchList,
                                      const std::string& replacementList);
 
+// A list as its box in the rule editor shows it: one entry a line. The
+// stored lists end each entry with a lone carriage return, which a text box
+// does not break at, so the box gets CR LF; back from the box, CR LF and a
+// lone LF end an entry again as one carriage return.
+std::string ListForBox(const std::string& list);
+std::string ListFromBox(const std::string& boxText);
+
 // Both lists again, every entry followed by a carriage return.
 std::pair<std::string, std::string> ListsFromPairs(const std::vector<ListPair>& pairs);
 

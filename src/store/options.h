@@ -31,6 +31,10 @@ std::string FormatPurgeOpts(const PurgeOption& option);
 PurgeOption ReadPurgeOpts(Database& db, std::int64_t categoryId);
 void WritePurgeOpts(Database& db, std::int64_t categoryId, const PurgeOption& option);
 
+// The number of a purge option is stored in five digits ("D00030"), so a
+// box for it takes no more than that.
+constexpr int kPurgeNumberDigits = 5;
+
 constexpr char kPurgeDaysMessage[] =
     "Please enter a number of days greater than zero, or clear the box.";
 

@@ -43,6 +43,8 @@ class WordList {
   bool Contains(const std::string& word) const { return words_.count(word) > 0; }
   // False when the word was there already or is no word (empty, a line break).
   bool Add(const std::string& word);
+  bool Remove(const std::string& word) { return words_.erase(word) > 0; }
+  const std::set<std::string>& Words() const { return words_; }
 
  private:
   std::set<std::string> words_;

@@ -78,7 +78,7 @@ class FilterSelectedClipsTest(unittest.TestCase):
         notes = {c["Name"]: c["Notes"] for c in clips(self.app.store)}
         moved = {"delta report", "beta report", "alpha report"}
         left = [n for n in names() if n not in moved]
-        press_keys_in_main_window("alt+t", "r", "Return")  # Tools, "Filte&r Selected Clips"
+        press_keys_in_main_window("alt+t", "r")  # Tools, "Filte&r Selected Clips"
         category = lambda: {c["Name"]: c["CatID"] for c in clips(self.app.store)}
         wait_for(lambda: {n for n, cat in category().items() if cat == work} == moved,
                  what="the moves in the store")

@@ -6,10 +6,12 @@ import subprocess
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click_tray_icon, dismiss_message_box, main_windows,
-                     message_boxes, message_text, press_keys_in_main_window, read_registry,
-                     reset_registry, run_wine, screenshot, store_rows, tray_menu_click, wait_for,
-                     wine_path_to_unix)
+from harness import (WINTOOL, Stashling, click_tray_icon, control, dismiss_message_box,
+                     main_windows, message_boxes, message_text, press_keys_in_main_window,
+                     read_registry, reset_registry, run_wine, screenshot, status_texts,
+                     store_rows, tray_menu_click, wait_for, wine_path_to_unix, xdotool)
+
+TOOLBAR_ID = 100
 
 FIRST_START_SETTINGS = {
     "NumClips": "10", "NumBaks": "3", "DblClick": "1", "CommentSize": "10", "DefSize": "10",
@@ -70,6 +72,29 @@ class LifecycleTest(unittest.TestCase):
             self.assertRegex(saved.get(name, ""), r"^-?\d+$", name)
         # "Backup" is off by default: no backup folder.
         self.assertFalse(os.path.exists(os.path.join(self.app.folder, "Backups")))
+
+    def test_a_toolbar_hint_shows_only_while_the_pointer_is_on_its_button(self):
+        self.app.prepare_store({})
+        self.app.start()
+        self.app.wait_started()
+        _, (left, top, right, bottom) = control(TOOLBAR_ID)
+        middle = (top + bottom) // 2
+        hint = lambda: status_texts()[0]
+        # On the first button, then along the bar past the last one to its
+        # empty end, then off the bar onto the list.
+        for x, y, shown in [(left + 12, middle, "Enter a new clip by hand"),
+                            (right - 10, middle, ""),
+                            (left + 12, middle, "Enter a new clip by hand"),
+                            (left + 12, bottom + 120, "")]:
+            if shown == "":
+                # The way there passes every button, as a hand does.
+                start = left + 12
+                for step in range(start, x, 20):
+                    xdotool("mousemove", step, middle)
+                    time.sleep(0.05)
+            xdotool("mousemove", x, y)
+            wait_for(lambda: hint() == shown, what=f"the hint {shown!r} at {x},{y}")
+        screenshot("toolbar_hint_gone")
 
     def test_second_instance_brings_the_first_to_the_front_and_ends(self):
         self.app.start()

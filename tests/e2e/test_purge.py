@@ -8,9 +8,9 @@ import sqlite3
 import time
 import unittest
 
-from harness import (WINTOOL, Stashling, click, copy_text, list_rows, main_windows,
+from harness import (WINTOOL, Stashling, click, copy_text, drag, list_rows, main_windows,
                      message_boxes, message_text, press_keys_in_main_window, run_wine, screenshot,
-                     stop_copiers, tray_menu_click, wait_for, windows, xdotool)
+                     stop_copiers, tray_menu_click, tree_point, wait_for, windows, xdotool)
 
 # Category Properties' controls.
 CHK_LATEST, OK, IDYES = 106, 1, 6
@@ -211,6 +211,24 @@ class PurgeTest(unittest.TestCase):
                          "a clip without its row")
         self.assertEqual(self.rows("SELECT Changes = Indexed FROM CLIPSEARCHSTATE"), [(1,)],
                          "the index is still known complete")
+
+    def test_empty_trash_is_disabled_once_its_clips_are_dragged_out(self):
+        default, trash = self.prepare()
+        con = sqlite3.connect(self.app.store)
+        self.insert(con, trash, clip_date(0), name="kept after all")
+        con.commit()
+        con.close()
+        self.app.start()
+        self.app.wait_started()
+
+        click(tree_point("Trash"))
+        wait_for(lambda: [r["cells"][0] for r in list_rows()] == ["kept after all"],
+                 what="the Trash list")
+        drag(list_rows()[0]["point"], tree_point("Stashling", 1))
+        wait_for(lambda: self.rows(f"SELECT COUNT(*) FROM CLIPDATA WHERE CatID = {trash}") == [(0,)],
+                 what="the clip out of Trash")
+        self.assertEqual(self.rows(f"SELECT COUNT(*) FROM CLIPDATA WHERE CatID = {default}"), [(2,)])
+        self.assert_empty_trash_asks(False)
 
     def assert_empty_trash_asks(self, asks):
         press_keys_in_main_window("alt+t", "e")

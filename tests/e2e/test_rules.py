@@ -101,7 +101,7 @@ class RulesTest(unittest.TestCase):
 
         # Rules off: every copy goes to the default category untouched.
         self.app.show_from_tray()
-        # Tools, "&Rules Enabled": the eleventh item, counting those disabled.
+        # Tools, "Rules Ena&bled": the eleventh item, counting those disabled.
         press_keys_in_main_window("alt+t", *["Down"] * 10, "Return")
         self.notepad.focus()
         self.assertEqual(self.copy("my password again")["CatID"], self.default)

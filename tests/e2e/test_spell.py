@@ -1,7 +1,8 @@
 """Spell checking in the real program: live spelling underlines the misspelt
-words of the shown clip in red, and "&Spell Check Clip" corrects two of them
+words of the shown clip in red, and "S&pell Check Clip" corrects two of them
 through its dialog; the store then holds the corrected text."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -11,10 +12,12 @@ from harness import (WINTOOL, Stashling, click, list_row, main_windows, message_
                      wait_for, windows, xdotool)
 from test_viewer import EDITOR_ID, VIEWER_ID
 
-# The Tools menu down to "&Spell Check Clip", counted with Down from its first item.
+# The Tools menu down to "S&pell Check Clip", counted with Down from its first item.
 SPELL_CHECK_DOWNS = 7
 # The dialog's controls.
 TXT_CHANGE_TO, BTN_CHANGE = 103, 110
+# Options' "Options..." of spelling; Spelling Options' word list; OK and Cancel.
+BTN_SPELL_OPTIONS, LST_WORDS, OK, CANCEL = 119, 101, 1, 2
 
 
 def child_rect(parent, control_id):
@@ -107,6 +110,40 @@ class SpellTest(unittest.TestCase):
         time.sleep(1.5)
         self.assertEqual(red_pixels(screenshot("spell-corrected"), self.editor_rect()), 0)
         self.assertNotIn(b"\\ul", self.stored("typos"))
+
+    def visible_window(self, title):
+        return wait_for(lambda: [w for w in windows() if w["title"] == title and w["visible"]],
+                        what=f"the {title} window")[0]
+
+    def test_a_word_taken_out_of_the_added_words_is_underlined_again(self):
+        # The words the user added before, read when the dictionary opens.
+        self.app.kill()
+        words = os.path.join(self.app.folder, "userwords.txt")
+        with open(words, "wb") as f:
+            f.write(b"Teh\r\nsta\r\n")
+        self.app.start()
+        click(self.row("typos")["point"])
+        editor = self.editor_rect()
+        time.sleep(2)
+        self.assertEqual(red_pixels(screenshot("spell-added-words"), editor), 0)
+
+        press_keys_in_main_window("alt+t", "o")  # Tools, "&Options ..."
+        options = self.visible_window("Options")
+        click(centre(child_rect(options["hwnd"], BTN_SPELL_OPTIONS)))
+        dialog = self.visible_window("Spelling Options")
+        list_rect = child_rect(dialog["hwnd"], LST_WORDS)
+        click((list_rect[0] + 20, list_rect[1] + 8))  # the first word
+        xdotool("key", "shift+End")                    # and the rest
+        screenshot("spell-options")
+        xdotool("key", "alt+r")                        # "&Remove"
+        click(centre(child_rect(dialog["hwnd"], OK)))
+        wait_for(lambda: open(words, "rb").read() == b"", what="the list saved empty")
+        click(centre(child_rect(options["hwnd"], CANCEL)))
+        wait_for(lambda: not [w for w in windows() if w["title"] == "Options" and w["visible"]],
+                 what="Options to close")
+        shot = wait_for(lambda: (lambda png: png if red_pixels(png, editor) > 10 else None)(
+            screenshot("spell-words-taken-out")), timeout=15, what="the underlines back")
+        self.assertIsNotNone(shot)
 
 
 if __name__ == "__main__":

@@ -338,6 +338,29 @@ TEST(RulesEditing, ListEditorRowsAndBack) {
   EXPECT_EQ(rules::ListsFromPairs({}), std::make_pair(std::string(), std::string()));
 }
 
+TEST(RulesEditing, ListsShowOneEntryALineInTheirBoxes) {
+  // Stored list, the box's text, and the list read back from that box.
+  const struct {
+    const char* stored;
+    const char* shown;
+    const char* back;
+  } cases[] = {
+      {"", "", ""},
+      {"(\\w+)-(\\d+)", "(\\w+)-(\\d+)", "(\\w+)-(\\d+)"},  // one entry, as typed
+      {"(\\w+)-(\\d+)\rticket\r", "(\\w+)-(\\d+)\r\nticket\r\n", "(\\w+)-(\\d+)\rticket\r"},
+      {" a\rb\r", " a\r\nb\r\n", " a\rb\r"},  // blanks are part of an entry
+      {"1\r\r", "1\r\n\r\n", "1\r\r"},         // an empty entry stays one
+      {"a\r\nb", "a\r\nb", "a\rb"},               // a line break ends an entry
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(rules::ListForBox(c.stored), c.shown);
+    EXPECT_EQ(rules::ListFromBox(c.shown), c.back);
+  }
+  // A pasted LF alone ends an entry too.
+  EXPECT_EQ(rules::ListFromBox("a\r\nb\nc"), "a\rb\rc");
+}
+
 TEST(RulesEditing, RuleOrderText) {
   const struct {
     std::string text;

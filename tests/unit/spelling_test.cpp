@@ -78,6 +78,9 @@ TEST(SpellPersonalList, ReadsAnyLineEndsAndWritesSortedWords) {
   EXPECT_TRUE(list.Add("abc"));
   EXPECT_EQ(list.Serialize(), "Stashling\r\nabc\r\nna\xC3\xAFve\r\nzebra\r\n");
   EXPECT_EQ(WordList::Parse(list.Serialize()).Serialize(), list.Serialize());
+  EXPECT_TRUE(list.Remove("zebra"));
+  EXPECT_FALSE(list.Remove("zebra"));
+  EXPECT_EQ(list.Serialize(), "Stashling\r\nabc\r\nna\xC3\xAFve\r\n");
 }
 
 // A dictionary of a few words, counting what it was asked.

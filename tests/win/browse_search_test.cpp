@@ -77,7 +77,6 @@ class Host : public ui::Window, public browse::win::ClipListHost, public browse:
   void ShowSelectedClip() override { ++clipsShown; }
   void ClearViewer() override {}
   void ClipsDeleted() override {}
-  void SetEmptyTrashEnabled(bool) override {}
   void CopyClip() override {}
   void ShowListMenu(POINT) override {}
   void ClipNotesChanged(std::int64_t) override {}

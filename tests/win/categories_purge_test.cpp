@@ -107,8 +107,12 @@ TEST(CategoryPropsDialog, TheBoxesAreOneOfThreeAndOkStoresWhatWasChosen) {
        "never -[] -[]", "N00000"},
       {"unchecking leaves the rest", "L00020", {[](HWND d) { Click(d, Form::chkLatest); }},
        "- -[] -[20]*", "N00000"},
-      {"digits only, cut to five", "D00045",
-       {[](HWND d) { Type(d, Form::txtDays, "1a2-3 456"); }}, "- days[123456]* -[]", "D12345"},
+      // The box takes five digits, as many as are stored: what it shows is kept.
+      {"digits only, five at most", "D00045",
+       {[](HWND d) { Type(d, Form::txtDays, "1a2-3 4567"); }}, "- days[12345]* -[]", "D12345"},
+      {"five at most for the latest too", "N00000",
+       {[](HWND d) { Click(d, Form::chkLatest); }, [](HWND d) { Type(d, Form::txtLatest, "1234567"); }},
+       "- -[] latest[12345]*", "L12345"},
       {"an empty days box", "D00045", {[](HWND d) { Type(d, Form::txtDays, ""); }},
        "- days[]* -[]", "D00000"},
   };
@@ -218,6 +222,7 @@ TEST_F(PurgeCommandsTest, EmptyTrashAsksThenTakesTheTrashAndIsDisabled) {
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
   // A clip moved to Trash meanwhile was not there when the user said Yes.
   const std::int64_t movedSince = AddClip(host.trash);
+  EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "that clip is not going";
   host.calls.clear();
   host.RunDeletes(db);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM CLIPDATA"), 2);
@@ -225,6 +230,9 @@ TEST_F(PurgeCommandsTest, EmptyTrashAsksThenTakesTheTrashAndIsDisabled) {
   EXPECT_EQ(Count("SELECT ROWID FROM CLIPDATA WHERE CATID=" + std::to_string(host.trash)),
             movedSince);
   EXPECT_EQ(host.calls, "refill ") << "Trash listed again once its clips are gone";
+  EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash)) << "Trash holds that clip";
+  store::DeleteClipsForGood(db, {movedSince});
+  EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
   EXPECT_FALSE(commands.Run(browse::win::cmdEmptyTrash));
 }
 
@@ -255,11 +263,12 @@ TEST_F(PurgeCommandsTest, EmptyingTheTrashWhileAnotherCategoryShowsLeavesTheList
   EXPECT_EQ(host.calls, "delete(1) ");
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
 
-  // A delete that moves clips there enables it again; one that empties the
-  // listed Trash disables it.
-  purge.SetEmptyTrashEnabled(true);
+  // The state follows what Trash holds, whichever way clips come and go: a
+  // delete moving one there, a drag or the move dialog taking it out.
+  const std::int64_t clip = AddClip(other);
+  store::MoveClipToCategory(db, clip, host.trash);
   EXPECT_TRUE(commands.Enabled(browse::win::cmdEmptyTrash));
-  purge.SetEmptyTrashEnabled(false);
+  store::MoveClipToCategory(db, clip, other);
   EXPECT_FALSE(commands.Enabled(browse::win::cmdEmptyTrash));
 }
 

@@ -118,8 +118,26 @@ HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 void Click(HWND dialog, int id) { SendMessageW(Item(dialog, id), BM_CLICK, 0, 0); }
 
+// The lines a text box shows, as the user reads them.
+std::vector<std::string> Lines(HWND box) {
+  std::vector<std::string> lines;
+  const int count = static_cast<int>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t buffer[256] = {};
+    buffer[0] = 255;  // EM_GETLINE reads the buffer's size from its first character
+    const LRESULT length =
+        SendMessageW(box, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+    lines.push_back(Narrow(std::wstring(buffer, static_cast<std::size_t>(length))));
+  }
+  return lines;
+}
+
+// The box's text replaced as a paste over all of it would: a multi-line box
+// tells its dialog of a change by WM_SETTEXT no more than Windows' does.
 void Type(HWND dialog, int id, const std::string& text) {
-  SetWindowTextW(Item(dialog, id), Widen(text).c_str());
+  HWND box = Item(dialog, id);
+  SendMessageW(box, EM_SETSEL, 0, -1);
+  SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Widen(text).c_str()));
 }
 
 void Choose(HWND dialog, int id, int index) {
@@ -568,8 +586,9 @@ TEST_F(RulesEditors, ListEditorRoundTrip) {
        }},
       {kEditor,
        [](HWND d) {
-         EXPECT_EQ(Text(Item(d, ids::txtRepSrc)), " a\rb\r");
-         EXPECT_EQ(Text(Item(d, ids::txtRepNew)), "1\r\r");
+         // One entry a line.
+         EXPECT_EQ(Lines(Item(d, ids::txtRepSrc)), (std::vector<std::string>{" a", "b", ""}));
+         EXPECT_EQ(Lines(Item(d, ids::txtRepNew)), (std::vector<std::string>{"1", "", ""}));
          Click(d, ids::btnExpandLists);
        }},
       {kPairs,
@@ -582,7 +601,7 @@ TEST_F(RulesEditors, ListEditorRoundTrip) {
        }},
       {kEditor,
        [](HWND d) {
-         EXPECT_EQ(Text(Item(d, ids::txtRepSrc)), " a\rb\r");
+         EXPECT_EQ(Lines(Item(d, ids::txtRepSrc)), (std::vector<std::string>{" a", "b", ""}));
          Click(d, ids::btnExpandLists);
        }},
       {kPairs,
@@ -610,8 +629,8 @@ TEST_F(RulesEditors, ListEditorRoundTrip) {
        }},
       {kEditor,
        [](HWND d) {
-         EXPECT_EQ(Text(Item(d, ids::txtRepSrc)), "b\rc\r");
-         EXPECT_EQ(Text(Item(d, ids::txtRepNew)), "2\r3\r");
+         EXPECT_EQ(Lines(Item(d, ids::txtRepSrc)), (std::vector<std::string>{"b", "c", ""}));
+         EXPECT_EQ(Lines(Item(d, ids::txtRepNew)), (std::vector<std::string>{"2", "3", ""}));
          EXPECT_TRUE(Checked(d, ids::chkRep));
          Click(d, IDOK);
        }},

@@ -37,6 +37,7 @@ class FakeHost : public store::win::OptionsHost {
   void ReleasePastePickerHotKey() override { ++released; }
   void MoveDataFolder(const std::string& to) override { movedTo = to; }
   bool PastePickerHotKeyRegistered() const override { return pastePickerFree; }
+  std::function<void(HWND)> SpellOptions() override { return spellOptions; }
   void ReloadSettings() override {
     store::win::DataProtector protector;
     settings_ = store::LoadSettingValues(db_, protector, false);
@@ -48,6 +49,7 @@ class FakeHost : public store::win::OptionsHost {
   std::string movedTo;
   int released = 0, reloads = 0;
   bool pastePickerFree = true;
+  std::function<void(HWND)> spellOptions;
 
  private:
   store::Database& db_;
@@ -298,6 +300,44 @@ TEST_F(OptionsDialogTest, ATakenPastePickerKeyIsToldAndStillStored) {
   for (const auto& r : requests)
     told += r.kind == "message" && r.text == store::win::PastePickerTakenMessage("Ctrl+V");
   EXPECT_EQ(told, 1);
+}
+
+TEST_F(OptionsDialogTest, PurgeDaysTakeTheFiveDigitsThatAreStored) {
+  Script script;
+  script.steps = {[](HWND d) {
+    OpenPage(d, 3);
+    for (int id : {F::txtDefDays, F::txtTrashDays}) {
+      SetWindowTextW(GetDlgItem(d, id), L"");
+      for (char c : std::string("1234567"))
+        SendMessageW(GetDlgItem(d, id), WM_CHAR, static_cast<WPARAM>(c), 0);
+      EXPECT_EQ(Text(d, id), "12345") << id;
+    }
+    Click(d, IDCANCEL);
+  }};
+  Run(script);
+}
+
+TEST_F(OptionsDialogTest, SpellingOptionsOpenOverTheDialogWhenThereIsASpellChecker) {
+  // Without a spell checker there is nothing to set up.
+  Script none;
+  none.steps = {[](HWND d) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, F::btnSpellOptions)));
+    Click(d, IDCANCEL);
+  }};
+  Run(none);
+
+  std::vector<HWND> owners;
+  host.spellOptions = [&owners](HWND owner) { owners.push_back(owner); };
+  HWND options = nullptr;
+  Script some;
+  some.steps = {[&](HWND d) {
+    options = d;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, F::btnSpellOptions)));
+    Click(d, F::btnSpellOptions);
+    Click(d, IDCANCEL);
+  }};
+  Run(some);
+  EXPECT_EQ(owners, std::vector<HWND>{options});
 }
 
 TEST_F(OptionsDialogTest, CancelWritesNothingButThePurgeOptionsInTheirFiveDigits) {

@@ -14,6 +14,7 @@
 #include "browse/clip_list.h"
 #include "browse/win/clip_list_view.h"
 #include "browse/win/clip_viewer_commands.h"
+#include "browse/win/spell_check.h"
 #include "browse/win/text_tools.h"
 #include "browse/win/web_browser_control.h"
 #include "capture/win/capture_commands.h"
@@ -645,6 +646,10 @@ void TfrmMain::BackupDatabase1Click() {
   const std::string entry = BackupDatabase(db_, dataFolder_, settings_.numBaks, fs, clock);
   ui::ShowMessage(Handle(), "Database Files Backed Up to " + dataFolder_ + entry, "Stashling",
                   MB_OK | MB_ICONINFORMATION);
+}
+
+std::function<void(HWND owner)> TfrmMain::SpellOptions() {
+  return [this](HWND owner) { viewer_->Spelling().OptionsClick(owner); };
 }
 
 void TfrmMain::MoveDataFolder(const std::string& folder) {

@@ -132,7 +132,6 @@ class TfrmMain : public ui::Window,
   void EndClipDrag() override;
   void ShowSelectedClip() override;
   void ClipsDeleted() override;
-  void SetEmptyTrashEnabled(bool enabled) override { purge_->SetEmptyTrashEnabled(enabled); }
   void CopyClip() override;
   void ShowListMenu(POINT screen) override;
   void ClipNotesChanged(std::int64_t clipId) override { viewer_->NotesChanged(clipId); }
@@ -180,6 +179,7 @@ class TfrmMain : public ui::Window,
   void MoveDataFolder(const std::string& folder) override;
   void ReloadSettings() override { LoadSettings(); }
   bool PastePickerHotKeyRegistered() const override { return pastePickerRegistered_; }
+  std::function<void(HWND owner)> SpellOptions() override;
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -242,8 +242,14 @@ class TfrmMain : public ui::Window,
   void CreateToolBar();
   void LayoutControls();
   void ApplyFonts();
-  // The toolbar's hints: in its tooltips and, while hot, in the status bar.
+  // The toolbar's hints: in its tooltips, and in the status bar while the
+  // pointer is on a button. Wine's toolbar sends no hot-item change when the
+  // pointer goes from the last button to the bar's empty end, so the status
+  // bar follows the pointer itself (nullopt: it left the bar).
   bool OnToolbarNotify(const NMHDR* header);
+  void ToolbarPointerAt(std::optional<POINT> client);
+  static LRESULT CALLBACK ToolbarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR self);
   void ShowCommandStates();
 
   StartupContext context_;
@@ -294,6 +300,7 @@ class TfrmMain : public ui::Window,
   ui::UniqueFont listFont_;
   ui::UniqueMenu ViewerPop;
   std::wstring toolTip_;  // the tooltip text handed out last
+  int hintButton_ = 0;    // the button whose hint the status bar shows; 0: none
 
   // The parts of the program the window wires together.
   std::unique_ptr<ui::DeferredErrors> captureErrors_;

@@ -121,6 +121,7 @@ void TfrmMain::CreateToolBar() {
                              WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, Handle(),
                              idToolBar);
   SendMessageW(ToolBar1, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SetWindowSubclass(ToolBar1, &TfrmMain::ToolbarProc, 1, reinterpret_cast<DWORD_PTR>(this));
   const ui::Dpi dpi = ui::Dpi::Of(ToolBar1);
   ui::LoadToolbarImages(ToolBar1, dpi, IDB_STD_SMALL_COLOR);
   ui::LoadToolbarImages(ToolBar1, dpi, IDB_VIEW_SMALL_COLOR);
@@ -137,13 +138,40 @@ void TfrmMain::CreateToolBar() {
   SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
 }
 
+LRESULT CALLBACK TfrmMain::ToolbarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR self) {
+  if (msg == WM_MOUSEMOVE) {
+    reinterpret_cast<TfrmMain*>(self)->ToolbarPointerAt(
+        POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+  } else if (msg == WM_MOUSELEAVE) {
+    reinterpret_cast<TfrmMain*>(self)->ToolbarPointerAt(std::nullopt);
+  }
+  return DefSubclassProc(bar, msg, wParam, lParam);
+}
+
+void TfrmMain::ToolbarPointerAt(std::optional<POINT> client) {
+  int button = 0;
+  if (client) {
+    // The bar's own tracking ends at its first leave; ours is asked again.
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, ToolBar1, 0};
+    TrackMouseEvent(&track);
+    POINT pt = *client;
+    const auto index = static_cast<int>(SendMessageW(ToolBar1, TB_HITTEST, 0,
+                                                     reinterpret_cast<LPARAM>(&pt)));
+    TBBUTTON info{};
+    if (index >= 0 && SendMessageW(ToolBar1, TB_GETBUTTON, static_cast<WPARAM>(index),
+                                   reinterpret_cast<LPARAM>(&info)))
+      button = info.idCommand;
+  }
+  if (button == hintButton_) return;
+  hintButton_ = button;
+  const std::string hint = ToolbarHint(button);
+  const auto bar = hint.find('|');
+  hintPanel_.ShowPassing(bar == std::string::npos ? hint : hint.substr(bar + 1));
+}
+
 bool TfrmMain::OnToolbarNotify(const NMHDR* header) {
-  if (header->code == TBN_HOTITEMCHANGE && header->hwndFrom == ToolBar1) {
-    const auto* hot = reinterpret_cast<const NMTBHOTITEM*>(header);
-    const std::string hint = hot->dwFlags & HICF_LEAVING ? "" : ToolbarHint(hot->idNew);
-    const auto bar = hint.find('|');
-    hintPanel_.ShowPassing(bar == std::string::npos ? hint : hint.substr(bar + 1));
-  } else if (header->code == TTN_GETDISPINFOW) {
+  if (header->code == TTN_GETDISPINFOW) {
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(header));
     const std::string hint = ToolbarHint(static_cast<int>(info->hdr.idFrom));
     toolTip_ = Widen(hint.substr(0, hint.find('|')));

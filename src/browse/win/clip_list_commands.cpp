@@ -145,7 +145,6 @@ void ClipListCommands::popDetDelClick() {
   if (indexes.empty()) return;
   const std::int64_t current = CurrentCategoryId.value_or(0);
   const std::int64_t trash = host_.TrashId();
-  bool movedToTrash = false;
   ListEditing = true;
   try {
     // One transaction for the whole selection: a thousand clips are one
@@ -153,9 +152,7 @@ void ClipListCommands::popDetDelClick() {
     store::Savepoint change(db_);
     for (int index : indexes) {
       const std::int64_t id = list_.Row(index).id;
-      if (DeleteClip(db_, id, FoundClipCategory(id).value_or(current), trash) ==
-          DeleteOutcome::MovedToTrash)
-        movedToTrash = true;
+      DeleteClip(db_, id, FoundClipCategory(id).value_or(current), trash);
     }
     change.Commit();
   } catch (...) {
@@ -167,8 +164,6 @@ void ClipListCommands::popDetDelClick() {
   ListEditing = false;
   host_.ClipsDeleted();
   WriteStatus();
-  if (movedToTrash) host_.SetEmptyTrashEnabled(true);
-  else if (current == trash && list_.Count() == 0) host_.SetEmptyTrashEnabled(false);
 
   const int first = *std::min_element(indexes.begin(), indexes.end());
   const int next = first < list_.Count() ? first : (list_.Count() > 0 ? 0 : -1);

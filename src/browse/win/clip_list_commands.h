@@ -49,7 +49,7 @@ class ClipListHost {
   virtual std::optional<std::int64_t> FocusedCategory() const = 0;
   virtual std::int64_t TrashId() const = 0;
   virtual std::int64_t DefaultCategoryId() const = 0;
-  // "&Rules Enabled": off, filtering moves no clip.
+  // "Rules Ena&bled": off, filtering moves no clip.
   virtual bool RulesEnabled() const = 0;
   // The category's name as the tree shows it ("Stashling" for the root).
   virtual std::string CategoryName(std::int64_t id) = 0;
@@ -62,9 +62,6 @@ class ClipListHost {
   virtual void ClearViewer() = 0;
   // Clips were deleted: the same text copied again makes a new clip.
   virtual void ClipsDeleted() = 0;
-  // A delete moved clips to Trash (true), or left the listed Trash empty
-  // (false).
-  virtual void SetEmptyTrashEnabled(bool enabled) = 0;
   // A double click that copies the clip: the Copy command.
   virtual void CopyClip() = 0;
   virtual void ShowListMenu(POINT screen) = 0;  // DetPop

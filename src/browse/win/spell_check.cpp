@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <richedit.h>
+#include <richole.h>
+#include <tom.h>
 
 #include <algorithm>
 #include <optional>
@@ -9,10 +11,12 @@
 
 #include "browse/win/clip_viewer.h"
 #include "browse/win/frm_spell_check.h"
+#include "browse/win/frm_spell_options.h"
 #include "browse/win/hunspell_speller.h"
 #include "platform/win/file_system.h"
 #include "platform/win/folders.h"
 #include "store/settings.h"
+#include "ui/com.h"
 #include "ui/dialogs.h"
 #include "ui/gdi.h"
 #include "ui/window.h"
@@ -29,6 +33,29 @@ constexpr UINT kCheckDelayMs = 300;
 // this far from the first visible character.
 constexpr LONG kMaxCheckedUnits = 20000;
 constexpr COLORREF kUnderlineColour = RGB(255, 0, 0);
+
+// Not in mingw's uuid library.
+constexpr IID kTextDocumentId = {0x8CC497C0, 0xA1DF, 0x11CE,
+                                 {0x80, 0x98, 0x00, 0xAA, 0x00, 0x47, 0xBE, 0x5D}};
+
+// The height in pixels of the font of the characters [start, end), from the
+// editor's text object model, which reads formats without moving the
+// selection; 0 when the editor cannot say.
+LONG FontHeightOf(HWND editor, LONG start, LONG end, HDC dc) {
+  ui::ComPtr<IRichEditOle> ole;
+  if (!SendMessageW(editor, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(ole.Put())) || !ole)
+    return 0;
+  ui::ComPtr<ITextDocument> document;
+  if (FAILED(ole->QueryInterface(kTextDocumentId, reinterpret_cast<void**>(document.Put()))))
+    return 0;
+  ui::ComPtr<ITextRange> range;
+  ui::ComPtr<ITextFont> font;
+  float points = 0;
+  if (FAILED(document->Range(start, end, range.Put())) || FAILED(range->GetFont(font.Put())) ||
+      FAILED(font->GetSize(&points)) || points <= 0 || points > 1000)
+    return 0;
+  return MulDiv(static_cast<int>(points * 100), GetDeviceCaps(dc, LOGPIXELSY), 7200);
+}
 
 LONG TextLength(HWND editor) {
   GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, 1200};
@@ -113,6 +140,26 @@ text::SpellChecker* SpellCheck::Checker() {
   checker_ = std::make_unique<text::SpellChecker>(
       std::move(speller), text::WordList::Parse(personal.value_or(std::string())));
   return checker_.get();
+}
+
+void SpellCheck::OptionsClick(HWND owner) {
+  platform::win::WinFileSystem files;
+  // The checker's list holds this session's additions; without one, the file.
+  const text::WordList words =
+      checker_ ? checker_->Personal()
+               : text::WordList::Parse(files.ReadFile(PersonalListPath()).value_or(std::string()));
+  const std::optional<text::WordList> kept =
+      RunSpellOptionsDialog(owner, std::string("English (United States), ") + kDictionaryName, words);
+  if (!kept) return;
+  const std::string path = PersonalListPath();
+  if (!files.WriteFile(path, kept->Serialize())) {
+    ui::ShowMessage(owner, "Unable to save the word list " + path, "Stashling",
+                    MB_OK | MB_ICONERROR);
+    return;
+  }
+  // A removed word is wrong again: the checker starts afresh from the file.
+  checker_.reset();
+  EditorReset();
 }
 
 std::string SpellCheck::PersonalListPath() const {
@@ -255,8 +302,13 @@ void SpellCheck::DrawUnderlines(HDC dc) {
       const POINTL above = PosFromChar(editor_, LineStart(editor_, line - 1));
       if (above.y < left.y) lineBottom = left.y + (left.y - above.y);
     }
+    // Under the word, not at the foot of its line: a heading's line holds
+    // the space after its paragraph too.
+    LONG waveY = lineBottom - 3;
+    if (const LONG height = FontHeightOf(editor_, start, end, dc); height > 0)
+      waveY = std::min(waveY, left.y + height);
     if (lineBottom < view.top) continue;
-    DrawWave(dc, left.x, right.x, lineBottom - 3);
+    DrawWave(dc, left.x, right.x, waveY);
   }
 }
 

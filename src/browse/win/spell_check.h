@@ -1,4 +1,4 @@
-// Spell checking of the clip editor EditView: "&Spell Check Clip" (the
+// Spell checking of the clip editor EditView: "S&pell Check Clip" (the
 // dialog of frm_spell_check.h walking the editor's text) and live spelling,
 // which underlines the misspelt words in red while "livespelling" is on.
 //
@@ -53,13 +53,16 @@ class SpellCheck {
   // text until the next check.
   void EditorChanged();
 
-  // "&Spell Check Clip": the dialog over the editor's whole text; the
+  // "S&pell Check Clip": the dialog over the editor's whole text; the
   // changes are written back to the clip.
   void tbSpellClick();
   // False once the dictionary turned out to be unreadable.
   bool Available() const { return !unavailable_; }
   // Another dictionary from now on, opened at the next need.
   void UseDictionary(OpenSpeller openSpeller);
+  // The Options dialog's "Options...": the dictionary and the added words;
+  // after OK the word list is saved and checking starts again with it.
+  void OptionsClick(HWND owner);
 
   // Live spelling: the ranges underlined now (editor positions).
   const std::vector<text::TextRange>& Underlined() const { return underlined_; }

@@ -92,7 +92,7 @@ class CaptureHost {
   // Called inside the notification: keep it and show it after the handler has
   // returned, never in a box opened from here.
   virtual void ReportError(std::exception_ptr error) = 0;
-  // "&Rules Enabled".
+  // "Rules Ena&bled".
   virtual bool RulesEnabled() const = 0;
   // A rule's actions after its clip is stored. Called inside the
   // notification: queue them and run them once the handler has returned.

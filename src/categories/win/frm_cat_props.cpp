@@ -67,6 +67,9 @@ class CatPropsForm {
 
   void FormShow() {
     ui::PlaceOver(dialog_, owner_);
+    // What the box shows is what is stored: a sixth digit is not taken.
+    for (int edit : {Id::txtDays, Id::txtLatest})
+      SendDlgItemMessageW(dialog_, edit, EM_LIMITTEXT, store::kPurgeNumberDigits, 0);
     const store::PurgeOption option = store::ParsePurgeOpts(opts_);
     if (option.flag == 'D' || option.flag == 'L') {
       const bool days = option.flag == 'D';

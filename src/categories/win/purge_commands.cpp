@@ -21,7 +21,7 @@ void PurgeCommands::RegisterCommands() {
   commands_.Add({cmdCategoryProperties, [this] { mnuCatPropsClick(); },
                  [this] { return host_.FocusedCategory().value_or(0) != 0; }});
   commands_.Add({browse::win::cmdEmptyTrash, [this] { EmptyTrash1Click(); },
-                 [this] { return emptyTrashEnabled_; }});
+                 [this] { return EmptyTrashEnabled(); }});
 }
 
 void PurgeCommands::PurgeAtStart(platform::Clock& clock, const text::DateSettings& dates) {
@@ -49,13 +49,24 @@ void PurgeCommands::PurgeAtStart(platform::Clock& clock, const text::DateSetting
 }
 
 void PurgeCommands::ReadTrashState() {
-  const std::int64_t trash = host_.TrashId();
-  SetEmptyTrashEnabled(trash != 0 && store::CountClipsInCategory(db_, trash) > 0);
+  storeLoaded_ = true;
+  commands_.Refresh();
 }
 
-void PurgeCommands::SetEmptyTrashEnabled(bool enabled) {
-  emptyTrashEnabled_ = enabled;
-  commands_.Refresh();
+bool PurgeCommands::EmptyTrashEnabled() const {
+  if (!storeLoaded_) return false;
+  const std::int64_t trash = host_.TrashId();
+  if (trash == 0) return false;
+  try {
+    // Asked of the store each time: clips leave Trash by delete, drag, the
+    // move dialog or their properties, and no flag follows all of them.
+    if (trashGoing_ == 0) return store::NewestClipOfCategory(db_, trash).has_value();
+    return static_cast<std::size_t>(store::CountClipsInCategory(db_, trash)) > trashGoing_;
+  } catch (const store::StoreError&) {
+    // A menu opening is no place for the store's error box; the command
+    // that next touches the store reports it.
+    return false;
+  }
 }
 
 void PurgeCommands::mnuCatPropsClick() {
@@ -76,14 +87,17 @@ void PurgeCommands::EmptyTrash1Click() {
   // What Trash holds now, as the user saw it when saying Yes: a clip moved
   // there while the delete runs is not taken with it.
   std::vector<std::int64_t> clips = store::ReadClipIdsOfCategory(db_, trash, false);
+  if (clips.empty()) return;
+  trashGoing_ = clips.size();
   BackgroundDelete job;
   job.going = clips;
   job.work = [clips = std::move(clips)](store::Database& db) {
     store::DeleteClipsForGood(db, clips);
   };
-  job.done = [this, trash](bool ok) {
+  job.done = [this, trash](bool) {
+    trashGoing_ = 0;  // gone, or back in Trash after a failure
     if (host_.FocusedCategory() == trash) host_.RefillList();
-    if (!ok) ReadTrashState();  // the clips are back
+    commands_.Refresh();
   };
   host_.DeleteInBackground(std::move(job));
   // At once: Trash is shown empty while its clips go.
@@ -91,7 +105,6 @@ void PurgeCommands::EmptyTrash1Click() {
     host_.ClearViewer();
     host_.RefillList();
   }
-  SetEmptyTrashEnabled(false);
 }
 
 }  // namespace categories::win

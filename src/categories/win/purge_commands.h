@@ -54,11 +54,10 @@ class PurgeCommands {
   // as a clip that does not parse is skipped without one.
   void PurgeAtStart(platform::Clock& clock, const text::DateSettings& dates);
 
-  // Empty Trash is enabled at start when Trash holds a clip.
+  // The store is loaded: from now on Empty Trash is enabled while Trash
+  // holds a clip, as the store says whenever the state is shown.
   void ReadTrashState();
-  // A delete moved clips to Trash (true) or emptied the list of Trash (false).
-  void SetEmptyTrashEnabled(bool enabled);
-  bool EmptyTrashEnabled() const { return emptyTrashEnabled_; }
+  bool EmptyTrashEnabled() const;
 
   void mnuCatPropsClick();
   void EmptyTrash1Click();
@@ -69,7 +68,10 @@ class PurgeCommands {
   PurgeHost& host_;
   ui::CommandTable& commands_;
   store::Database& db_;
-  bool emptyTrashEnabled_ = false;
+  bool storeLoaded_ = false;
+  // While Empty Trash's delete runs, its clips are still in the store but
+  // going: only a clip beyond them counts.
+  std::size_t trashGoing_ = 0;
 };
 
 }  // namespace categories::win

@@ -277,7 +277,10 @@ class TfrmNewRule : public ModalDialog {
     const DWORD edit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
     const DWORD combo = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
     const DWORD check = WS_TABSTOP | BS_AUTOCHECKBOX;
-    ui::DialogTemplate t(kDialogStyle, 340, 286, L"Edit Rule", 8, L"MS Shell Dlg");
+    // The two lists show one entry a line, three lines in view.
+    const DWORD list = WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                       ES_AUTOHSCROLL | ES_WANTRETURN;
+    ui::DialogTemplate t(kDialogStyle, 340, 302, L"Edit Rule", 8, L"MS Shell Dlg");
     t.AddItem(ui::kStaticClass, SS_LEFT, 7, 9, 50, 8, kNoId, L"Rule Name : ");
     t.AddItem(ui::kEditClass, edit, 60, 7, 273, 13, txtName, L"");
 
@@ -291,7 +294,7 @@ class TfrmNewRule : public ModalDialog {
     t.AddItem(ui::kComboBoxClass, combo, 88, 71, 80, 80, cboOp2, L"");
     t.AddItem(ui::kEditClass, edit, 172, 71, 154, 13, txtValue2, L"");
 
-    t.AddItem(ui::kButtonClass, BS_GROUPBOX, 7, 98, 326, 162, kNoId, L"Actions : ");
+    t.AddItem(ui::kButtonClass, BS_GROUPBOX, 7, 98, 326, 178, kNoId, L"Actions : ");
     t.AddItem(ui::kButtonClass, check, 14, 111, 150, 10, chkIgnore, L"Ignore clip altogether.");
     t.AddItem(ui::kButtonClass, check, 14, 125, 150, 10, chkTransfer, L"Transfer to category ...");
     // The category tree comes in WM_INITDIALOG, at 26,138 200x70.
@@ -299,17 +302,17 @@ class TfrmNewRule : public ModalDialog {
               L"&New Category");
     t.AddItem(ui::kButtonClass, check, 14, 213, 150, 10, chkPrompt, L"Prompt for comments.");
     t.AddItem(ui::kButtonClass, check, 14, 228, 100, 10, chkRep, L"Replace all occurences of");
-    t.AddItem(ui::kEditClass, edit, 116, 226, 84, 13, txtRepSrc, L"");
+    t.AddItem(ui::kEditClass, list, 116, 226, 84, 30, txtRepSrc, L"");
     t.AddItem(ui::kStaticClass, SS_LEFT, 204, 228, 16, 8, lblWith, L"with");
-    t.AddItem(ui::kEditClass, edit, 222, 226, 82, 13, txtRepNew, L"");
+    t.AddItem(ui::kEditClass, list, 222, 226, 82, 30, txtRepNew, L"");
     t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 307, 226, 20, 13, btnExpandLists,
               L">>");
-    t.AddItem(ui::kButtonClass, check, 14, 244, 100, 10, chkPasteWindow,
+    t.AddItem(ui::kButtonClass, check, 14, 262, 100, 10, chkPasteWindow,
               L"Paste into this window:");
-    t.AddItem(ui::kEditClass, edit, 116, 242, 188, 13, txtPasteWindow, L"");
+    t.AddItem(ui::kEditClass, edit, 116, 260, 188, 13, txtPasteWindow, L"");
 
-    t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 229, 266, 50, 14, IDOK, L"Save");
-    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 283, 266, 50, 14, IDCANCEL, L"Cancel");
+    t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 229, 282, 50, 14, IDOK, L"Save");
+    t.AddItem(ui::kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 283, 282, 50, 14, IDCANCEL, L"Cancel");
     return t;
   }
 
@@ -395,8 +398,8 @@ class TfrmNewRule : public ModalDialog {
     SetText(ids::txtValue2, form.val2);
     if (form.categoryId) tree_.SelectById(*form.categoryId);
     SetText(ids::txtPasteWindow, form.pasteWindow);
-    SetText(ids::txtRepSrc, form.repSrc);
-    SetText(ids::txtRepNew, form.repNew);
+    SetText(ids::txtRepSrc, ListForBox(form.repSrc));
+    SetText(ids::txtRepNew, ListForBox(form.repNew));
     SetIgnore(!form.transfer);
     Check(ids::chkPrompt, form.prompt);
     Check(ids::chkPasteWindow, form.paste);
@@ -421,8 +424,8 @@ class TfrmNewRule : public ModalDialog {
     form.paste = Checked(ids::chkPasteWindow);
     form.pasteWindow = Text(ids::txtPasteWindow);
     form.replace = Checked(ids::chkRep);
-    form.repSrc = Text(ids::txtRepSrc);
-    form.repNew = Text(ids::txtRepNew);
+    form.repSrc = ListFromBox(Text(ids::txtRepSrc));
+    form.repNew = ListFromBox(Text(ids::txtRepNew));
     return form;
   }
 
@@ -495,10 +498,11 @@ class TfrmNewRule : public ModalDialog {
 
   // SpeedButton1Click: the two lists as rows of pairs.
   void EditListsAsPairs() {
-    std::string searchList = Text(ids::txtRepSrc), replacementList = Text(ids::txtRepNew);
+    std::string searchList = ListFromBox(Text(ids::txtRepSrc));
+    std::string replacementList = ListFromBox(Text(ids::txtRepNew));
     if (!TfrmSrchRepAdv::Execute(dialog_, searchList, replacementList)) return;
-    SetText(ids::txtRepSrc, searchList);
-    SetText(ids::txtRepNew, replacementList);
+    SetText(ids::txtRepSrc, ListForBox(searchList));
+    SetText(ids::txtRepNew, ListForBox(replacementList));
   }
 
   HWND ControlOf(FormControl control) const {

@@ -1,5 +1,5 @@
 // The commands of the capture rules (ids 1700-1799): the rule editors and
-// the "&Rules Enabled" switch, which is on at every start and not stored.
+// the "Rules Ena&bled" switch, which is on at every start and not stored.
 #pragma once
 
 #include <functional>

@@ -373,11 +373,12 @@ class Form {
     const WORD purgeDays[] = {F::txtDefDays, F::txtTrashDays};
     for (int i = 0; i < 2; ++i) {
       Check(purgeChecks[i], purges[i]->flag == 'D' || purges[i]->flag == 'L');
+      // What the box shows is what is stored: a sixth digit is not taken.
+      SendMessageW(Item(purgeDays[i]), EM_LIMITTEXT, store::kPurgeNumberDigits, 0);
       SetText(purgeDays[i], std::to_string(purges[i]->days));
     }
     SetText(F::txtDataLoc, state_.dataFolder);
-    // No spell checker of its own yet, so nothing to set up.
-    EnableWindow(Item(F::btnSpellOptions), FALSE);
+    EnableWindow(Item(F::btnSpellOptions), state_.spellOptions != nullptr);
     for (const auto& rule : kEnables) ApplyEnable(rule.check);
   }
 
@@ -483,6 +484,9 @@ class Form {
         if (const auto folder = ui::BrowseForFolder(mainWindow_ ? mainWindow_ : dialog_,
                                                     "Data Location", Text(F::txtDataLoc)))
           SetText(F::txtDataLoc, *folder);
+        return TRUE;
+      case F::btnSpellOptions:
+        if (state_.spellOptions) state_.spellOptions(dialog_);
         return TRUE;
       case F::btnDelWeb:
         DeleteHistory("_history", "Web history deleted.");

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "store/options.h"
@@ -20,6 +21,7 @@ struct OptionsState {
   bool splash = true;       // registry "SplashScreen4" is not "N"
   std::string dataFolder;   // the folder of the clip store
   bool browserAvailable = false;
+  std::function<void(HWND owner)> spellOptions;  // empty: no spell checker to set up
 };
 
 // Whether a font of this name is installed for the screen.

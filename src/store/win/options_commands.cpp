@@ -40,6 +40,7 @@ void OptionsCommands::Options2Click() {
   state.splash = registry.ReadString("SplashScreen4").value_or("") != "N";
   state.dataFolder = host_.DataFolder();
   state.browserAvailable = host_.BrowserAvailable();
+  state.spellOptions = host_.SpellOptions();
 
   host_.ReleasePastePickerHotKey();
   open_ = true;

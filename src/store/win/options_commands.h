@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "store/database.h"
@@ -37,6 +38,9 @@ class OptionsHost {
   // After the reload: false when the PastePicker hotkey is on but its key
   // combination could not be registered.
   virtual bool PastePickerHotKeyRegistered() const = 0;
+  // The spell checker's own options dialog, over the Options dialog; none
+  // (the button stays disabled) where there is no spell checker.
+  virtual std::function<void(HWND owner)> SpellOptions() { return nullptr; }
 };
 
 // Told when the PastePicker key combination confirmed in Options is taken.
