@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "browse/win/edit_bar.h"
+#include "store/clip_kind.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "ui/com.h"
@@ -146,7 +147,10 @@ class ClipViewer : public ui::Window {
   // A clip is shown and it is text: Paste, the viewer's Undo and the text tools apply.
   bool TextToolsApply() const;
   // View as HTML: the text tools apply and the browser is there.
-  bool HtmlViewApplies() const { return TextToolsApply() && WebBrowserExists(); }
+  // It shows the editor's text, also an empty one, so it needs no clip shown.
+  bool HtmlViewApplies() const {
+    return !store::IsImageType(shownClipType_) && WebBrowserExists();
+  }
   // Copy and Cut act on the editor's selection while the editor has the
   // focus, on the list's clip otherwise: whether there is something to take.
   bool CopyCutApply() const;
