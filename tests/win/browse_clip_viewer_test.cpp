@@ -453,6 +453,53 @@ TEST_F(ClipViewerTest, NoSelectionOrADragShowsNothing) {
   host_.row.reset();
   viewer_->ShowSelectedClip(false);
   EXPECT_FALSE(main_.Enabled(cmdItemProperties));
+  // Nothing selected: nothing shown, and no command on the clip applies.
+  EXPECT_EQ(EditorText(), "");
+  EXPECT_FALSE(main_.Enabled(cmdReformatClip));
+  EXPECT_FALSE(main_.Enabled(cmdSpellCheck));
+}
+
+// The viewer follows the list's selection after any change of it: each step
+// sets the row the list has selected (none, a picture, a text) and asks the
+// viewer to follow, as the main window does after every change of the list.
+TEST_F(ClipViewerTest, ShowSelectionFollowsTheSelectedRowOrShowsNothing) {
+  const std::int64_t picture = AddClip("Bitmap", BmpFile(40, 30, RGB(1, 2, 3)), "picture note");
+  const std::int64_t text = AddClip("Text", AsBytes("some text"), "text note");
+  const std::int64_t other = AddClip("Text", AsBytes("other text"));
+  struct Step {
+    std::optional<std::int64_t> selected;
+    const char* type;
+    bool image;
+    const char* editor;  // the editor's text when it shows
+    const char* notes;
+  };
+  const Step steps[] = {
+      {picture, "Bitmap", true, "", "picture note"},
+      {std::nullopt, "", false, "", ""},  // the list was refilled: nothing selected
+      {text, "Text", false, "some text", "text note"},
+      {picture, "Bitmap", true, "", "picture note"},
+      {other, "Text", false, "other text", ""},
+      {std::nullopt, "", false, "", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.selected ? *step.selected : 0);
+    host_.row = step.selected ? std::optional<ViewerRow>(ViewerRow{*step.selected, step.type, ""})
+                              : std::nullopt;
+    viewer_->ShowSelection(false);
+    EXPECT_EQ(viewer_->ImageVisible(), step.image);
+    EXPECT_EQ(viewer_->EditorVisible(), !step.image);
+    if (!step.image) EXPECT_EQ(EditorText(), step.editor);
+    EXPECT_EQ(ui::WindowText(viewer_->memoComments()), step.notes);
+    EXPECT_EQ(main_.Enabled(cmdItemProperties), step.selected.has_value());
+    EXPECT_EQ(main_.Enabled(cmdReformatClip), step.selected && !step.image);
+  }
+
+  // The clip shown already is not loaded again: an edit in the editor stays.
+  host_.row = ViewerRow{text, "Text", ""};
+  viewer_->ShowSelection(false);
+  SetWindowTextW(viewer_->EditView(), L"being edited");
+  viewer_->ShowSelection(false);
+  EXPECT_EQ(EditorText(), "being edited");
 }
 
 // ---- Write-back ------------------------------------------------------------------------------
@@ -756,6 +803,44 @@ TEST_F(ClipViewerTest, PictureModesPlaceTheViewer) {
   EXPECT_TRUE(HasStyle(box, WS_HSCROLL | WS_VSCROLL));
   SendMessageW(box, WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_LT(RectInParent(picture).top, 0) << "scrolling moves the picture up";
+}
+
+// A scaled or stretched picture is drawn again whole after every change of
+// mode or size; what was drawn at the old size must not stay on screen.
+TEST_F(ClipViewerTest, APictureIsDrawnAgainAfterEachScaleChangeAndResize) {
+  const std::int64_t big = AddClip("Bitmap", BmpFile(1600, 1200, RGB(1, 2, 3)));
+  HWND box = viewer_->ImageViewWindow();
+  HWND picture = viewer_->ImageViewerWindow();
+  // Only a window on screen has anything to draw again.
+  ShowWindow(frame_.Get(), SW_SHOWNOACTIVATE);
+  Show(big, "Bitmap");
+  auto drawnAgainWhole = [picture] {
+    RECT update{};
+    const RECT client = ui::ClientRect(picture);
+    return GetUpdateRect(picture, &update, FALSE) && EqualRect(&update, &client);
+  };
+  const RECT outer = RectInParent(box);
+  // Each step either chooses a mode or takes pixels off the box.
+  const struct {
+    const char* scale;
+    int shrink;
+  } steps[] = {{"1", 0}, {nullptr, 60}, {"2", 0}, {nullptr, 40}, {"1", 0}, {nullptr, 30}};
+  int lost = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.scale ? std::string("mode ") + step.scale
+                            : "smaller by " + std::to_string(step.shrink));
+    UpdateWindow(picture);  // what is on screen is drawn
+    ASSERT_FALSE(drawnAgainWhole());
+    if (step.scale) {
+      main_.settings.imageScale = step.scale;
+      viewer_->ApplySettings();
+    } else {
+      lost += step.shrink;
+      MoveWindow(box, outer.left, outer.top, outer.right - outer.left - lost,
+                 outer.bottom - outer.top - lost, TRUE);
+    }
+    EXPECT_TRUE(drawnAgainWhole());
+  }
 }
 
 // ---- Editor settings and toolbar ----------------------------------------------------------------

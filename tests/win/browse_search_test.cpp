@@ -75,6 +75,7 @@ class Host : public ui::Window, public browse::win::ClipListHost, public browse:
   }
   void EndClipDrag() override {}
   void ShowSelectedClip() override { ++clipsShown; }
+  void FollowSelection() override {}
   void ClearViewer() override {}
   void ClipsDeleted() override {}
   void CopyClip() override {}

@@ -214,6 +214,11 @@ void TfrmMain::ShowSelectedClip() {
   viewer_->ShowSelectedClipKeepingTab(categoryCommands_->DragInProgress);
 }
 
+void TfrmMain::FollowSelection() {
+  if (terminating_ || !viewer_) return;
+  viewer_->ShowSelection(categoryCommands_->DragInProgress);
+}
+
 void TfrmMain::ClipsDeleted() { capture_->ForgetLastCapturedText(); }
 
 void TfrmMain::CopyClip() { OnCommand(paste::win::cmdCopy); }

@@ -131,6 +131,7 @@ class TfrmMain : public ui::Window,
                                              std::optional<std::int64_t> from) override;
   void EndClipDrag() override;
   void ShowSelectedClip() override;
+  void FollowSelection() override;
   void ClipsDeleted() override;
   void CopyClip() override;
   void ShowListMenu(POINT screen) override;
@@ -155,6 +156,7 @@ class TfrmMain : public ui::Window,
   void CategoryNamesChanged() override;
   void ListCategory(std::optional<std::int64_t> id) override;
   void RefillList() override;
+  bool ListShowsFoundClips() const override { return listCommands_->ShowingFoundClips(); }
   void ForgetShownClip() override;
   void ShowFirstClip() override;
   void SaveEdit() override;

@@ -16,7 +16,7 @@ ClipListCommands::ClipListCommands(ClipListHost& host, ui::CommandTable& command
                                    store::Database& db, const store::Settings& settings,
                                    ui::StatusPanel& status, ClipListView& list)
     : host_(host), commands_(commands), db_(db), settings_(settings), status_(status), list_(list) {
-  list_.onSelectionChange = [this] { lstDetailsChange(); };
+  list_.onSelectionChange = [this] { SelectionMoved(); };
   list_.onColumnClick = [this](int column) { lstDetailsColumnClick(column); };
   list_.onUrlClick = [this](const std::string& url) {
     if (IsLaunchableLink(url)) host_.OpenURL(url, false);
@@ -102,8 +102,17 @@ void ClipListCommands::WriteStatus() {
 }
 
 void ClipListCommands::lstDetailsChange() {
-  if (WindowBusy || ListEditing) return;
+  if (ListEditing) return;
+  host_.FollowSelection();
+  if (WindowBusy) return;
   commands_.Refresh();  // the toolbar's clip commands follow the selection
+}
+
+void ClipListCommands::SelectionMoved() {
+  if (!selectionPosted_)
+    selectionPosted_ = PostMessageW(host_.MainWindow(), kListSelectionMessage, 0, 0) != 0;
+  if (WindowBusy || ListEditing) return;
+  commands_.Refresh();
 }
 
 std::string ClipListCommands::SelectedUrl() const {
@@ -337,6 +346,11 @@ bool ClipListCommands::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
   switch (msg) {
     case kListClickMessage:
       lstDetailsClick();
+      result = 0;
+      return true;
+    case kListSelectionMessage:
+      selectionPosted_ = false;
+      if (!ListEditing) host_.FollowSelection();
       result = 0;
       return true;
     case WM_TIMER:

@@ -38,6 +38,11 @@ enum ClipListCommand : int {
 // messages have moved the selection.
 constexpr UINT kListClickMessage = WM_APP + 3;
 
+// Posted to the main window when the list's selection moved; the viewer
+// follows once the moves of one action (a row let go, another selected)
+// are done, so that it does not show nothing in between.
+constexpr UINT kListSelectionMessage = WM_APP + 4;
+
 // What the list needs of the main window around it.
 class ClipListHost {
  public:
@@ -59,6 +64,9 @@ class ClipListHost {
   // The viewer: show the selected clip (keeping the viewer's tab), or show
   // an empty editor when the shown clip has gone.
   virtual void ShowSelectedClip() = 0;
+  // The viewer shows what the list has selected now: the selected clip,
+  // loaded only when it is not the one shown, or nothing.
+  virtual void FollowSelection() = 0;
   virtual void ClearViewer() = 0;
   // Clips were deleted: the same text copied again makes a new clip.
   virtual void ClipsDeleted() = 0;
@@ -105,6 +113,7 @@ class ClipListCommands {
   // The status text from the shown category's name and the row count, both
   // as they are now.
   void WriteStatus();
+  // The list or its selection changed: the viewer and the commands follow.
   void lstDetailsChange();
   void lstDetailsClick();
   void lstDetailsDblClick();
@@ -153,6 +162,9 @@ class ClipListCommands {
  private:
   void RegisterCommands();
   bool HandleNotify(const NMHDR* header, LRESULT& result);
+  // The control's selection moved (by the user or by a call).
+  void SelectionMoved();
+  bool selectionPosted_ = false;  // kListSelectionMessage is on its way
   // The category a listed clip is deleted from while found clips are shown.
   std::optional<std::int64_t> FoundClipCategory(std::int64_t clipId);
   // The selected row's address, blanks trimmed; empty without one.

@@ -343,10 +343,14 @@ void ClipViewer::FullPaneView1Click() {
 // ---- Showing a clip ------------------------------------------------------------------
 
 void ClipViewer::ShowSelectedClip(bool dragInProgress) {
-  const std::optional<ViewerRow> row = host_.SelectedRow();
-  if (!row || dragInProgress) {
+  if (dragInProgress) {
     clipShown_ = false;
     host_.CommandStatesChanged();
+    return;
+  }
+  const std::optional<ViewerRow> row = host_.SelectedRow();
+  if (!row) {
+    ShowNothing();
     return;
   }
   // An edit in progress belongs to the clip shown until now.
@@ -385,6 +389,22 @@ void ClipViewer::ShowSelectedClip(bool dragInProgress) {
   ShowNotes(isKnown ? known.notes : store::ReadClipNotes(db_, row->id));
   clipShown_ = true;
   host_.CommandStatesChanged();
+}
+
+void ClipViewer::ShowSelection(bool dragInProgress) {
+  const std::optional<ViewerRow> row = host_.SelectedRow();
+  if (!row) {
+    if (shownClipId_ != 0 || clipShown_) ShowNothing();
+    return;
+  }
+  if (clipShown_ && row->id == shownClipId_) return;
+  ShowSelectedClipKeepingTab(dragInProgress);
+}
+
+void ClipViewer::ShowNothing() {
+  // An edit in progress still belongs to the clip shown until now.
+  if (editorFocused_) WriteBackEditor();
+  ClearForCategoryChange();
 }
 
 void ClipViewer::ShowSelectedClipKeepingTab(bool dragInProgress) {
@@ -439,7 +459,9 @@ void ClipViewer::LoadEditor(const std::vector<std::uint8_t>& payload) {
   ForgetReformat();
 }
 
-bool ClipViewer::TextToolsApply() const { return !store::IsImageType(shownClipType_); }
+bool ClipViewer::TextToolsApply() const {
+  return shownClipId_ != 0 && !store::IsImageType(shownClipType_);
+}
 
 bool ClipViewer::CopyCutApply() const {
   return editorFocused_ ? !SelectionEmpty() : host_.SelectedRow().has_value();
@@ -478,9 +500,10 @@ void ClipViewer::ShowTabPages(bool raisedByTabControl) {
     ShowEditBar(false);
     return;
   }
-  const std::optional<ViewerRow> row = host_.SelectedRow();
-  const bool image = row && store::IsImageType(row->type);
-  if (!row) {
+  // The page of the clip the viewer holds, which may already differ from
+  // the list's selection while the list changes.
+  const bool image = shownClipId_ != 0 && store::IsImageType(shownClipType_);
+  if (shownClipId_ == 0) {
     ResetEditor();
     TextClipLoaded = false;
   }
@@ -488,7 +511,7 @@ void ClipViewer::ShowTabPages(bool raisedByTabControl) {
   ShowPage(ImageView_->Handle(), image);
   ShowPage(EditView_, !image);
   ShowEditBar(!image);
-  if (row && raisedByTabControl) ShowSelectedClip(false);
+  if (raisedByTabControl && host_.SelectedRow()) ShowSelectedClip(false);
 }
 
 void ClipViewer::SelectClipTab() {
@@ -521,8 +544,10 @@ void ClipViewer::ClearForCategoryChange() {
   ResetEditor();
   TextClipLoaded = false;
   shownClipId_ = 0;
+  shownClipType_.clear();
+  clipShown_ = false;
   ShowNotes("");
-  SelectClipTab();
+  SelectClipTab();  // hides the picture; the commands take their states
 }
 
 // ---- Write-back ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "browse/win/edit_bar.h"
+#include "store/clip_kind.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "ui/com.h"
@@ -90,7 +91,13 @@ class ClipViewer : public ui::Window {
   // Fonts, word wrap and the picture mode from the settings.
   void ApplySettings();
 
+  // Loads the selected clip (again, when it is shown already); with none
+  // selected, shows nothing.
   void ShowSelectedClip(bool dragInProgress);
+  // What the viewer shows follows the list's selection: the selected clip,
+  // loaded only when another one is shown (the tab kept), or nothing. The
+  // main window runs it after every change of the list or its selection.
+  void ShowSelection(bool dragInProgress);
   // What a clip just stored holds (its payload and notes): the next showing
   // of that clip takes them rather than reading them back, which would wait
   // while the writer commits the next copies. Good for that showing only;
@@ -112,7 +119,8 @@ class ClipViewer : public ui::Window {
   // The clip's notes changed in the store: the memo shows them when it holds
   // that clip's notes, so that leaving it does not write the old ones back.
   void NotesChanged(std::int64_t clipId);
-  void ClearForCategoryChange();  // clears the editor and shows the Clip tab
+  // Shows no clip: clears the editor, the picture and the comments and shows the Clip tab.
+  void ClearForCategoryChange();
   void mnuUndoClick();            // the editor's own undo
   void Undo1Click();              // undo, or the content from before a Reformat
   // A Reformat changed the editor: until the next change the pop-up Undo
@@ -136,10 +144,13 @@ class ClipViewer : public ui::Window {
   bool FullPane() const { return fullPane_; }
   // A clip of the list is shown (Item Properties applies).
   bool ClipShown() const { return clipShown_; }
-  // The clip shown last is text: Paste, the viewer's Undo and the text tools apply.
+  // A clip is shown and it is text: Paste, the viewer's Undo and the text tools apply.
   bool TextToolsApply() const;
   // View as HTML: the text tools apply and the browser is there.
-  bool HtmlViewApplies() const { return TextToolsApply() && WebBrowserExists(); }
+  // It shows the editor's text, also an empty one, so it needs no clip shown.
+  bool HtmlViewApplies() const {
+    return !store::IsImageType(shownClipType_) && WebBrowserExists();
+  }
   // Copy and Cut act on the editor's selection while the editor has the
   // focus, on the list's clip otherwise: whether there is something to take.
   bool CopyCutApply() const;
@@ -172,6 +183,7 @@ class ClipViewer : public ui::Window {
   void ShowPage(HWND page, bool visible);
   void ShowTabPages(bool raisedByTabControl);
   void ResetEditor();  // empty, plain format, no undo history
+  void ShowNothing();  // an edit written back first
   // Loads the notes into the memo that wraps them or the one that does not
   // (browse::WrapComments); that one takes the other's place and focus.
   void ShowNotes(std::string_view notes);

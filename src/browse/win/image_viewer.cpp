@@ -132,6 +132,10 @@ void ImageView::Fit() {
   fitting_ = true;
   Place();
   fitting_ = false;
+  // A scaled or stretched picture is drawn anew at its new size: the
+  // control keeps what it drew before where its size did not grow, which
+  // showed a cut-off picture after a change of mode or a smaller window.
+  if (picture_ && mode_ != ImageMode::Scroll) InvalidateRect(viewer_->Handle(), nullptr, FALSE);
 }
 
 void ImageView::Place() {

@@ -29,6 +29,7 @@ CategoryCommands::CategoryCommands(CategoryHost& host, ui::CommandTable& command
     etCategoriesItemSelectedChange(id);
   };
   tree_.onRenameRequest = [this](std::int64_t) { mnuRenameClick(); };
+  tree_.onSelectedClicked = [this](std::int64_t id) { SelectedCategoryClicked(id); };
   tree_.onCategoryDrop = [this](std::int64_t dragged, std::int64_t target) {
     etCategoriesDragDrop(dragged, target);
   };
@@ -130,7 +131,11 @@ void CategoryCommands::mnuCategoryClick() {
   const std::string name = TfrmCategoryName::Execute(host_.MainWindow(), "");
   if (name.empty()) return;
   if (!tree_.FocusedId()) tree_.SelectById(0);
-  AddCategory(tree_.FocusedId().value_or(0), name);
+  const std::optional<std::int64_t> id = AddCategory(tree_.FocusedId().value_or(0), name);
+  if (!id) return;
+  // The new node shows, selected, even under a collapsed parent; F2 renames it.
+  tree_.Reveal(*id);
+  SetFocus(tree_.Handle());
 }
 
 std::optional<std::int64_t> CategoryCommands::AddCategory(std::int64_t parentId,
@@ -250,6 +255,15 @@ void CategoryCommands::etCategoriesItemSelectedChange(std::optional<std::int64_t
     throw;
   }
   host_.FreezePainting(false);
+}
+
+void CategoryCommands::SelectedCategoryClicked(std::int64_t id) {
+  if (!host_.ListShowsFoundClips()) return;
+  host_.SaveEdit();
+  if (WindowBusy || DragInProgress) return;
+  host_.ForgetShownClip();
+  ui::WaitCursor wait;
+  host_.ListCategory(id);
 }
 
 void CategoryCommands::etCategoriesDragDrop(std::int64_t draggedId, std::int64_t targetId) {

@@ -48,6 +48,9 @@ class CategoryHost {
   virtual std::optional<std::int64_t> ListedCategory() const = 0;
   virtual void ListCategory(std::optional<std::int64_t> id) = 0;
   virtual void RefillList() = 0;
+  // The list shows found clips (a search's or the filter's) in place of
+  // the category's rows.
+  virtual bool ListShowsFoundClips() const = 0;
   // A category has a new name: what shows names shows them again.
   virtual void CategoryNamesChanged() = 0;
   virtual void ForgetShownClip() = 0;
@@ -89,6 +92,9 @@ class CategoryCommands {
   void Refresh1Click();
   void Save1Click();
   void etCategoriesItemSelectedChange(std::optional<std::int64_t> id);
+  // A click on the category selected already lists its clips again when
+  // found clips took their place.
+  void SelectedCategoryClicked(std::int64_t id);
   void etCategoriesDragDrop(std::int64_t draggedId, std::int64_t targetId);
   // The tray's "Move Last Clip ..." (the clip selected in the list goes to
   // the category chosen) and "Set Default Category" (the category chosen

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "text/win/wide.h"
@@ -396,6 +397,20 @@ bool CategoryTreeView::AddChild(std::int64_t parentId, const TreeNode& node) {
   return true;
 }
 
+bool CategoryTreeView::Reveal(std::int64_t id) {
+  HTREEITEM item = ItemOf(id);
+  if (!item) return false;
+  // Expanded in the control and so in the model the tree is saved from.
+  for (HTREEITEM parent = TreeView_GetParent(tree_, item); parent;
+       parent = TreeView_GetParent(tree_, parent)) {
+    TreeView_Expand(tree_, parent, TVE_EXPAND);
+    if (ItemData* data = DataOf(parent)) data->expanded = true;
+  }
+  TreeView_SelectItem(tree_, item);
+  TreeView_EnsureVisible(tree_, item);
+  return true;
+}
+
 bool CategoryTreeView::RemoveNode(std::int64_t id) {
   HTREEITEM item = ItemOf(id);
   return item && TreeView_DeleteItem(tree_, item);
@@ -647,6 +662,12 @@ bool CategoryTreeView::OnTreeMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (dragging_) EndDrag(false);
       return false;
 
+    case WM_LBUTTONDOWN: {
+      HTREEITEM item = ItemAt(client, false);
+      pressedSelected_ = item && item == TreeView_GetSelection(tree_) ? item : nullptr;
+      return false;
+    }
+
     case WM_RBUTTONDOWN:
       // The commands of the context menu act on the node clicked.
       if (HTREEITEM item = ItemAt(client, false)) TreeView_SelectItem(tree_, item);
@@ -729,6 +750,14 @@ bool CategoryTreeView::OnNotify(const NMHDR* header, LRESULT& result) {
         }
       }
       return true;
+    }
+
+    case NM_CLICK: {
+      HTREEITEM pressed = std::exchange(pressedSelected_, nullptr);
+      if (pressed && pressed == TreeView_GetSelection(tree_) && DataOf(pressed) &&
+          onSelectedClicked && !dragging_)
+        onSelectedClicked(IdOf(pressed));
+      return false;
     }
 
     case NM_RCLICK:

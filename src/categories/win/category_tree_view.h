@@ -60,6 +60,8 @@ class CategoryTreeView {
   bool Rename(std::int64_t id, const std::string& name);
   // Adds the node, with its children, as the parent's last child.
   bool AddChild(std::int64_t parentId, const TreeNode& node);
+  // Expands the node's parents and selects it, as the user would find it.
+  bool Reveal(std::int64_t id);
   // When the node held the focus, the control focuses another node and the
   // selection hook runs for it.
   bool RemoveNode(std::int64_t id);
@@ -98,6 +100,9 @@ class CategoryTreeView {
   // been focused already.
   std::function<void(POINT screen)> onContextMenu;
   std::function<void()> onEnter;  // the tree gets the keyboard focus
+  // A click on the node that was selected already (no selection change
+  // follows it).
+  std::function<void(std::int64_t id)> onSelectedClicked;
 
  private:
   struct ItemData {
@@ -141,6 +146,7 @@ class CategoryTreeView {
   bool autoExpand_ = false;
 
   bool dragging_ = false;
+  HTREEITEM pressedSelected_ = nullptr;  // the selected node the left button went down on
   HTREEITEM dragItem_ = nullptr;
   IdPath dragPath_;
   std::int64_t dragTrashId_ = 0;
