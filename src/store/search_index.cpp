@@ -153,7 +153,7 @@ std::size_t RemoveWaitingIndexRows(Database& db, std::size_t limit,
   std::vector<std::int64_t> ids;
   {
     Statement query = db.Prepare("SELECT ClipID FROM CLIPSEARCHGONE ORDER BY ClipID LIMIT ?");
-    query.BindInt64(1, static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+    query.BindInt64(1, static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
     while (query.Step()) ids.push_back(query.ColumnInt64(0));
   }
   // A new clip may have the id again (the highest ids are given again once
@@ -238,7 +238,7 @@ std::vector<std::int64_t> StaleIndexedClips(Database& db, std::int64_t afterId, 
   Statement query = db.Prepare(std::string("SELECT c.ROWID") + kStaleClause +
                                " AND c.ROWID > ? ORDER BY c.ROWID LIMIT ?");
   query.BindInt64(1, afterId);
-  query.BindInt64(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+  query.BindInt64(2, static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
   while (query.Step()) ids.push_back(query.ColumnInt64(0));
   return ids;
 }
