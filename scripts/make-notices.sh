@@ -36,9 +36,9 @@ MINGW_V=$(pkg_version mingw-w64-common)
 GCC_V=$(pkg_version gcc-mingw-w64-base)
 
 section() {
-  printf '\r\n\r\n============================================================\r\n'
+  printf '\r\n\r\n==================================================\r\n'
   printf '%s\r\n' "$1"
-  printf '============================================================\r\n\r\n'
+  printf '==================================================\r\n\r\n'
 }
 # The notices are shown by a Windows edit control, which breaks lines at CR LF.
 file() { sed 's/\r$//; s/$/\r/' "$1"; }

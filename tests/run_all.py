@@ -341,13 +341,23 @@ def bench_session():
     # The product unless told otherwise: STASHLING_TARGET=win64 for its twin.
     os.environ.setdefault("STASHLING_TARGET", "win32")
     sys.path.insert(0, E2E)
+    window_manager = None
     try:
         make_prefix(dict(os.environ))
         subprocess.Popen([WINESERVER, "-p"]).wait()
+        # As on the test desks and a user's desktop: without a window manager
+        # Wine holds a thread up to 2 s for each window that closes, which
+        # would be timed as the program's.
+        window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_window_manager(dict(os.environ))
         import harness
         yield harness
     finally:
         subprocess.run([WINESERVER, "-k"], check=False)
+        if window_manager and window_manager.poll() is None:
+            window_manager.terminate()
+            window_manager.wait(timeout=20)
         xvfb.terminate()
 
 
