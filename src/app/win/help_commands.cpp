@@ -13,6 +13,7 @@
 #include "ui/command_table.h"
 #include "ui/dialog_template.h"
 #include "ui/dialogs.h"
+#include "ui/modal_dialog.h"
 #include "ui/window.h"
 
 namespace app {
@@ -34,7 +35,7 @@ std::string ReadNotices(const std::string& path) {
   return text;
 }
 
-class AboutBox {
+class AboutBox : public ui::ModalDialog {
  public:
   AboutBox(std::string version, std::string notices)
       : version_(std::move(version)), notices_(std::move(notices)) {}
@@ -50,32 +51,23 @@ class AboutBox {
               WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
               7, 55, 316, 180, kNotices, L"");
     t.AddItem(ui::kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 273, 241, 50, 14, IDOK, L"OK");
-    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), owner, &Proc,
-                            reinterpret_cast<LPARAM>(this));
+    ModalDialog::Run(owner, t);
   }
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-    try {
-      if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<AboutBox*>(lParam);
-        HWND notices = GetDlgItem(dialog, kNotices);
-        // Past the edit control's default 32K characters.
-        SendMessageW(notices, EM_SETLIMITTEXT, 0, 0);
-        SetWindowTextW(notices, Widen(self->notices_).c_str());
-        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDOK)),
-                     TRUE);
-        return FALSE;
-      }
-      if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-    } catch (...) {
-      ui::HandleCurrentException(dialog);
-      return TRUE;
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM) override {
+    if (msg == WM_INITDIALOG) {
+      // Past the edit control's default 32K characters.
+      SendMessageW(Item(kNotices), EM_SETLIMITTEXT, 0, 0);
+      SetText(kNotices, notices_);
+      Focus(Item(IDOK));
+      return true;
     }
-    return FALSE;
+    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+      EndDialog(dialog_, LOWORD(wParam));
+      return true;
+    }
+    return false;
   }
 
   std::string version_;

@@ -3,6 +3,7 @@
 #include "text/win/wide.h"
 #include "ui/dialog_template.h"
 #include "ui/dialogs.h"
+#include "ui/modal_dialog.h"
 #include "ui/window.h"
 
 namespace browse::win {
@@ -10,16 +11,14 @@ namespace {
 
 using Id = SpellOptionsIds;
 
-class SpellOptionsForm {
+class SpellOptionsForm : public ui::ModalDialog {
  public:
   SpellOptionsForm(const std::string& dictionary, const text::WordList& words)
       : dictionary_(dictionary), words_(words) {}
 
   std::optional<text::WordList> Run(HWND owner) {
     owner_ = owner;
-    if (DialogBoxIndirectParamW(GetModuleHandleW(nullptr), Template().Get(), owner, &Proc,
-                                reinterpret_cast<LPARAM>(this)) != IDOK)
-      return std::nullopt;
+    if (ModalDialog::Run(owner, Template()) != IDOK) return std::nullopt;
     return words_;
   }
 
@@ -42,24 +41,15 @@ class SpellOptionsForm {
     return t;
   }
 
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM) override {
     if (msg == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      reinterpret_cast<SpellOptionsForm*>(lParam)->dialog_ = dialog;
+      FormShow();
+      // The focus where the dialog manager would put it: the first stop.
+      Focus(Item(Id::lstWords));
+      return true;
     }
-    auto* self = reinterpret_cast<SpellOptionsForm*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    if (!self) return FALSE;
-    try {
-      if (msg == WM_INITDIALOG) {
-        self->FormShow();
-        return TRUE;
-      }
-      if (msg == WM_COMMAND) return self->OnCommand(LOWORD(wParam), HIWORD(wParam));
-    } catch (...) {
-      ui::HandleCurrentException(dialog);
-      return TRUE;
-    }
-    return FALSE;
+    if (msg == WM_COMMAND) return OnCommand(LOWORD(wParam), HIWORD(wParam));
+    return false;
   }
 
   void FormShow() {
@@ -109,7 +99,6 @@ class SpellOptionsForm {
   std::string dictionary_;
   text::WordList words_;
   HWND owner_ = nullptr;
-  HWND dialog_ = nullptr;
 };
 
 }  // namespace
